@@ -1,0 +1,112 @@
+// The comparison of one source and destination image: which offsets must
+// receive which value.
+#ifndef FRAMEPOKE_DIFFERENCE_TABLE_H_
+#define FRAMEPOKE_DIFFERENCE_TABLE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// An ascending list of 64-bit offsets, kept compact: each offset is stored
+/// as its distance from the previous one in a 7-bit variable-length code, in
+/// chunks of bounded size, so a list costs a few bytes per offset and never
+/// needs a copy to grow.
+class offset_list {
+ public:
+  /// Appends `offset`, which must be greater than every offset already held.
+  void push_back(std::uint64_t offset);
+
+  /// True when the list holds no offset.
+  bool empty() const { return count_ == 0; }
+
+  /// Number of offsets held.
+  std::uint64_t size() const { return count_; }
+
+  /// Calls `visit(offset)` for every offset, in ascending order.
+  template <typename Visit>
+  void for_each(Visit&& visit) const {
+    std::uint64_t offset = 0;
+    for (const chunk& c : chunks_) {
+      const std::uint8_t* p = c.bytes.get();
+      const std::uint8_t* end = p + c.used;
+      while (p < end) {
+        std::uint64_t delta = 0;
+        int shift = 0;
+        std::uint8_t b;
+        do {
+          b = *p++;
+          delta |= std::uint64_t{b & 0x7fu} << shift;
+          shift += 7;
+        } while (b & 0x80u);
+        offset += delta;
+        visit(offset);
+      }
+    }
+  }
+
+  /// Bytes of heap memory the list holds, bookkeeping included.
+  std::size_t memory_bytes() const;
+
+ private:
+  struct chunk {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint32_t used = 0;
+    std::uint32_t capacity = 0;
+  };
+  std::vector<chunk> chunks_;
+  std::uint64_t last_ = 0;
+  std::uint64_t count_ = 0;
+};
+
+/// How far the comparison of a pair got.
+enum class table_status {
+  complete,                ///< every source byte was compared
+  source_unreadable,       ///< reading the source failed
+  destination_unreadable,  ///< reading the destination failed
+  destination_short,       ///< the destination ended before the source
+};
+
+/// For every destination value 0..255, the offsets where the destination
+/// holds that value and the source does not, plus what is needed to turn an
+/// offset into its store line.
+struct difference_table {
+  /// Indexed by destination byte value; offsets ascend within an entry.
+  std::array<offset_list, 256> entries;
+  /// The text in front of the hexadecimal offset in every store line: the
+  /// indentation, the store mnemonic, a space, the label and "+$".
+  std::string store_prefix;
+  /// Whether the comparison covered the whole source.
+  table_status status = table_status::complete;
+
+  /// The store line for `offset`: `store_prefix`, the offset in lowercase
+  /// hexadecimal with at least four digits, and a line feed.
+  std::string store_line(std::uint64_t offset) const;
+
+  /// Heap memory held by the entries, for measurements.
+  std::size_t memory_bytes() const;
+};
+
+/// Longest text `format_offset` writes: sixteen digits.
+inline constexpr std::size_t max_offset_digits = 16;
+
+/// Writes `offset` in lowercase hexadecimal, zero-padded to four digits and
+/// never cut short, to `out`; returns the number of characters written.
+std::size_t format_offset(char* out, std::uint64_t offset);
+
+/// Compares `source` with `destination`, both open for reading as raw bytes,
+/// from byte `skip` on (a negative `skip` leaves both at their first byte; a
+/// failed positioning, as on a pipe, is not examined). The source alone sets
+/// the length of the comparison: the destination is read only as far as the
+/// source reaches, and not at all for an empty source. Both are read as
+/// streams in large blocks and never held whole. When `status` is not
+/// `complete` the entries hold what was compared before the fault.
+difference_table build_difference_table(std::FILE* source, std::FILE* destination,
+                                        std::int32_t skip, std::string_view indent_text,
+                                        std::string_view store, std::string_view label);
+
+#endif  // FRAMEPOKE_DIFFERENCE_TABLE_H_

@@ -1,0 +1,141 @@
+#include "options.h"
+
+#include <limits>
+
+namespace {
+
+bool is_c_space(char c) {
+  // sscanf skips white space by the C locale's isspace; the program never
+  // changes its own locale for this, so the set is fixed.
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+constexpr std::string_view option_letters = "ilosr";
+
+}  // namespace
+
+std::optional<std::int32_t> read_integer(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_c_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+
+  int base = 10;
+  if (text[i] == '0') {
+    base = 8;
+    ++i;
+    if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+      // "0x" without hex digits still reads as 0, as glibc's scanf does.
+      base = 16;
+      ++i;
+    }
+  }
+
+  // Accumulate in 64 bits and stop counting once past the 32-bit range, so
+  // that very long digit strings cannot overflow the accumulator.
+  constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t value = 0;
+  bool too_large = false;
+  for (; i < text.size() && digit_value(text[i]) < base; ++i) {
+    value = value * base + digit_value(text[i]);
+    if (value > limit) {
+      too_large = true;
+      value = limit + 1;
+    }
+  }
+  if (too_large) return std::nullopt;
+  if (negative) value = -value;
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+// Checks one option value and stores it; returns the message for a rejected
+// value, or an empty text.
+std::string apply_option(char letter, std::string_view value, run_settings& settings) {
+  switch (letter) {
+    case 'i': {
+      std::optional<std::int32_t> n = read_integer(value);
+      // A negative indentation has no text to stand for, so it is refused
+      // with the same message as a value that is not a number.
+      if (!n || *n < 0) return "\nError: -i needs an integer value for string intendation\n";
+      settings.indent = *n;
+      return {};
+    }
+    case 's': {
+      std::optional<std::int32_t> n = read_integer(value);
+      if (!n) return "\nError: -s needs an integer value for file offset\n";
+      settings.skip = *n;
+      return {};
+    }
+    case 'l':
+      if (value.size() > max_text_setting) return "\nError: -l label parameter too long\n";
+      settings.label = value;
+      return {};
+    case 'o':
+      if (value.size() > max_text_setting) return "\nError: -o outfile parameter too long\n";
+      settings.outfile = value;
+      return {};
+    default:  // 'r'
+      if (value != "a" && value != "x" && value != "y")
+        return "\nError: valid values for -r are: a, x, y\n";
+      settings.reg = value[0];
+      return {};
+  }
+}
+
+}  // namespace
+
+option_scan parse_options(int argc, const char* const argv[], run_settings& settings,
+                          std::ostream& diagnostics) {
+  const char* program = argc > 0 && argv[0] ? argv[0] : "framepoke";
+  option_scan scan;
+  int index = 1;
+  while (index < argc) {
+    std::string_view arg = argv[index];
+    if (arg.size() < 2 || arg[0] != '-') break;  // a file name, or "-" alone
+    if (arg == "--") {
+      ++index;
+      break;
+    }
+    ++index;
+    for (std::size_t pos = 1; pos < arg.size(); ++pos) {
+      char letter = arg[pos];
+      if (option_letters.find(letter) == std::string_view::npos) {
+        diagnostics << program << ": unknown option -- " << letter << '\n';
+        continue;
+      }
+      std::string_view value;
+      if (pos + 1 < arg.size()) {
+        value = arg.substr(pos + 1);
+      } else if (index < argc) {
+        value = argv[index++];
+      } else {
+        diagnostics << program << ": option requires an argument -- " << letter << '\n';
+        break;
+      }
+      scan.error = apply_option(letter, value, settings);
+      if (!scan.error.empty()) {
+        scan.first_file = index;
+        return scan;
+      }
+      break;  // the value used up the rest of this argument
+    }
+  }
+  scan.first_file = index;
+  return scan;
+}
