@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A list starts with a small chunk so that tables of small frames stay
@@ -15,31 +19,39 @@ constexpr std::uint32_t max_code_bytes = 10;  // 64 bits at 7 bits a byte
 
 // Both inputs are read in blocks of this size: large enough that the cost of
 // a read call vanishes, small enough to stay in cache while it is compared.
-constexpr std::size_t block_bytes = std::size_t{1} << 17;
+constexpr std::size_t block_bytes = std::size_t{1} << 16;
 
 }  // namespace
 
-void offset_list::push_back(std::uint64_t offset) {
-  if (chunks_.empty() || chunks_.back().capacity - chunks_.back().used < max_code_bytes) {
+void offset_list::push_back_slow(std::uint64_t offset) {
+  std::size_t room = chunks_.empty() ? 0 : static_cast<std::size_t>(
+      chunks_.back().bytes.get() + chunks_.back().capacity - cursor_);
+  if (room < max_code_bytes) {
     std::uint32_t capacity =
         chunks_.empty() ? first_chunk_bytes
                         : std::min(max_chunk_bytes, chunks_.back().capacity * 2);
     chunk fresh;
     fresh.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     fresh.capacity = capacity;
+    if (!chunks_.empty())
+      chunks_.back().used = static_cast<std::uint32_t>(cursor_ - chunks_.back().bytes.get());
     chunks_.push_back(std::move(fresh));
+    cursor_ = chunks_.back().bytes.get();
+    // The fast path stores eight bytes at once.
+    limit_ = cursor_ + capacity - 7;
   }
-  chunk& c = chunks_.back();
   std::uint64_t delta = offset - last_;
+  if (cursor_ < limit_ && delta < (std::uint64_t{1} << 56)) {
+    push_back(offset);
+    return;
+  }
   last_ = offset;
-  std::uint8_t* p = c.bytes.get() + c.used;
+  ++count_;
   while (delta >= 0x80u) {
-    *p++ = static_cast<std::uint8_t>(delta | 0x80u);
+    *cursor_++ = static_cast<std::uint8_t>(delta | 0x80u);
     delta >>= 7;
   }
-  *p++ = static_cast<std::uint8_t>(delta);
-  c.used = static_cast<std::uint32_t>(p - c.bytes.get());
-  ++count_;
+  *cursor_++ = static_cast<std::uint8_t>(delta);
 }
 
 std::size_t offset_list::memory_bytes() const {
@@ -75,29 +87,68 @@ std::size_t difference_table::memory_bytes() const {
 
 namespace {
 
-// Records every position where the two blocks differ, a word at a time so
-// that equal stretches cost almost nothing.
+// std::popcount becomes a library call where the target has no instruction
+// for it; this is the same computation, inline.
+std::size_t count_bits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+}
+
+// Records every position where the two blocks differ. Sixty-four bytes are
+// compared at a time into a mask of differing positions, so equal stretches
+// cost almost nothing. Where differences are sparse and scattered, branches
+// on them would mostly be mispredicted, so the positions of a stretch are
+// first gathered without such branches (four per mask unconditionally, the
+// unused ones overwritten later) and only then sorted into the table.
 void collect_differences(const std::uint8_t* src, const std::uint8_t* dst, std::size_t length,
                          std::uint64_t base, difference_table& table) {
   std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 32 <= length; i += 32) {
-      std::uint64_t a[4], b[4];
-      std::memcpy(a, src + i, sizeof a);
-      std::memcpy(b, dst + i, sizeof b);
-      std::uint64_t any = (a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]);
-      if (any == 0) continue;
-      for (std::size_t w = 0; w < 4; ++w) {
-        std::uint64_t x = a[w] ^ b[w];
-        while (x != 0) {
-          unsigned byte = static_cast<unsigned>(std::countr_zero(x)) / 8;
-          std::size_t at = i + w * 8 + byte;
-          table.entries[dst[at]].push_back(base + at);
-          x &= ~(std::uint64_t{0xff} << (byte * 8));
-        }
+#if defined(__SSE2__)
+  constexpr std::size_t stretch_bytes = 2048;
+  constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+  std::uint32_t found[stretch_bytes + 4];
+  while (length - i >= 64) {
+    const std::size_t start = i;
+    const std::size_t stop = start + std::min(stretch_bytes, (length - i) & ~std::size_t{63});
+    std::size_t count = 0;
+    // Equal stretches, the common case between frames, are passed over at
+    // the speed of the library's comparison.
+    if (std::memcmp(src + start, dst + start, stop - start) == 0) {
+      i = stop;
+      continue;
+    }
+    for (; i < stop; i += 64) {
+      std::uint64_t same = 0;
+      for (int part = 0; part < 4; ++part) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 16 * part));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + 16 * part));
+        std::uint64_t bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        same |= bits << (16 * part);
       }
+      std::uint64_t differ = ~same;
+      const std::size_t differing = count_bits(differ);
+      const auto here = static_cast<std::uint32_t>(i - start);
+      std::uint32_t* out = found + count;
+      // The top bit keeps the count defined (and free of a branch) for an
+      // exhausted mask; it never changes the count of one that has bits left.
+      for (int k = 0; k < 4; ++k) {
+        out[k] = here + static_cast<std::uint32_t>(std::countr_zero(differ | top_bit));
+        differ &= differ - 1;
+      }
+      for (std::size_t k = 4; k < differing; ++k) {
+        out[k] = here + static_cast<std::uint32_t>(std::countr_zero(differ | top_bit));
+        differ &= differ - 1;
+      }
+      count += differing;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = start + found[k];
+      table.entries[dst[at]].push_back(base + at);
     }
   }
+#endif
   for (; i < length; ++i) {
     if (src[i] != dst[i]) table.entries[dst[i]].push_back(base + i);
   }

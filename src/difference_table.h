@@ -4,6 +4,7 @@
 #define FRAMEPOKE_DIFFERENCE_TABLE_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,26 @@
 class offset_list {
  public:
   /// Appends `offset`, which must be greater than every offset already held.
-  void push_back(std::uint64_t offset);
+  void push_back(std::uint64_t offset) {
+    // The table builder calls this for every differing byte, so the common
+    // case is kept free of branches that depend on the data: the code is
+    // assembled in a register and stored whole, the chunk keeping enough
+    // spare bytes behind `cursor_` for that.
+    std::uint64_t delta = offset - last_;
+    if (cursor_ >= limit_ || delta >= (std::uint64_t{1} << 56)) {
+      push_back_slow(offset);
+      return;
+    }
+    last_ = offset;
+    ++count_;
+    const int bytes = static_cast<int>((std::bit_width(delta | 1) + 6) / 7);
+    std::uint64_t code = 0;
+    for (int group = 0; group < 8; ++group)
+      code |= (delta & (std::uint64_t{0x7f} << (7 * group))) << group;
+    code |= 0x8080808080808080u & ((std::uint64_t{1} << (8 * (bytes - 1))) - 1);
+    store_little_endian(cursor_, code);
+    cursor_ += bytes;
+  }
 
   /// True when the list holds no offset.
   bool empty() const { return count_ == 0; }
@@ -31,18 +51,31 @@ class offset_list {
   template <typename Visit>
   void for_each(Visit&& visit) const {
     std::uint64_t offset = 0;
-    for (const chunk& c : chunks_) {
-      const std::uint8_t* p = c.bytes.get();
-      const std::uint8_t* end = p + c.used;
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+      const std::uint8_t* p = chunks_[i].bytes.get();
+      const std::uint8_t* end = i + 1 < chunks_.size() ? p + chunks_[i].used : cursor_;
       while (p < end) {
+        // Every code starts at least eight bytes before the end of its
+        // chunk, so a whole word can be read and taken apart without a
+        // branch per byte; only codes longer than eight bytes go the slow way.
+        std::uint64_t word = load_little_endian(p);
+        std::uint64_t stops = ~word & 0x8080808080808080u;
         std::uint64_t delta = 0;
-        int shift = 0;
-        std::uint8_t b;
-        do {
-          b = *p++;
-          delta |= std::uint64_t{b & 0x7fu} << shift;
-          shift += 7;
-        } while (b & 0x80u);
+        if (stops != 0) {
+          const int bytes = std::countr_zero(stops) / 8 + 1;
+          word &= ~std::uint64_t{0} >> (64 - 8 * bytes);
+          for (int group = 0; group < 8; ++group)
+            delta |= (word >> group) & (std::uint64_t{0x7f} << (7 * group));
+          p += bytes;
+        } else {
+          int shift = 0;
+          std::uint8_t b;
+          do {
+            b = *p++;
+            delta |= std::uint64_t{b & 0x7fu} << shift;
+            shift += 7;
+          } while (b & 0x80u);
+        }
         offset += delta;
         visit(offset);
       }
@@ -55,12 +88,25 @@ class offset_list {
  private:
   struct chunk {
     std::unique_ptr<std::uint8_t[]> bytes;
-    std::uint32_t used = 0;
+    std::uint32_t used = 0;  // set once the chunk is no longer the last
     std::uint32_t capacity = 0;
   };
-  std::vector<chunk> chunks_;
+
+  static void store_little_endian(std::uint8_t* at, std::uint64_t code) {
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(code >> (8 * i));
+  }
+  static std::uint64_t load_little_endian(const std::uint8_t* at) {
+    std::uint64_t code = 0;
+    for (int i = 0; i < 8; ++i) code |= std::uint64_t{at[i]} << (8 * i);
+    return code;
+  }
+  void push_back_slow(std::uint64_t offset);
+
+  std::uint8_t* cursor_ = nullptr;  // next free byte of the last chunk
+  std::uint8_t* limit_ = nullptr;   // past the last position 8 bytes fit at
   std::uint64_t last_ = 0;
   std::uint64_t count_ = 0;
+  std::vector<chunk> chunks_;
 };
 
 /// How far the comparison of a pair got.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -54,10 +56,54 @@ bool text_output::flush() {
   return ok_;
 }
 
+namespace {
+
+// The eight lowercase hexadecimal digits of `value`, most significant first
+// in memory order, built without a branch or a table look-up per digit.
+std::uint64_t hex_digits_of(std::uint32_t value) {
+  std::uint64_t x = value;
+  // Spread the nibbles apart so that each one gets a byte of its own, the
+  // least significant nibble in the lowest byte.
+  x = ((x & 0xffff0000u) << 16) | (x & 0x0000ffffu);
+  x = ((x & 0x0000ff000000ff00u) << 8) | (x & 0x000000ff000000ffu);
+  x = ((x & 0x00f000f000f000f0u) << 4) | (x & 0x000f000f000f000fu);
+  // '0'..'9' for 0..9, 'a'..'f' for 10..15.
+  const std::uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
+  x += 0x3030303030303030u + letters * ('a' - '9' - 1);
+  // Reverse the byte order so that the most significant digit comes first.
+  std::uint64_t reversed = 0;
+  for (int i = 0; i < 8; ++i) reversed |= ((x >> (8 * i)) & 0xffu) << (8 * (7 - i));
+  return reversed;
+}
+
+// Writes the store line for `offset` at `out`, which has room for the
+// prefix, sixteen digits, a line feed and eight spare bytes; returns its
+// length. `prefix` is padded to `padded_size` readable bytes.
+std::size_t put_store_line(char* out, const char* prefix, std::size_t prefix_size,
+                           std::size_t padded_size, std::uint64_t offset) {
+  std::memcpy(out, prefix, padded_size);
+  char* digits = out + prefix_size;
+  std::size_t width;
+  if (offset <= 0xffffffffu) {
+    width = std::max<std::size_t>(4, (static_cast<std::size_t>(std::bit_width(offset | 1)) + 3) / 4);
+    const std::uint64_t all = hex_digits_of(static_cast<std::uint32_t>(offset));
+    const std::uint64_t kept = all >> (8 * (8 - width));  // leading zeros dropped
+    for (std::size_t i = 0; i < 8; ++i) digits[i] = static_cast<char>(kept >> (8 * i));
+  } else {
+    width = format_offset(digits, offset);
+  }
+  digits[width] = '\n';
+  return prefix_size + width + 1;
+}
+
+}  // namespace
+
 void write_routine_body(const difference_table& table, const reg_mode& mode,
                         std::string_view indent_text, text_output& out) {
   static constexpr char hex[] = "0123456789abcdef";
   const std::string& prefix = table.store_prefix;
+  std::array<char, 32> padded{};
+  if (prefix.size() <= padded.size()) std::memcpy(padded.data(), prefix.data(), prefix.size());
   for (int v = 0; v < 256; ++v) {
     const offset_list& entry = table.entries[static_cast<std::size_t>(v)];
     if (entry.empty()) continue;
@@ -71,22 +117,23 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
       out.write(std::string_view(digits, 3));
     }
     // The prefix can be longer than the buffer only with absurd settings;
-    // then the slow path keeps the line intact.
+    // then the slow path keeps the line intact. A short prefix is copied as
+    // a fixed-size block, which is cheaper than a copy of its exact length.
     const std::size_t line_max = prefix.size() + max_offset_digits + 1;
-    entry.for_each([&](std::uint64_t offset) {
-      char digits[max_offset_digits];
-      if (line_max > 4096) {
+    if (line_max > 4096) {
+      entry.for_each([&](std::uint64_t offset) {
+        char digits[max_offset_digits];
         out.write(prefix);
         out.write(std::string_view(digits, format_offset(digits, offset)));
         out.write("\n");
-        return;
-      }
-      char* p = out.claim(line_max);
-      std::memcpy(p, prefix.data(), prefix.size());
-      std::size_t n = prefix.size();
-      n += format_offset(p + n, offset);
-      p[n++] = '\n';
-      out.commit(n);
+      });
+      continue;
+    }
+    const std::size_t padded_size = prefix.size() <= padded.size() ? padded.size() : prefix.size();
+    const char* prefix_bytes = prefix.size() <= padded.size() ? padded.data() : prefix.data();
+    entry.for_each([&](std::uint64_t offset) {
+      char* p = out.claim(padded_size + max_offset_digits + 8);
+      out.commit(put_store_line(p, prefix_bytes, prefix.size(), padded_size, offset));
     });
   }
   out.write(indent_text);
