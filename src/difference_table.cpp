@@ -179,22 +179,23 @@ difference_table build_difference_table(std::FILE* source, std::FILE* destinatio
   position_at(source, skip);
   position_at(destination, skip);
 
-  std::vector<std::uint8_t> src(block_bytes);
-  std::vector<std::uint8_t> dst(block_bytes);
+  // Not zero-filled: every byte is read into before it is looked at.
+  const auto src = std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes);
+  const auto dst = std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes);
   std::uint64_t base = 0;
   for (;;) {
-    std::size_t got = read_block(source, src.data(), block_bytes);
+    std::size_t got = read_block(source, src.get(), block_bytes);
     if (std::ferror(source)) {
       table.status = table_status::source_unreadable;
       return table;
     }
     if (got == 0) return table;
-    std::size_t matched = read_block(destination, dst.data(), got);
+    std::size_t matched = read_block(destination, dst.get(), got);
     if (std::ferror(destination)) {
       table.status = table_status::destination_unreadable;
       return table;
     }
-    collect_differences(src.data(), dst.data(), matched, base, table);
+    collect_differences(src.get(), dst.get(), matched, base, table);
     if (matched < got) {
       table.status = table_status::destination_short;
       return table;

@@ -33,25 +33,27 @@ std::string make_label_line(std::string_view source_base, std::string_view desti
 }
 
 text_output::text_output(sink destination, std::size_t capacity)
-    : sink_(std::move(destination)), buffer_(std::max<std::size_t>(capacity, 64), '\0') {}
+    : sink_(std::move(destination)),
+      buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 64))),
+      capacity_(std::max<std::size_t>(capacity, 64)) {}
 
 char* text_output::claim(std::size_t size) {
-  if (buffer_.size() - used_ < size) flush();
-  return buffer_.data() + used_;
+  if (capacity_ - used_ < size) flush();
+  return buffer_.get() + used_;
 }
 
 void text_output::write(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == buffer_.size()) flush();
-    std::size_t n = std::min(text.size(), buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, text.data(), n);
+    if (used_ == capacity_) flush();
+    std::size_t n = std::min(text.size(), capacity_ - used_);
+    std::memcpy(buffer_.get() + used_, text.data(), n);
     used_ += n;
     text.remove_prefix(n);
   }
 }
 
 bool text_output::flush() {
-  if (used_ > 0 && ok_) ok_ = sink_(buffer_.data(), used_);
+  if (used_ > 0 && ok_) ok_ = sink_(buffer_.get(), used_);
   used_ = 0;
   return ok_;
 }

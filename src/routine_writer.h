@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -57,7 +58,10 @@ class text_output {
 
  private:
   sink sink_;
-  std::string buffer_;
+  // Not zero-filled: a run of many small frames would otherwise spend much
+  // of its time clearing a buffer it barely uses.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
