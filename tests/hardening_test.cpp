@@ -1,0 +1,548 @@
+// Fault and hostile-input tests: run the built framepoke against outputs it
+// cannot write, inputs it cannot open or position, exhausted memory, huge
+// argument lists and option values at their limits. Every case must end with
+// the specified output and status (a clear message and status 1 for the
+// faults), never with a crash, a hang, another status or a partial routine.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "help_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+  long max_rss_kib = 0;
+};
+
+// How a run is started besides its arguments.
+struct run_options {
+  std::vector<std::string> prefix;               // e.g. prlimit and its options
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
+  rlim_t open_files = RLIM_INFINITY;            // RLIMIT_NOFILE
+  rlim_t file_size = RLIM_INFINITY;             // RLIMIT_FSIZE (SIGXFSZ ignored)
+};
+
+// Runs `prefix... framepoke args...` in `folder` with standard input closed
+// to /dev/null. A run that is still going after 120 seconds is killed by its
+// alarm, which shows as a status of 128 + SIGALRM instead of a hang.
+outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
+               const run_options& options = {}) {
+  const fs::path out_path = folder / ".stdout";
+  const fs::path err_path = folder / ".stderr";
+  std::vector<std::string> words = options.prefix;
+  words.push_back(options.prefix.empty() ? "framepoke" : FRAMEPOKE_BINARY);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int in_fd = open("/dev/null", O_RDONLY);
+    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    std::signal(SIGPIPE, SIG_DFL);  // the test ignores it for its pipe writer
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (options.file_size != RLIM_INFINITY) {
+      rlimit limit{options.file_size, options.file_size};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, SIG_IGN);
+    }
+    if (options.open_files != RLIM_INFINITY) {
+      rlimit limit{options.open_files, options.open_files};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    alarm(120);
+    if (options.prefix.empty())
+      execv(FRAMEPOKE_BINARY, argv.data());
+    else
+      execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
+  outcome result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.max_rss_kib = usage.ru_maxrss;
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return result;
+}
+
+bool tool_exists(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+std::string banner() {
+  std::ostringstream s;
+  print_info(s);
+  return s.str();
+}
+
+struct pair_view {
+  std::string src = "a.bin";
+  std::string dst = "b.bin";
+  std::string label_line = "a_bin_to_b_bin:";
+  long skip = 0;
+  std::string outfile = "out.asm";
+  std::string label = "INFILE_SRC";
+  char reg = 'a';
+};
+
+std::string summary(const pair_view& p) {
+  std::ostringstream s;
+  s << "src filename:      " << p.src << "\n"
+    << "dst filename:      " << p.dst << "\n"
+    << "skip bytes:        " << p.skip << "\n"
+    << "output filename:   " << p.outfile << "\n"
+    << "label:             " << p.label << "\n"
+    << "register:          " << p.reg << "\n";
+  return s.str();
+}
+
+std::string pair_console(const pair_view& p) {
+  return summary(p) + "acme symbol:       " + p.label_line + "\n\n";
+}
+
+std::string quoted(const std::string& what, const std::string& path) {
+  return "\nError: " + what + " \"" + path + "\".\n";
+}
+
+const std::string example_a =
+    "a_bin_to_b_bin:\n"
+    "    lda #$01\n"
+    "    sta INFILE_SRC+$0000\n"
+    "    lda #$02\n"
+    "    sta INFILE_SRC+$0001\n"
+    "    sta INFILE_SRC+$0002\n"
+    "    lda #$05\n"
+    "    sta INFILE_SRC+$0004\n"
+    "    rts\n";
+
+class Hardening : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "framepoke-hardening-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    write_file(dir_ / "a.bin", std::string(5, '\0'));
+    write_file(dir_ / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
+    write_file(dir_ / "plain.txt", "not a folder\n");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_ / "ro", fs::perms::owner_all, ec);
+    fs::permissions(dir_ / "locked.bin", fs::perms::owner_all, ec);
+    fs::remove_all(dir_);
+  }
+
+  outcome run(const std::vector<std::string>& args, const run_options& options = {}) {
+    return run_in(dir_, args, options);
+  }
+  std::string output(const std::string& name = "out.asm") { return read_file(dir_ / name); }
+  bool exists(const std::string& name) { return fs::exists(fs::symlink_status(dir_ / name)); }
+
+  fs::path dir_;
+};
+
+// ------------------------------------------------------------- outputs
+
+TEST_F(Hardening, OutputThatCannotBeCreatedEvenByRoot) {
+  // Permission bits do not stop root, so the folders used here refuse the
+  // file whoever asks: procfs creates no files, a regular file has no
+  // entries, a folder is no file. A mode 0555 folder is added when the
+  // tests do not run as root.
+  fs::create_directory(dir_ / "sub");
+  std::vector<std::string> outfiles = {"/proc/framepoke-hardening.asm", "plain.txt/out.asm",
+                                       "sub", ".", "sub/", ""};
+  if (geteuid() != 0) {
+    fs::create_directory(dir_ / "ro");
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    outfiles.push_back("ro/out.asm");
+  }
+  for (const std::string& outfile : outfiles) {
+    SCOPED_TRACE("-o '" + outfile + "'");
+    outcome r = run({"-o", outfile, "a.bin", "b.bin"});
+    EXPECT_EQ(banner() + quoted("couldn't create file", outfile), r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(1, r.status);
+  }
+  EXPECT_FALSE(exists("out.asm"));
+  EXPECT_EQ("not a folder\n", output("plain.txt"));
+}
+
+TEST_F(Hardening, FullDeviceFailsOnTheFirstBlockOfABigRoutine) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  // Over a megabyte of routine, so the failing write is one of many.
+  write_file(dir_ / "zeros", std::string(60000, '\0'));
+  write_file(dir_ / "ones", std::string(60000, '\1'));
+  outcome r = run({"-o", "/dev/full", "zeros", "ones", "a.bin"});
+  pair_view p{"zeros", "ones", "zeros_to_ones:"};
+  p.outfile = "/dev/full";
+  EXPECT_EQ(banner() + pair_console(p) + quoted("couldn't write file", "/dev/full"), r.out);
+  EXPECT_EQ(1, r.status);
+}
+
+// -------------------------------------------------------------- inputs
+
+TEST_F(Hardening, InputsThatCannotBeOpened) {
+  fs::create_symlink("nowhere.bin", dir_ / "dangling");
+  fs::create_symlink("loop", dir_ / "loop");
+  std::vector<std::string> names = {"dangling", "loop", "plain.txt/a.bin"};
+  if (geteuid() != 0) {
+    write_file(dir_ / "locked.bin", "xyz");
+    fs::permissions(dir_ / "locked.bin", fs::perms::none);
+    names.push_back("locked.bin");
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string base = fs::path(name).filename().string();
+    write_file(dir_ / "out.asm", "old\n");
+    outcome r = run({name, "a.bin"});
+    pair_view as_source{base, "a.bin"};
+    EXPECT_EQ(banner() + summary(as_source) + quoted("couldn't read file", name), r.out);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", output());
+
+    r = run({"a.bin", "b.bin", name});
+    pair_view first, as_destination{"b.bin", base};
+    EXPECT_EQ(banner() + pair_console(first) + summary(as_destination) +
+                  quoted("couldn't read file", name),
+              r.out);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(example_a, output());
+  }
+}
+
+// Writes `bytes` into the named pipe `path` once a reader has opened it;
+// gives up after 60 seconds so that a run that never opens the pipe cannot
+// hang the test.
+std::thread feed_pipe(const fs::path& path, std::string bytes) {
+  return std::thread([path, bytes = std::move(bytes)] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int fd = -1;
+    while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+  });
+}
+
+TEST_F(Hardening, NamedPipesAreReadFromTheirStart) {
+  // The tool stops reading once the source is compared; a write into the
+  // closed pipe must fail in the writer, not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
+  ASSERT_EQ(0, mkfifo((dir_ / "pipe").c_str(), 0600));
+  // Two leading bytes to skip in the regular file; the pipe cannot be
+  // positioned, so its bytes are compared from its first one on.
+  write_file(dir_ / "prg", std::string("\x01\x08\x00\x00\x00\x00", 6));
+  const std::string piped("\x07\x00\x09\x00\xff\xff", 6);  // longer than needed
+  pair_view p{"prg", "pipe", "prg_to_pipe:"};
+  p.skip = 2;
+  std::thread writer = feed_pipe(dir_ / "pipe", piped);
+  outcome r = run({"-s", "2", "prg", "pipe"});
+  writer.join();
+  EXPECT_EQ(banner() + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "prg_to_pipe:\n    lda #$07\n    sta INFILE_SRC+$0000\n"
+      "    lda #$09\n    sta INFILE_SRC+$0002\n    rts\n",
+      output());
+
+  // As the source, the pipe alone sets the length of the comparison.
+  writer = feed_pipe(dir_ / "pipe", std::string("\x00\x05", 2));
+  r = run({"-s", "2", "pipe", "prg"});
+  writer.join();
+  p = pair_view{"pipe", "prg", "pipe_to_prg:"};
+  p.skip = 2;
+  EXPECT_EQ(banner() + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("pipe_to_prg:\n    lda #$00\n    sta INFILE_SRC+$0001\n    rts\n", output());
+}
+
+// -------------------------------------------------------------- memory
+
+TEST_F(Hardening, ExhaustedMemoryEndsWithItsMessage) {
+#if defined(FRAMEPOKE_SANITIZED)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows; "
+                  "the normal build runs this test";
+#endif
+  if (!tool_exists("prlimit")) {
+    if (in_ci()) FAIL() << "needs prlimit (Debian package util-linux)";
+    GTEST_SKIP() << "needs prlimit (Debian package util-linux)";
+  }
+  // Every one of 32 Mi positions differs: a table of about 64 MiB under a
+  // limit of 32 MiB for the whole process, which runs small pairs in 8.
+  {
+    std::ofstream zeros(dir_ / "zeros", std::ios::binary);
+    zeros.seekp((32 << 20) - 1);
+    zeros.put('\0');
+    std::string pattern;
+    for (int i = 0; i < 4096; ++i) pattern += static_cast<char>(1 + i % 255);
+    std::ofstream busy(dir_ / "busy", std::ios::binary);
+    for (int i = 0; i < 8192; ++i) busy << pattern;
+  }
+  run_options limited;
+  limited.prefix = {"prlimit", "--as=" + std::to_string(32 << 20)};
+  outcome r = run({"a.bin", "b.bin", "zeros", "busy"}, limited);
+  pair_view ab, bz{"b.bin", "zeros", "b_bin_to_zeros:"}, zb{"zeros", "busy", "zeros_to_busy:"};
+  EXPECT_EQ(banner() + pair_console(ab) + pair_console(bz) + pair_console(zb) +
+                "\nError: out of memory.\n",
+            r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(1, r.status);
+  // The earlier routines stay whole; nothing of the failed pair is there.
+  EXPECT_EQ(example_a +
+                "b_bin_to_zeros:\n    lda #$00\n    sta INFILE_SRC+$0000\n    sta INFILE_SRC+$0001\n"
+                "    sta INFILE_SRC+$0002\n    sta INFILE_SRC+$0004\n    rts\n",
+            output());
+
+  // An indentation of 2147483647 is taken as given, so its text needs 2 GiB;
+  // where that cannot be had the run ends the same way, before any pair.
+  limited.prefix = {"prlimit", "--as=" + std::to_string(1 << 30)};
+  r = run({"-i", "2147483647", "a.bin", "b.bin"}, limited);
+  EXPECT_EQ(banner() + "\nError: out of memory.\n", r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", output());
+}
+
+TEST_F(Hardening, TenThousandFilesKeepMemoryAndDescriptorsFlat) {
+  constexpr int many = 10000;
+  std::vector<std::string> names;
+  for (int i = 0; i < many; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05d", i);
+    names.push_back(name);
+    write_file(dir_ / name, std::string(8, static_cast<char>(i % 3)));
+  }
+  // Three descriptors for the console and three for a pair: anything kept
+  // open from one pair to the next would run out at once.
+  run_options few_files;
+  few_files.open_files = 8;
+  const std::vector<std::string> some(names.begin(), names.begin() + 100);
+  outcome small = run(some, few_files);
+  outcome large = run(names, few_files);
+  ASSERT_EQ(0, small.status) << small.out.substr(small.out.size() - 300);
+  ASSERT_EQ(0, large.status) << large.out.substr(large.out.size() - 300);
+  const std::string routines = output();
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = routines.find("rts\n", at)) != std::string::npos; ++at) ++count;
+  EXPECT_EQ(static_cast<std::size_t>(many - 1), count);
+  EXPECT_TRUE(routines.ends_with("f09998_to_f09999:\n    lda #$00\n    sta INFILE_SRC+$0000\n"
+                                 "    sta INFILE_SRC+$0001\n    sta INFILE_SRC+$0002\n"
+                                 "    sta INFILE_SRC+$0003\n    sta INFILE_SRC+$0004\n"
+                                 "    sta INFILE_SRC+$0005\n    sta INFILE_SRC+$0006\n"
+                                 "    sta INFILE_SRC+$0007\n    rts\n"));
+  // The list of names itself is the only thing that grows with it. (The
+  // sanitizers' own bookkeeping grows with every allocation, so there only
+  // the descriptors are held to.)
+#if !defined(FRAMEPOKE_SANITIZED)
+  EXPECT_LT(large.max_rss_kib - small.max_rss_kib, 2048)
+      << "peak RSS " << small.max_rss_kib << " KiB for 100 files, " << large.max_rss_kib
+      << " KiB for " << many;
+#endif
+}
+
+// ------------------------------------------------------- option values
+
+TEST_F(Hardening, OptionValuesAtTheirLimits) {
+  const std::string i_msg = "\nError: -i needs an integer value for string intendation\n";
+  const std::string s_msg = "\nError: -s needs an integer value for file offset\n";
+  const std::string r_msg = "\nError: valid values for -r are: a, x, y\n";
+  const std::string empty_routine = "a_bin_to_b_bin:\n    rts\n";
+  auto with_indent = [](const std::string& indent, const std::string& label) {
+    std::string text = "a_bin_to_b_bin:\n";
+    for (const char* line : {"lda #$01\n", "sta L+$0000\n", "lda #$02\n", "sta L+$0001\n",
+                             "sta L+$0002\n", "lda #$05\n", "sta L+$0004\n", "rts\n"}) {
+      std::string l = line;
+      if (l.find("L+") != std::string::npos) l.replace(l.find("L+"), 1, label);
+      text += indent + l;
+    }
+    return text;
+  };
+  const std::string label127(127, 'L');
+  const std::string out127(127, 'o');
+  struct row {
+    std::vector<std::string> options;
+    int status;
+    std::string message;  // for status 1
+    std::string outfile;  // for status 0
+    std::string routine;  // for status 0
+  };
+  const std::vector<row> rows = {
+      {{"-l", label127}, 0, "", "out.asm", with_indent("    ", label127)},
+      {{"-o", out127}, 0, "", out127, example_a},
+      {{"-s", "2147483647"}, 0, "", "out.asm", empty_routine},
+      {{"-s", "0x7fffffff"}, 0, "", "out.asm", empty_routine},
+      {{"-s", "-2147483648"}, 0, "", "out.asm", example_a},
+      {{"-s", "2147483648"}, 1, s_msg, "", ""},
+      {{"-s", ""}, 1, s_msg, "", ""},
+      {{"-s", "-"}, 1, s_msg, "", ""},
+      {{"-i", "-2147483648"}, 1, i_msg, "", ""},
+      {{"-i", "-0"}, 0, "", "out.asm", with_indent("", "INFILE_SRC")},
+      {{"-i", " \t+0x10"}, 0, "", "out.asm", with_indent(std::string(16, ' '), "INFILE_SRC")},
+      // Lines longer than the writer's fast path.
+      {{"-i", "5000"}, 0, "", "out.asm", with_indent(std::string(5000, ' '), "INFILE_SRC")},
+      {{"-l", ""}, 0, "", "out.asm", with_indent("    ", "")},
+      {{"-l", "-o"}, 0, "", "out.asm", with_indent("    ", "-o")},
+      {{"-o", "-r"}, 0, "", "-r", example_a},
+      {{"-r", "-a"}, 1, r_msg, "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.options[0] + " '" + r.options[1].substr(0, 20) + "'");
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), {"a.bin", "b.bin"});
+    outcome result = run(args);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(r.status, result.status);
+    if (r.status == 1) {
+      EXPECT_EQ(banner() + r.message, result.out);
+      EXPECT_FALSE(exists("out.asm"));
+    } else {
+      EXPECT_EQ(r.routine, output(r.outfile));
+      EXPECT_TRUE(result.out.ends_with("done!\n"));
+      fs::remove(dir_ / r.outfile);
+    }
+  }
+}
+
+// ----------------------------------------------------------- odd paths
+
+TEST_F(Hardening, PathsThatAreNotUtf8) {
+  const std::string first = "\xff\xfe.bin";
+  const std::string second = "caf\xe9.bin";  // Latin-1, not UTF-8
+  fs::copy_file(dir_ / "a.bin", dir_ / first);
+  fs::copy_file(dir_ / "b.bin", dir_ / second);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    run_options in_locale;
+    in_locale.environment = {{"LC_ALL", locale}};
+    outcome r = run({first, "sub/../" + second}, in_locale);
+    pair_view p{first, second, "\xff\xfe_bin_to_caf\xe9_bin:"};
+    // "sub" does not exist, so the second name cannot be opened.
+    EXPECT_EQ(banner() + summary(p) + quoted("couldn't read file", "sub/../" + second),
+              r.out);
+    EXPECT_EQ(1, r.status);
+
+    r = run({first, second}, in_locale);
+    EXPECT_EQ(banner() + pair_console(p) + "done!\n", r.out);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("\xff\xfe_bin_to_caf\xe9_bin:" + example_a.substr(example_a.find('\n')), output());
+  }
+}
+
+TEST_F(Hardening, VeryLongPaths) {
+  // About 3000 characters: long, but within what the system opens.
+  fs::path deep = dir_;
+  std::string relative;
+  for (int level = 0; level < 12; ++level) {
+    const std::string part(240, static_cast<char>('a' + level));
+    deep /= part;
+    relative += part + "/";
+  }
+  fs::create_directories(deep);
+  const std::string long_name(250, 'n');
+  fs::copy_file(dir_ / "b.bin", deep / long_name);
+  outcome r = run({"a.bin", relative + long_name});
+  pair_view p{"a.bin", long_name, "a_bin_to_" + long_name + ":"};
+  EXPECT_EQ(banner() + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("a_bin_to_" + long_name + ":" + example_a.substr(example_a.find('\n')), output());
+
+  // Past the system's limit for a path: reported with the whole path.
+  std::string too_long;
+  while (too_long.size() < 5000) too_long += relative;
+  too_long += long_name;
+  r = run({"a.bin", too_long});
+  p.label_line.clear();
+  EXPECT_EQ(banner() + summary(p) + quoted("couldn't read file", too_long), r.out);
+  EXPECT_EQ(1, r.status);
+}
+
+TEST_F(Hardening, OutputNamingAnInputThroughALinkOrByDefault) {
+  fs::create_symlink("a.bin", dir_ / "alias.bin");
+  struct row {
+    std::vector<std::string> args;
+    std::string outfile;
+  };
+  const std::vector<row> rows = {
+      {{"-o", "alias.bin", "a.bin", "b.bin"}, "alias.bin"},
+      {{"-o", "a.bin", "b.bin", "alias.bin"}, "a.bin"},
+      {{"-o", "b.bin", "a.bin", "b.bin/"}, "b.bin"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.outfile);
+    outcome result = run(r.args);
+    EXPECT_EQ(banner() + "\nError: output file \"" + r.outfile + "\" is also an input file.\n",
+              result.out);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(std::string(5, '\0'), output("a.bin"));
+  }
+  // "framepoke *" run twice in a folder: the default output is one of the
+  // files the second time.
+  write_file(dir_ / "out.asm", "previous run\n");
+  outcome result = run({"a.bin", "b.bin", "out.asm"});
+  EXPECT_EQ(banner() + "\nError: output file \"out.asm\" is also an input file.\n", result.out);
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ("previous run\n", output());
+}
+
+}  // namespace
