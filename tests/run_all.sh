@@ -17,3 +17,35 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
 # --- end of sanitizer run ---------------------------------------------------
+
+# --- Fuzzing ----------------------------------------------------------------
+# The libFuzzer targets of fuzz/, built with clang in build-fuzz/: first the
+# inputs kept in fuzz/corpus/<target>/ are replayed as regression tests, then
+# each target runs for FUZZ_SECONDS (default 30). A finding fails the run;
+# libFuzzer saves its input into the target's corpus folder, to be committed
+# there and replayed from then on.
+if command -v clang++ >/dev/null 2>&1; then
+  fuzz_seconds=${FUZZ_SECONDS:-30}
+  cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-fuzz -j "$jobs"
+  ctest --test-dir build-fuzz --output-on-failure --no-tests=error
+  for target in options base_name generator; do
+    work=$(mktemp -d)
+    log=$(mktemp)
+    if ! timeout $((fuzz_seconds + 120)) "build-fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
+        -timeout=10 -artifact_prefix="fuzz/corpus/$target/" "$work" "fuzz/corpus/$target" \
+        >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzz_$target: finding above; its input was saved in fuzz/corpus/$target/"
+      exit 1
+    fi
+    echo "fuzz_$target: $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)"
+    rm -rf "$work" "$log"
+  done
+elif [[ "${CI:-}" == true ]]; then
+  echo "FAILED: fuzzing needs clang++ (Debian packages clang and libclang-rt-14-dev)"
+  exit 1
+else
+  echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-14-dev)"
+fi
+# --- end of fuzzing ---------------------------------------------------------
