@@ -118,11 +118,13 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
       out.write(mode.load);
       out.write(std::string_view(digits, 3));
     }
-    // The prefix can be longer than the buffer only with absurd settings;
-    // then the slow path keeps the line intact. A short prefix is copied as
+    // A line is built in place in the buffer when the room it claims fits
+    // in the buffer; a longer one (a huge indentation, or a small buffer)
+    // goes the slow way, which keeps it intact. A short prefix is copied as
     // a fixed-size block, which is cheaper than a copy of its exact length.
-    const std::size_t line_max = prefix.size() + max_offset_digits + 1;
-    if (line_max > 4096) {
+    const std::size_t padded_size = prefix.size() <= padded.size() ? padded.size() : prefix.size();
+    const std::size_t claimed = padded_size + max_offset_digits + 8;
+    if (claimed > std::min<std::size_t>(4096, out.capacity())) {
       entry.for_each([&](std::uint64_t offset) {
         char digits[max_offset_digits];
         out.write(prefix);
@@ -131,10 +133,9 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
       });
       continue;
     }
-    const std::size_t padded_size = prefix.size() <= padded.size() ? padded.size() : prefix.size();
     const char* prefix_bytes = prefix.size() <= padded.size() ? padded.data() : prefix.data();
     entry.for_each([&](std::uint64_t offset) {
-      char* p = out.claim(padded_size + max_offset_digits + 8);
+      char* p = out.claim(claimed);
       out.commit(put_store_line(p, prefix_bytes, prefix.size(), padded_size, offset));
     });
   }

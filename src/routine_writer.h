@@ -50,6 +50,9 @@ class text_output {
   char* claim(std::size_t size);
   void commit(std::size_t used) { used_ += used; }
 
+  /// Size of the buffer; `claim` cannot give more room than this.
+  std::size_t capacity() const { return capacity_; }
+
   /// Hands everything buffered to the sink; returns `ok()`.
   bool flush();
 

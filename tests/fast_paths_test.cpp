@@ -57,17 +57,20 @@ std::string reference_line(const std::string& prefix, std::uint64_t offset) {
   return prefix + digits;
 }
 
-// Runs the writer over a table holding `offsets`, all of value 7.
+// Runs the writer over a table holding `offsets`, all of value 7, through
+// an output buffer of `capacity` bytes.
 std::string routine_for(const std::vector<std::uint64_t>& offsets, const std::string& indent,
-                        const std::string& label) {
+                        const std::string& label, std::size_t capacity) {
   difference_table table;
   table.store_prefix = indent + "sta " + label + "+$";
   for (std::uint64_t offset : offsets) table.entries[7].push_back(offset);
   std::string text;
-  text_output out([&](const char* data, std::size_t size) {
-    text.append(data, size);
-    return true;
-  });
+  text_output out(
+      [&](const char* data, std::size_t size) {
+        text.append(data, size);
+        return true;
+      },
+      capacity);
   write_routine_body(table, find_reg_mode('a'), indent, out);
   out.flush();
   return text;
@@ -95,7 +98,9 @@ TEST(FastPaths, StoreLinesOfEveryWidthAndPrefix) {
     std::string expected = r.indent + "lda #$07\n";
     for (std::uint64_t offset : offsets) expected += reference_line(prefix, offset);
     expected += r.indent + "rts\n";
-    EXPECT_EQ(expected, routine_for(offsets, r.indent, r.label));
+    EXPECT_EQ(expected, routine_for(offsets, r.indent, r.label, std::size_t{1} << 18));
+    // A buffer smaller than one line must not be overrun.
+    EXPECT_EQ(expected, routine_for(offsets, r.indent, r.label, 64));
   }
 }
 
