@@ -15,7 +15,7 @@ namespace {
 // more than one mostly empty chunk of that size.
 constexpr std::uint32_t first_chunk_bytes = 64;
 constexpr std::uint32_t max_chunk_bytes = 4096;
-constexpr std::uint32_t max_code_bytes = 10;  // 64 bits at 7 bits a byte
+constexpr std::uint32_t max_code_bytes = 9;  // a zero byte and 64 bits
 
 // Both inputs are read in blocks of this size: large enough that the cost of
 // a read call vanishes, small enough to stay in cache while it is compared.
@@ -47,11 +47,8 @@ void offset_list::push_back_slow(std::uint64_t offset) {
   }
   last_ = offset;
   ++count_;
-  while (delta >= 0x80u) {
-    *cursor_++ = static_cast<std::uint8_t>(delta | 0x80u);
-    delta >>= 7;
-  }
-  *cursor_++ = static_cast<std::uint8_t>(delta);
+  *cursor_++ = 0;
+  for (int i = 0; i < 8; ++i) *cursor_++ = static_cast<std::uint8_t>(delta >> (8 * i));
 }
 
 std::size_t offset_list::memory_bytes() const {

@@ -14,9 +14,14 @@
 #include <vector>
 
 /// An ascending list of 64-bit offsets, kept compact: each offset is stored
-/// as its distance from the previous one in a 7-bit variable-length code, in
+/// as its distance from the previous one in a variable-length code, in
 /// chunks of bounded size, so a list costs a few bytes per offset and never
 /// needs a copy to grow.
+///
+/// A distance below 2^56 takes n = 1..8 bytes, 7 bits of it per byte; the
+/// code is the distance shifted left by n with bit n-1 set, stored little
+/// endian, so the lowest set bit of the first byte tells the length. A
+/// larger distance is a zero byte followed by the distance in eight bytes.
 class offset_list {
  public:
   /// Appends `offset`, which must be greater than every offset already held.
@@ -33,11 +38,7 @@ class offset_list {
     last_ = offset;
     ++count_;
     const int bytes = static_cast<int>((std::bit_width(delta | 1) + 6) / 7);
-    std::uint64_t code = 0;
-    for (int group = 0; group < 8; ++group)
-      code |= (delta & (std::uint64_t{0x7f} << (7 * group))) << group;
-    code |= 0x8080808080808080u & ((std::uint64_t{1} << (8 * (bytes - 1))) - 1);
-    store_little_endian(cursor_, code);
+    store_little_endian(cursor_, delta << bytes | std::uint64_t{1} << (bytes - 1));
     cursor_ += bytes;
   }
 
@@ -57,24 +58,16 @@ class offset_list {
       while (p < end) {
         // Every code starts at least eight bytes before the end of its
         // chunk, so a whole word can be read and taken apart without a
-        // branch per byte; only codes longer than eight bytes go the slow way.
-        std::uint64_t word = load_little_endian(p);
-        std::uint64_t stops = ~word & 0x8080808080808080u;
-        std::uint64_t delta = 0;
-        if (stops != 0) {
-          const int bytes = std::countr_zero(stops) / 8 + 1;
-          word &= ~std::uint64_t{0} >> (64 - 8 * bytes);
-          for (int group = 0; group < 8; ++group)
-            delta |= (word >> group) & (std::uint64_t{0x7f} << (7 * group));
+        // branch per byte.
+        const std::uint64_t word = load_little_endian(p);
+        std::uint64_t delta;
+        if ((word & 0xffu) != 0) {
+          const int bytes = std::countr_zero(word) + 1;
+          delta = (word & ~std::uint64_t{0} >> (64 - 8 * bytes)) >> bytes;
           p += bytes;
         } else {
-          int shift = 0;
-          std::uint8_t b;
-          do {
-            b = *p++;
-            delta |= std::uint64_t{b & 0x7fu} << shift;
-            shift += 7;
-          } while (b & 0x80u);
+          delta = load_little_endian(p + 1);
+          p += 9;
         }
         offset += delta;
         visit(offset);
