@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -151,6 +153,20 @@ void collect_differences(const std::uint8_t* src, const std::uint8_t* dst, std::
   }
 }
 
+// The blocks the inputs are read into start on a page boundary. The
+// kernel's copy into a buffer that starts 16 bytes past a cache line (where
+// the allocator often puts a block) runs at a quarter of its usual speed on
+// some processors, and reading is the largest part of a comparison. Not
+// zero-filled: every byte is read into before it is looked at.
+struct page_aligned_delete {
+  void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+};
+using block_buffer = std::unique_ptr<std::uint8_t[], page_aligned_delete>;
+
+block_buffer make_block_buffer() {
+  return block_buffer(static_cast<std::uint8_t*>(::operator new[](block_bytes, std::align_val_t{4096})));
+}
+
 // Reads up to `want` bytes; a short count means end of file or an error,
 // which the caller tells apart with ferror.
 std::size_t read_block(std::FILE* file, std::uint8_t* buffer, std::size_t want) {
@@ -176,9 +192,8 @@ difference_table build_difference_table(std::FILE* source, std::FILE* destinatio
   position_at(source, skip);
   position_at(destination, skip);
 
-  // Not zero-filled: every byte is read into before it is looked at.
-  const auto src = std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes);
-  const auto dst = std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes);
+  const block_buffer src = make_block_buffer();
+  const block_buffer dst = make_block_buffer();
   std::uint64_t base = 0;
   for (;;) {
     std::size_t got = read_block(source, src.get(), block_bytes);
