@@ -34,7 +34,10 @@ text_output::text_output(sink destination, std::size_t capacity)
     : sink_(std::move(destination)), buffer_(std::max<std::size_t>(capacity, 64), '\0') {}
 
 char* text_output::claim(std::size_t size) {
-  if (buffer_.size() - used_ < size) flush();
+  if (buffer_.size() - used_ < size) {
+    flush();
+    if (buffer_.size() < size) buffer_.resize(size);
+  }
   return buffer_.data() + used_;
 }
 

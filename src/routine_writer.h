@@ -44,8 +44,8 @@ class text_output {
   /// Appends `text`.
   void write(std::string_view text);
 
-  /// Room for at least `size` characters (at most the capacity) at the end
-  /// of the buffer; `commit` then says how many of them were filled.
+  /// Room for at least `size` characters at the end of the buffer, which
+  /// grows when it is smaller; `commit` then says how many were filled.
   char* claim(std::size_t size);
   void commit(std::size_t used) { used_ += used; }
 

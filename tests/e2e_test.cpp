@@ -1,1 +1,660 @@
+// End-to-end tests: run the built framepoke in a fresh folder and compare
+// its standard output, standard error, exit status and output file byte for
+// byte.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct outcome {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs the tool with `args` (argv[0] is "framepoke") in `folder`. A
+// `file_size_limit` makes every write past that many bytes fail, the way a
+// full disk does.
+outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
+               rlim_t file_size_limit = RLIM_INFINITY) {
+  const fs::path out_path = folder / ".stdout";
+  const fs::path err_path = folder / ".stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_fd < 0 || err_fd < 0) _exit(126);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (file_size_limit != RLIM_INFINITY) {
+      rlimit limit{file_size_limit, file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of killing
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("framepoke"));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(FRAMEPOKE_BINARY, argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  outcome result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return result;
+}
+
+const std::string banner =
+    std::string(79, '=') + "\n" +
+    "framepoke - Frame Poke Builder - Version 1.0\n" +
+    "                                    speedcode for successive 6502 memory frames\n" +
+    std::string(79, '=') + "\n\n";
+
+const std::string help_text =
+    "Description:\n"
+    "============\n"
+    "framepoke creates 6502 speedcode that is needed to generate the destination    \n"
+    "file(s) from the given source file(s).\n"
+    "\n"
+    "If more than two input files are given multiple routines will be created. I.e.\n"
+    "for 3 files:\n"
+    "   routine1 : file1 -> file2\n"
+    "   routine2 : file2 -> file3\n"
+    "\n"
+    "So if you want make an animation loop, you could use the command:\n"
+    "   framepoke file1 file2 file3 file1\n"
+    "\n"
+    "Hint: use sane filenames for your infiles, because the assembler labels for\n"
+    "the routines will be created automagically depending on the filenames.\n"
+    "I.e. \"file1_to_file1:\", \"my_srcfile_prg_to_my_dstfile_prg:\"\n"
+    "\n"
+    "Usage:\n"
+    "======\n"
+    "   framepoke [options] {files}\n"
+    "\n"
+    "Usage examples:\n"
+    "===============\n"
+    "   framepoke infile_src infile_dst\n"
+    "   framepoke -o outfile infile_src infile_dst\n"
+    "   framepoke -o outfile -l mylabel infile_src infile_dst\n"
+    "   framepoke -o outfile -l mylabel -r x infile_src infile_dst\n"
+    "   framepoke -o outfile -l mylabel -r y -s 0x7e infile_src infile_dst\n"
+    "\n"
+    "Command line options:\n"
+    "=====================\n"
+    "   -i spaces  : intendation of exported speedcode (space characters).\n"
+    "                [default: 4]\n"
+    "   -l mylabel : label to be used in the output speedcode before offset.\n"
+    "                [default: INFILE_SRC]\n"
+    "   -o outfile : name of the output file for the speedcode.\n"
+    "                [default: out.asm]\n"
+    "   -r [a,x,y] : register to be used for the speedcode (a, x or y). If set to\n"
+    "                x or y the speedcode will use inx/iny for successive values.\n"
+    "                Depending on the files this will reduce speedcode size.\n"
+    "                [default: a]\n"
+    "   -s skip    : number of bytes to be skipped. I.e. set -s 2 for .PRG files\n"
+    "                or -s 0x7e for .SID files.\n"
+    "                [default: 0]\n"
+    "\n"
+    "Have fun!\n";
+
+struct pair_view {
+  std::string src = "a.bin";
+  std::string dst = "b.bin";
+  std::string label_line = "a_bin_to_b_bin:";
+  int skip = 0;
+  std::string outfile = "out.asm";
+  std::string label = "INFILE_SRC";
+  char reg = 'a';
+};
+
+std::string summary(const pair_view& p) {
+  std::ostringstream s;
+  s << "src filename:      " << p.src << "\n"
+    << "dst filename:      " << p.dst << "\n"
+    << "skip bytes:        " << p.skip << "\n"
+    << "output filename:   " << p.outfile << "\n"
+    << "label:             " << p.label << "\n"
+    << "register:          " << p.reg << "\n";
+  return s.str();
+}
+
+// The console text of a pair whose inputs opened: summary and label echo.
+std::string pair_console(const pair_view& p) {
+  return summary(p) + "acme symbol:       " + p.label_line + "\n\n";
+}
+
+std::string bytes(std::initializer_list<unsigned> values) {
+  std::string s;
+  for (unsigned v : values) s += static_cast<char>(v);
+  return s;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "framepoke-e2e-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    // The worked example of the documentation, reused by most tests.
+    write_file(dir_ / "a.bin", bytes({0, 0, 0, 0, 0}));
+    write_file(dir_ / "b.bin", bytes({1, 2, 2, 0, 5}));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  outcome run(const std::vector<std::string>& args, rlim_t file_size_limit = RLIM_INFINITY) {
+    return run_in(dir_, args, file_size_limit);
+  }
+  std::string output(const std::string& name = "out.asm") { return read_file(dir_ / name); }
+  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
+
+  fs::path dir_;
+};
+
+const std::string example_x =
+    "a_bin_to_b_bin:\n"
+    "    ldx #$01\n"
+    "    stx screen+$0000\n"
+    "    inx\n"
+    "    stx screen+$0001\n"
+    "    stx screen+$0002\n"
+    "    ldx #$05\n"
+    "    stx screen+$0004\n"
+    "    rts\n";
+
+const std::string example_a =
+    "a_bin_to_b_bin:\n"
+    "    lda #$01\n"
+    "    sta INFILE_SRC+$0000\n"
+    "    lda #$02\n"
+    "    sta INFILE_SRC+$0001\n"
+    "    sta INFILE_SRC+$0002\n"
+    "    lda #$05\n"
+    "    sta INFILE_SRC+$0004\n"
+    "    rts\n";
+
+// ---------------------------------------------------------------- help
+
+TEST_F(EndToEnd, NoArgumentsShowsHelpAndCreatesNothing) {
+  outcome r = run({});
+  EXPECT_EQ(banner + help_text, r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_FALSE(exists("out.asm"));
+}
+
+TEST_F(EndToEnd, HelpWordFirstWinsOverEverythingAfterIt) {
+  write_file(dir_ / "out.asm", "keep me\n");
+  for (const char* word : {"-h", "-help", "-?", "--help"}) {
+    SCOPED_TRACE(word);
+    outcome r = run({word, "-i", "abc", "a.bin", "b.bin"});
+    EXPECT_EQ(banner + help_text, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("keep me\n", output());
+  }
+}
+
+TEST_F(EndToEnd, CapitalHelpWordsAreOptionLetters) {
+  outcome r = run({"-H"});
+  EXPECT_EQ(banner + "\nError: no files specified.\n", r.out);
+  EXPECT_EQ("framepoke: unknown option -- H\n", r.err);
+  EXPECT_EQ(1, r.status);
+
+  // -Help is H and e, unknown, then -l with the value p.
+  r = run({"-Help", "a.bin", "b.bin"});
+  pair_view p;
+  p.label = "p";
+  EXPECT_EQ(banner + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ("framepoke: unknown option -- H\nframepoke: unknown option -- e\n", r.err);
+  EXPECT_EQ(0, r.status);
+}
+
+TEST_F(EndToEnd, HelpWordsAfterAnOptionAreScannedAsLetters) {
+  outcome r = run({"-r", "x", "--help", "-?", "a.bin", "b.bin"});
+  // --help is '-', h, e unknown and l=p; -? is an unknown '?'.
+  EXPECT_EQ(
+      "framepoke: unknown option -- -\nframepoke: unknown option -- h\n"
+      "framepoke: unknown option -- e\nframepoke: unknown option -- ?\n",
+      r.err);
+  pair_view p;
+  p.label = "p";
+  p.reg = 'x';
+  EXPECT_EQ(banner + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ(0, r.status);
+}
+
+// ---------------------------------------------------------------- routines
+
+TEST_F(EndToEnd, WorkedExample) {
+  outcome r = run({"-r", "x", "-l", "screen", "a.bin", "b.bin"});
+  pair_view p;
+  p.reg = 'x';
+  p.label = "screen";
+  EXPECT_EQ(banner + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(example_x, output());
+
+  r = run({"a.bin", "b.bin"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(example_a, output());
+}
+
+TEST_F(EndToEnd, LoopOfFilesGivesOneRoutinePerPairInOrder) {
+  write_file(dir_ / "c.prg", bytes({1, 2, 2, 0, 4}));
+  outcome r = run({"-r", "y", "a.bin", "b.bin", "c.prg", "a.bin"});
+  pair_view ab, bc, ca;
+  ab.reg = bc.reg = ca.reg = 'y';
+  bc.src = "b.bin";
+  bc.dst = "c.prg";
+  bc.label_line = "b_bin_to_c_prg:";
+  ca.src = "c.prg";
+  ca.dst = "a.bin";
+  ca.label_line = "c_prg_to_a_bin:";
+  EXPECT_EQ(banner + pair_console(ab) + pair_console(bc) + pair_console(ca) + "done!\n", r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "a_bin_to_b_bin:\n"
+      "    ldy #$01\n    sty INFILE_SRC+$0000\n"
+      "    iny\n    sty INFILE_SRC+$0001\n    sty INFILE_SRC+$0002\n"
+      "    ldy #$05\n    sty INFILE_SRC+$0004\n"
+      "    rts\n"
+      "b_bin_to_c_prg:\n"
+      "    ldy #$04\n    sty INFILE_SRC+$0004\n"
+      "    rts\n"
+      "c_prg_to_a_bin:\n"
+      "    ldy #$00\n    sty INFILE_SRC+$0000\n    sty INFILE_SRC+$0001\n"
+      "    sty INFILE_SRC+$0002\n    sty INFILE_SRC+$0004\n"
+      "    rts\n",
+      output());
+}
+
+TEST_F(EndToEnd, SameFileTwiceGivesAnEmptyRoutine) {
+  outcome r = run({"a.bin", "a.bin"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("a_bin_to_a_bin:\n    rts\n", output());
+}
+
+TEST_F(EndToEnd, OptionValuesShapeTheOutput) {
+  struct row {
+    std::vector<std::string> options;
+    std::string expected;
+  };
+  const std::string label127(127, 'L');
+  const std::vector<row> rows = {
+      {{"-i", "0"}, "a_bin_to_b_bin:\nlda #$05\nsta INFILE_SRC+$0004\nrts\n"},
+      {{"-i0x10"},
+       "a_bin_to_b_bin:\n" + std::string(16, ' ') + "lda #$05\n" + std::string(16, ' ') +
+           "sta INFILE_SRC+$0004\n" + std::string(16, ' ') + "rts\n"},
+      {{"-i", "010"}, "a_bin_to_b_bin:\n        lda #$05\n        sta INFILE_SRC+$0004\n        rts\n"},
+      {{"-i", "08"}, "a_bin_to_b_bin:\nlda #$05\nsta INFILE_SRC+$0004\nrts\n"},
+      {{"-l", ""}, "a_bin_to_b_bin:\n    lda #$05\n    sta +$0004\n    rts\n"},
+      {{"-l", label127}, "a_bin_to_b_bin:\n    lda #$05\n    sta " + label127 + "+$0004\n    rts\n"},
+      {{"-l", "one", "-l", "two"}, "a_bin_to_b_bin:\n    lda #$05\n    sta two+$0004\n    rts\n"},
+      // The skipped bytes are not compared and offsets count from after them.
+      {{"-s", "2"}, "a_bin_to_b_bin:\n    lda #$05\n    sta INFILE_SRC+$0002\n    rts\n"},
+      {{"-s", "3x"}, "a_bin_to_b_bin:\n    lda #$05\n    sta INFILE_SRC+$0001\n    rts\n"},
+      {{"-s", "5"}, "a_bin_to_b_bin:\n    rts\n"},
+      {{"-s", "-1"},
+       "a_bin_to_b_bin:\n    lda #$05\n    sta INFILE_SRC+$0004\n    rts\n"},
+  };
+  // Only the last byte differs, so each routine shows the settings plainly.
+  write_file(dir_ / "a.bin", bytes({1, 2, 2, 0, 4}));
+  for (const row& r : rows) {
+    std::string trace;
+    for (const std::string& o : r.options) trace += o + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> args = r.options;
+    args.push_back("a.bin");
+    args.push_back("b.bin");
+    outcome result = run(args);
+    EXPECT_EQ(0, result.status) << result.out;
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(r.expected, output());
+  }
+}
+
+TEST_F(EndToEnd, SkipOf0x7eIsShownInDecimal) {
+  write_file(dir_ / "tune.sid", std::string(0x7e, 'h') + bytes({1, 2}));
+  write_file(dir_ / "next.sid", std::string(0x7e, 'H') + bytes({1, 3}));
+  outcome r = run({"-s", "0x7e", "-o", "sid.asm", "tune.sid", "next.sid"});
+  pair_view p{"tune.sid", "next.sid", "tune_sid_to_next_sid:", 126, "sid.asm"};
+  EXPECT_EQ(banner + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("tune_sid_to_next_sid:\n    lda #$03\n    sta INFILE_SRC+$0001\n    rts\n",
+            output("sid.asm"));
+}
+
+TEST_F(EndToEnd, OffsetsPast64KiBKeepAllTheirDigits) {
+  std::string src(0x10002, '\0');
+  std::string dst = src;
+  dst[0xffff] = 7;
+  dst[0x10000] = 7;
+  dst[0x10001] = 8;
+  write_file(dir_ / "big1", src);
+  write_file(dir_ / "big2", dst);
+  outcome r = run({"-r", "x", "big1", "big2"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "big1_to_big2:\n    ldx #$07\n    stx INFILE_SRC+$ffff\n    stx INFILE_SRC+$10000\n"
+      "    inx\n    stx INFILE_SRC+$10001\n    rts\n",
+      output());
+}
+
+TEST_F(EndToEnd, DestinationLongerThanSourceIsComparedOnlyAsFarAsTheSource) {
+  write_file(dir_ / "long.bin", bytes({1, 2, 2, 0, 5, 9, 9, 9}));
+  outcome r = run({"a.bin", "long.bin"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "a_bin_to_long_bin:\n    lda #$01\n    sta INFILE_SRC+$0000\n    lda #$02\n"
+      "    sta INFILE_SRC+$0001\n    sta INFILE_SRC+$0002\n    lda #$05\n"
+      "    sta INFILE_SRC+$0004\n    rts\n",
+      output());
+}
+
+// ---------------------------------------------------------------- scanning
+
+TEST_F(EndToEnd, ScanStopsAtTheFirstFileName) {
+  // -o is a file name here, so it is the missing destination of the first pair.
+  outcome r = run({"a.bin", "-o", "new.asm", "b.bin"});
+  pair_view p;
+  p.dst = "-o";
+  EXPECT_EQ(banner + summary(p) + "\nError: couldn't read file \"-o\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", output());
+  EXPECT_FALSE(exists("new.asm"));
+}
+
+TEST_F(EndToEnd, ValueAfterALetterIsTakenWhateverItBeginsWith) {
+  write_file(dir_ / "x.asm", bytes({0, 0, 0, 0, 0}));
+  outcome r = run({"-l", "-o", "x.asm", "a.bin", "b.bin"});
+  pair_view xa{"x.asm", "a.bin", "x_asm_to_a_bin:"};
+  pair_view ab;
+  xa.label = ab.label = "-o";
+  EXPECT_EQ(banner + pair_console(xa) + pair_console(ab) + "done!\n", r.out);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("x_asm_to_a_bin:\n    rts\n"
+            "a_bin_to_b_bin:\n    lda #$01\n    sta -o+$0000\n    lda #$02\n"
+            "    sta -o+$0001\n    sta -o+$0002\n    lda #$05\n    sta -o+$0004\n    rts\n",
+            output());
+}
+
+TEST_F(EndToEnd, DoubleDashAndLoneDashStartTheFileList) {
+  write_file(dir_ / "-", bytes({0, 0, 0, 0, 0}));
+  write_file(dir_ / "-x", bytes({0, 0, 0, 0, 5}));
+  outcome r = run({"-q", "--", "-", "-x"});
+  pair_view p{"-", "-x", "-_to_-x:"};
+  EXPECT_EQ(banner + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ("framepoke: unknown option -- q\n", r.err);
+  EXPECT_EQ(0, r.status);
+
+  r = run({"-r", "y", "-", "-x"});
+  p.reg = 'y';
+  EXPECT_EQ(banner + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ("-_to_-x:\n    ldy #$05\n    sty INFILE_SRC+$0004\n    rts\n", output());
+}
+
+TEST_F(EndToEnd, ClusteredLetters) {
+  outcome r = run({"-qi8", "-:r", "x", "a.bin", "b.bin"});
+  EXPECT_EQ("framepoke: unknown option -- q\nframepoke: unknown option -- :\n", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "a_bin_to_b_bin:\n        ldx #$01\n        stx INFILE_SRC+$0000\n        inx\n"
+      "        stx INFILE_SRC+$0001\n        stx INFILE_SRC+$0002\n        ldx #$05\n"
+      "        stx INFILE_SRC+$0004\n        rts\n",
+      output());
+}
+
+// ---------------------------------------------------------------- errors
+
+TEST_F(EndToEnd, TooFewFilesEndBeforeTheOutputIsTouched) {
+  struct row {
+    std::vector<std::string> args;
+    std::string message;
+    std::string err;
+  };
+  const std::vector<row> rows = {
+      {{"-r", "x"}, "\nError: no files specified.\n", ""},
+      {{"--"}, "\nError: no files specified.\n", ""},
+      {{"x.bin"}, "\nError: no destination file given.\n", ""},
+      {{"-l", "lab", "x.bin"}, "\nError: no destination file given.\n", ""},
+      {{"-r", "x", "-i"}, "\nError: no files specified.\n",
+       "framepoke: option requires an argument -- i\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args.back());
+    outcome result = run(r.args);
+    EXPECT_EQ(banner + r.message, result.out);
+    EXPECT_EQ(r.err, result.err);
+    EXPECT_EQ(1, result.status);
+    EXPECT_FALSE(exists("out.asm"));
+  }
+}
+
+TEST_F(EndToEnd, RejectedOptionValues) {
+  const std::string i_msg = "\nError: -i needs an integer value for string intendation\n";
+  const std::string s_msg = "\nError: -s needs an integer value for file offset\n";
+  const std::string l_msg = "\nError: -l label parameter too long\n";
+  const std::string o_msg = "\nError: -o outfile parameter too long\n";
+  const std::string r_msg = "\nError: valid values for -r are: a, x, y\n";
+  struct row {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::vector<row> rows = {
+      {{"-i", "abc"}, i_msg},
+      {{"-i", ""}, i_msg},
+      {{"-i", "-1"}, i_msg},
+      {{"-i", "2147483648"}, i_msg},
+      {{"-s", "abc"}, s_msg},
+      {{"-s", "0x80000000"}, s_msg},
+      {{"-s", "-2147483649"}, s_msg},
+      {{"-l", std::string(128, 'L')}, l_msg},
+      {{"-o", std::string(128, 'o')}, o_msg},
+      {{"-r", "X"}, r_msg},
+      {{"-r", "ax"}, r_msg},
+      {{"-r", "b"}, r_msg},
+      {{"-r", ""}, r_msg},
+      // Validation runs in argument order: only the first bad value counts.
+      {{"-r", "q", "-i", "abc"}, r_msg},
+      {{"-i", "abc", "-r", "q"}, i_msg},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.options[0] + " " + r.options[1]);
+    std::vector<std::string> args = r.options;
+    args.push_back("a.bin");
+    args.push_back("b.bin");
+    outcome result = run(args);
+    EXPECT_EQ(banner + r.message, result.out);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(1, result.status);
+    EXPECT_FALSE(exists("out.asm"));
+  }
+}
+
+TEST_F(EndToEnd, OutputThatCannotBeCreated) {
+  outcome r = run({"-o", "nowhere/out.asm", "a.bin", "b.bin"});
+  EXPECT_EQ(banner + "\nError: couldn't create file \"nowhere/out.asm\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+}
+
+TEST_F(EndToEnd, UnreadableInputsAreReportedAfterTheirSummary) {
+  write_file(dir_ / "out.asm", "old routines\n");
+  outcome r = run({"missing.bin", "b.bin"});
+  pair_view p;
+  p.src = "missing.bin";
+  EXPECT_EQ(banner + summary(p) + "\nError: couldn't read file \"missing.bin\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+  // The output was emptied before the first pair.
+  EXPECT_EQ("", output());
+
+  r = run({"a.bin", "sub/missing.bin"});
+  p = pair_view{};
+  p.dst = "missing.bin";
+  EXPECT_EQ(banner + summary(p) + "\nError: couldn't read file \"sub/missing.bin\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+}
+
+TEST_F(EndToEnd, EarlierRoutinesStayWhenALaterPairFails) {
+  outcome r = run({"a.bin", "b.bin", "gone.bin"});
+  pair_view ab, bg{"b.bin", "gone.bin"};
+  EXPECT_EQ(banner + pair_console(ab) + summary(bg) +
+                "\nError: couldn't read file \"gone.bin\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(example_a, output());
+}
+
+TEST_F(EndToEnd, DirectoriesAreUnreadableInputs) {
+  fs::create_directory(dir_ / "frames");
+  // Trailing separators are cut from the name that is opened and shown.
+  outcome r = run({"a.bin", "frames//"});
+  pair_view p;
+  p.dst = "frames";
+  EXPECT_EQ(banner + summary(p) + "\nError: couldn't read file \"frames\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+
+  // An empty source is never compared, yet a directory is refused when opened.
+  write_file(dir_ / "empty", "");
+  r = run({"empty", "frames"});
+  p = pair_view{"empty", "frames"};
+  EXPECT_EQ(banner + summary(p) + "\nError: couldn't read file \"frames\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", output());
+
+  // A path of separators only is shown as it was given.
+  r = run({"/", "a.bin"});
+  p = pair_view{"/", "a.bin"};
+  EXPECT_EQ(banner + summary(p) + "\nError: couldn't read file \"/\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+}
+
+TEST_F(EndToEnd, SpecialBaseNamesInTheSummary) {
+  outcome r = run({"", "/"});
+  pair_view p{".", "/"};
+  EXPECT_EQ(banner + summary(p) + "\nError: couldn't read file \"\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+}
+
+TEST_F(EndToEnd, ShorterDestinationIsAnErrorAndLeavesNoPartialRoutine) {
+  write_file(dir_ / "short.bin", bytes({9, 9, 9}));
+  outcome r = run({"a.bin", "b.bin", "short.bin"});
+  pair_view ab, bs{"b.bin", "short.bin", "b_bin_to_short_bin:"};
+  EXPECT_EQ(banner + pair_console(ab) + pair_console(bs) +
+                "\nError: destination file \"short.bin\" is shorter than source file "
+                "\"b.bin\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(example_a, output());
+
+  // A skip past the destination's end but not the source's is a shortfall too.
+  r = run({"-s", "4", "b.bin", "short.bin"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", output());
+}
+
+TEST_F(EndToEnd, OutputNamingAnInputIsRefusedBeforeAnythingIsEmptied) {
+  const std::string a_before = output("a.bin");
+  fs::create_directory(dir_ / "sub");
+  fs::create_hard_link(dir_ / "b.bin", dir_ / "sub" / "link.bin");
+  struct row {
+    std::string outfile;
+    std::vector<std::string> files;
+  };
+  const std::vector<row> rows = {
+      {"a.bin", {"a.bin", "b.bin"}},
+      {"./b.bin", {"a.bin", "sub/../b.bin"}},
+      {"sub/link.bin", {"a.bin", "b.bin"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.outfile);
+    std::vector<std::string> args = {"-o", r.outfile};
+    args.insert(args.end(), r.files.begin(), r.files.end());
+    outcome result = run(args);
+    EXPECT_EQ(banner + "\nError: output file \"" + r.outfile + "\" is also an input file.\n",
+              result.out);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(a_before, output("a.bin"));
+    EXPECT_EQ(bytes({1, 2, 2, 0, 5}), output("b.bin"));
+  }
+}
+
+TEST_F(EndToEnd, FailedWriteIsReportedAndNotTakenForSuccess) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  outcome r = run({"-o", "/dev/full", "a.bin", "b.bin"});
+  pair_view p;
+  p.outfile = "/dev/full";
+  EXPECT_EQ(banner + pair_console(p) + "\nError: couldn't write file \"/dev/full\".\n", r.out);
+  EXPECT_EQ(1, r.status);
+}
+
+TEST_F(EndToEnd, PairThatCannotBeWrittenWholeIsTakenBackOut) {
+  // The second routine outgrows the limit part way; the file must end with
+  // the first routine, not with half of the second.
+  write_file(dir_ / "zeros", std::string(4000, '\0'));
+  write_file(dir_ / "ones", std::string(4000, '\1'));
+  outcome r = run({"a.bin", "b.bin", "zeros", "ones"}, 4096);
+  pair_view ab, bz{"b.bin", "zeros", "b_bin_to_zeros:"}, zo{"zeros", "ones", "zeros_to_ones:"};
+  EXPECT_EQ(banner + pair_console(ab) + pair_console(bz) + pair_console(zo) +
+                "\nError: couldn't write file \"out.asm\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(example_a +
+                "b_bin_to_zeros:\n    lda #$00\n    sta INFILE_SRC+$0000\n    sta INFILE_SRC+$0001\n"
+                "    sta INFILE_SRC+$0002\n    sta INFILE_SRC+$0004\n    rts\n",
+            output());
+}
+
+TEST_F(EndToEnd, ReadErrorsNameTheFileThatFailed) {
+  // Reading a process's own memory at offset 0 fails with an I/O error on
+  // Linux, which no ordinary file can be made to do.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "needs Linux's /proc";
+  outcome r = run({"a.bin", "b.bin", "/proc/self/mem"});
+  pair_view ab, bm{"b.bin", "mem", "b_bin_to_mem:"};
+  EXPECT_EQ(banner + pair_console(ab) + pair_console(bm) +
+                "\nError: couldn't read file \"/proc/self/mem\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(example_a, output());
+
+  r = run({"/proc/self/mem", "a.bin"});
+  pair_view ma{"mem", "a.bin", "mem_to_a_bin:"};
+  EXPECT_EQ(banner + pair_console(ma) + "\nError: couldn't read file \"/proc/self/mem\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", output());
+}
+
+}  // namespace

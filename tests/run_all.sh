@@ -6,4 +6,4 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
