@@ -459,4 +459,36 @@ TEST_F(WindowsProgram, BaseNameReadsTheDoubleByteAnsiCodePage) {
   }
 }
 
+// The command line and fopen use the ANSI code page, so the same-file check
+// must read names in it too; read in any other way, a name with a character
+// beyond ASCII denotes another file, and the input would be emptied as the
+// output.
+TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
+  struct row {
+    std::string lc_all;
+    std::string utf8_name;  // the Unix file name
+    std::string ansi_name;  // what the program gets
+  };
+  const row rows[] = {
+      {"C.UTF-8", "\xe2\x82\xac.bin", "\x80.bin"},     // the euro sign in code page 1252
+      {"ja_JP.UTF-8", "\xe8\xa1\xa8.bin", "\x95\x5c.bin"},  // U+8868 in code page 932
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.lc_all);
+    if (r.lc_all != "C.UTF-8")
+      REQUIRE_OR_SKIP(fs::exists(wine_locales / r.lc_all / "LC_CTYPE"),
+                      "needs the ja_JP locale sources for localedef (Debian package locales)");
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "sub" / r.utf8_name, "ABAA");
+    run_result result = run(dir, {"-o", "sub/" + r.utf8_name, "a.bin", "sub\\" + r.utf8_name},
+                            r.lc_all);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(banner() + "\nError: output file \"sub/" + r.ansi_name +
+                   "\" is also an input file.\n"),
+              result.out);
+    EXPECT_EQ("ABAA", read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
+  }
+}
+
 }  // namespace
