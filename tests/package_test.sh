@@ -68,9 +68,9 @@ deb)
   deb=$tmp/pkg/framepoke_1.0_${arch}.deb
   [[ -f $deb ]] || fail "no $(basename "$deb") among: $(ls "$tmp/pkg")"
 
+  declare -A want=([Package]=framepoke [Version]=1.0 [Architecture]=$arch [Section]=devel
+                   [Priority]=optional)
   for field in Package Version Architecture Section Priority; do
-    declare -A want=([Package]=framepoke [Version]=1.0 [Architecture]=$arch [Section]=devel
-                     [Priority]=optional)
     expect "control field $field" "${want[$field]}" "$(dpkg-deb -f "$deb" "$field")"
   done
   [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||

@@ -8,7 +8,10 @@
 // output, standard error, the exit status and the output file byte for byte.
 //
 // Each test works in a fresh folder inside the Wine prefix's drive C:, so
-// that its working directory is C:\framepoke-tests\<test>.
+// that its working directory is C:\framepoke-tests\<test>\<n>\work.
+//
+// Quoting is left out: Wine's start-up expands patterns inside quotes as
+// well, where Windows passes "*.bin" on as it is.
 
 #include <fcntl.h>
 #include <sys/wait.h>
