@@ -11,7 +11,29 @@
 #include "difference_table.h"
 #include "help_text.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace {
+
+// The file system's name for a path as the run has it. On Windows the
+// command line and fopen read narrow names in the ANSI code page, whereas
+// std::filesystem would read them in the C library's locale, which is "C",
+// and so take any byte beyond ASCII for another character, and the name for
+// another file's.
+std::filesystem::path fs_path(const std::string& path) {
+#ifdef _WIN32
+  const int size = static_cast<int>(path.size());
+  const int wide_size = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), wide_size);
+  return wide;
+#else
+  return path;
+#endif
+}
 
 // Switches LC_CTYPE to the user's setting for as long as it lives and puts
 // the program's own setting back afterwards.
@@ -76,7 +98,7 @@ file_handle open_input(const std::string& path) {
   std::error_code ec;
   // Opening a directory succeeds on some systems and only the first read
   // fails; it is refused here, without reading, so that pipes still work.
-  if (!file || std::filesystem::is_directory(path, ec))
+  if (!file || std::filesystem::is_directory(fs_path(path), ec))
     throw run_failure(quoted_message("couldn't read file", path));
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return file;
@@ -91,14 +113,14 @@ struct rollback_point {
 
   explicit rollback_point(const std::string& outfile) : path(outfile) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-      size = std::filesystem::file_size(path, ec);
+    if (std::filesystem::is_regular_file(fs_path(path), ec)) {
+      size = std::filesystem::file_size(fs_path(path), ec);
       possible = !ec;
     }
   }
   void restore() const {
     std::error_code ec;
-    if (possible) std::filesystem::resize_file(path, size, ec);
+    if (possible) std::filesystem::resize_file(fs_path(path), size, ec);
   }
 };
 
@@ -133,12 +155,12 @@ void write_pair(const run_settings& settings, const std::string& label_line,
 void check_outfile_is_not_an_input(const run_settings& settings,
                                    const std::vector<std::string>& files) {
   std::error_code ec;
-  if (!std::filesystem::exists(settings.outfile, ec)) return;
+  if (!std::filesystem::exists(fs_path(settings.outfile), ec)) return;
   for (const std::string& file : files) {
     // Compare the name as it will be opened, trailing separators removed.
     std::string opened = file;
     base_name(opened);
-    if (std::filesystem::equivalent(settings.outfile, opened, ec))
+    if (std::filesystem::equivalent(fs_path(settings.outfile), fs_path(opened), ec))
       throw run_failure("\nError: output file \"" + settings.outfile + "\" is also an input file.\n");
   }
 }

@@ -38,7 +38,13 @@ text_output::text_output(sink destination, std::size_t capacity)
       capacity_(std::max<std::size_t>(capacity, 64)) {}
 
 char* text_output::claim(std::size_t size) {
-  if (capacity_ - used_ < size) flush();
+  if (capacity_ - used_ < size) {
+    flush();
+    if (capacity_ < size) {
+      buffer_ = std::make_unique_for_overwrite<char[]>(size);
+      capacity_ = size;
+    }
+  }
   return buffer_.get() + used_;
 }
 

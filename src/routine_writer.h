@@ -45,12 +45,12 @@ class text_output {
   /// Appends `text`.
   void write(std::string_view text);
 
-  /// Room for at least `size` characters (at most the capacity) at the end
-  /// of the buffer; `commit` then says how many of them were filled.
+  /// Room for at least `size` characters at the end of the buffer, which
+  /// grows when it is smaller; `commit` then says how many were filled.
   char* claim(std::size_t size);
   void commit(std::size_t used) { used_ += used; }
 
-  /// Size of the buffer; `claim` cannot give more room than this.
+  /// Size of the buffer now; `claim` grows it when asked for more.
   std::size_t capacity() const { return capacity_; }
 
   /// Hands everything buffered to the sink; returns `ok()`.

@@ -637,4 +637,24 @@ TEST_F(EndToEnd, PairThatCannotBeWrittenWholeIsTakenBackOut) {
             output());
 }
 
+TEST_F(EndToEnd, ReadErrorsNameTheFileThatFailed) {
+  // Reading a process's own memory at offset 0 fails with an I/O error on
+  // Linux, which no ordinary file can be made to do.
+  if (!fs::exists("/proc/self/mem")) GTEST_SKIP() << "needs Linux's /proc";
+  outcome r = run({"a.bin", "b.bin", "/proc/self/mem"});
+  pair_view ab, bm{"b.bin", "mem", "b_bin_to_mem:"};
+  EXPECT_EQ(banner + pair_console(ab) + pair_console(bm) +
+                "\nError: couldn't read file \"/proc/self/mem\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(example_a, output());
+
+  r = run({"/proc/self/mem", "a.bin"});
+  pair_view ma{"mem", "a.bin", "mem_to_a_bin:"};
+  EXPECT_EQ(banner + pair_console(ma) + "\nError: couldn't read file \"/proc/self/mem\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", output());
+}
+
 }  // namespace

@@ -6,16 +6,28 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build
 cmake --build build -j "$jobs"
+
+# --- Windows program: cross-built for the tests that run it under Wine -------
+# The tests look for it in build/mingw; without MinGW-w64 they report
+# themselves skipped, and under CI=true the build below fails instead.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; then
+  cmake -S . -B build/mingw --toolchain cmake/mingw-w64-x86_64.cmake -DFRAMEPOKE_TESTS=OFF
+  cmake --build build/mingw -j "$jobs"
+fi
+# --- end of Windows program ---------------------------------------------------
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 # --- Sanitizer run ----------------------------------------------------------
 # The whole suite again, built with AddressSanitizer and UndefinedBehavior-
-# Sanitizer (-DFRAMEPOKE_SANITIZE=ON) in its own build folder.
+# Sanitizer (-DFRAMEPOKE_SANITIZE=ON) in its own build folder. The Windows
+# program and the release packages are not built this way; their tests run
+# in the normal build only.
 cmake -S . -B build-asan -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages'
 # --- end of sanitizer run ---------------------------------------------------
 
 # --- Fuzzing ----------------------------------------------------------------

@@ -1,0 +1,197 @@
+#include "asm_support.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace asm_test {
+
+command_result run_in(const fs::path& dir, const std::string& command) {
+  const std::string full = "cd " + quote(dir.string()) + " && { " + command + " ; } 2>&1";
+  command_result result;
+  std::FILE* pipe = ::popen(full.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.output.append(buffer.data(), got);
+  const int status = ::pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+std::string quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+bool have_tool(const std::string& tool) {
+  return std::system(("command -v " + quote(tool) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string missing_tools(const std::vector<tool_need>& needs) {
+  std::string missing;
+  for (const tool_need& need : needs) {
+    if (have_tool(need.tool)) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += need.tool + " (Debian package " + need.package + ")";
+  }
+  return missing;
+}
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+fs::path fresh_dir() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const fs::path dir = fs::path(ASM_WORK_DIR) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void write_file(const fs::path& path, const bytes& content) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+bytes read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string hex(const bytes& data) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::uint8_t b : data) {
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 0xf];
+  }
+  return text;
+}
+
+command_result run_framepoke(const fs::path& dir, const std::string& arguments) {
+  command_result result = run_in(dir, quote(FRAMEPOKE_BINARY) + " " + arguments);
+  EXPECT_EQ(0, result.status) << "framepoke " << arguments << "\n" << result.output;
+  return result;
+}
+
+void scribble(bytes& frame, std::size_t count, random_source& random) {
+  if (frame.empty()) return;
+  while (count > 0) {
+    const std::size_t run = 1 + random.below(count < 48 ? count : 48);
+    const std::size_t start = random.below(frame.size());
+    const std::size_t kind = random.below(5);
+    const std::uint8_t base = random.byte();
+    for (std::size_t i = 0; i < run; ++i) {
+      std::uint8_t& cell = frame[(start + i) % frame.size()];
+      switch (kind) {
+        case 0: cell = random.byte(); break;
+        case 1: cell = 0; break;
+        case 2: cell = 255; break;
+        default: cell = static_cast<std::uint8_t>(base + i); break;
+      }
+    }
+    count -= run;
+  }
+}
+
+namespace {
+
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "$%04x", value);
+  return text;
+}
+
+command_result assemble_acme(const fs::path& dir, const std::string& label, unsigned address,
+                             const fs::path& source, const fs::path& out) {
+  write_text(dir / "prelude_acme.a", label + " = " + hex4(address) + "\n* = $1000\n!source \"" +
+                                         source.string() + "\"\n");
+  return run_in(dir, "acme -f plain -o " + quote(out.string()) + " prelude_acme.a");
+}
+
+command_result assemble_ca65(const fs::path& dir, const std::string& label, unsigned address,
+                             const fs::path& source, const fs::path& out) {
+  write_text(dir / "prelude_ca65.s",
+             label + " = " + hex4(address) + "\n.include \"" + source.string() + "\"\n");
+  write_text(dir / "origin.cfg",
+             "MEMORY { RAM: start = $1000, size = $f000, file = %O; }\n"
+             "SEGMENTS { CODE: load = RAM, type = ro; }\n");
+  return run_in(dir, "ca65 -o prelude_ca65.o prelude_ca65.s && ld65 -C origin.cfg -o " +
+                         quote(out.string()) + " prelude_ca65.o");
+}
+
+command_result assemble_64tass(const fs::path& dir, const std::string& label, unsigned address,
+                               const fs::path& source, const fs::path& out) {
+  write_text(dir / "prelude_64tass.s", label + " = " + hex4(address) +
+                                           "\n* = $1000\n.include \"" + source.string() + "\"\n");
+  return run_in(dir, "64tass -q -b -o " + quote(out.string()) + " prelude_64tass.s");
+}
+
+command_result assemble_xa(const fs::path& dir, const std::string& label, unsigned address,
+                           const fs::path& source, const fs::path& out) {
+  write_text(dir / "prelude_xa.s", label + " = " + hex4(address) + "\n*=$1000\n#include \"" +
+                                       source.string() + "\"\n");
+  return run_in(dir, "xa -o " + quote(out.string()) + " prelude_xa.s");
+}
+
+command_result assemble_dasm(const fs::path& dir, const std::string& label, unsigned address,
+                             const fs::path& source, const fs::path& out) {
+  // dasm reads a word in column 1 as a label, so its directives are indented.
+  write_text(dir / "prelude_dasm.s", "    processor 6502\n" + label + " = " + hex4(address) +
+                                         "\n    org $1000\n    include \"" + source.string() +
+                                         "\"\n");
+  return run_in(dir, "dasm prelude_dasm.s -f3 -o" + quote(out.string()));
+}
+
+}  // namespace
+
+const std::vector<assembler>& assemblers() {
+  static const std::vector<assembler> all = {
+      {"acme", {{"acme", "acme"}}, assemble_acme},
+      {"ca65", {{"ca65", "cc65"}, {"ld65", "cc65"}}, assemble_ca65},
+      {"64tass", {{"64tass", "64tass"}}, assemble_64tass},
+      {"xa", {{"xa", "xa65"}}, assemble_xa},
+      {"dasm", {{"dasm", "dasm"}}, assemble_dasm},
+  };
+  return all;
+}
+
+std::vector<tool_need> all_assembler_needs() {
+  std::vector<tool_need> needs;
+  for (const assembler& a : assemblers()) needs.insert(needs.end(), a.needs.begin(), a.needs.end());
+  return needs;
+}
+
+}  // namespace asm_test

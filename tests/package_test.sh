@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Checks the release packages and the manual page.
+#
+#   package_test.sh deb BUILD SOURCE        the .deb CPack makes from BUILD
+#   package_test.sh zip BUILD SOURCE PREFIX NATIVE
+#                                           the .zip CPack makes from the
+#                                           MinGW build BUILD, its program run
+#                                           under Wine in PREFIX and compared
+#                                           with the Linux program NATIVE
+#   package_test.sh man BUILD SOURCE        the manual page renders cleanly
+#
+# Exit status 77 means skipped (a tool is missing, outside CI).
+set -euo pipefail
+mode=$1 build=$2 source=$3
+
+skip_or_fail() {
+  if [[ ${CI:-} == true ]]; then
+    echo "FAILED: $*"
+    exit 1
+  fi
+  echo "SKIPPED: $*"
+  exit 77
+}
+needs() {  # needs TOOL PACKAGE
+  command -v "$1" >/dev/null || skip_or_fail "needs $1 (Debian package $2)"
+}
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+# expect WHAT EXPECTED ACTUAL
+expect() {
+  if [[ "$2" != "$3" ]]; then
+    echo "FAILED: $1"
+    diff -u <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 1,2d || true
+    exit 1
+  fi
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Makes package GENERATOR from the build tree, quietly unless it fails.
+make_package() {
+  if ! cpack --config "$build/CPackConfig.cmake" -G "$1" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1; then
+    cat "$tmp/cpack.log"
+    fail "cpack -G $1"
+  fi
+}
+
+# Two small frames and the routine they give, for running a packaged program.
+write_frames() {
+  mkdir -p "$1"
+  printf 'AAAA' >"$1/a.bin"
+  printf 'ABAC' >"$1/b.bin"
+}
+frames_routine=$'a_bin_to_b_bin:\n    lda #$42\n    sta INFILE_SRC+$0001\n    lda #$43\n    sta INFILE_SRC+$0003\n    rts'
+
+case $mode in
+deb)
+  needs cpack cmake
+  needs dpkg-deb dpkg
+  needs dpkg-shlibdeps dpkg-dev
+  needs file file
+  needs lintian lintian
+  arch=$(dpkg --print-architecture)
+  make_package DEB
+  deb=$tmp/pkg/framepoke_1.0_${arch}.deb
+  [[ -f $deb ]] || fail "no $(basename "$deb") among: $(ls "$tmp/pkg")"
+
+  declare -A want=([Package]=framepoke [Version]=1.0 [Architecture]=$arch [Section]=devel
+                   [Priority]=optional)
+  for field in Package Version Architecture Section Priority; do
+    expect "control field $field" "${want[$field]}" "$(dpkg-deb -f "$deb" "$field")"
+  done
+  [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+    fail "Maintainer is not 'Name <address>': $(dpkg-deb -f "$deb" Maintainer)"
+  [[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] ||
+    fail "Depends names no libc6: $(dpkg-deb -f "$deb" Depends)"
+  expect "description synopsis" "6502 speedcode generator for successive memory images" \
+    "$(dpkg-deb -f "$deb" Description | head -n 1)"
+
+  # Directories and files, each with its owner and mode.
+  expect "file list of the .deb" "$(cat <<'EOF'
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/framepoke
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/framepoke/
+-rw-r--r-- root/root ./usr/share/doc/framepoke/README.md
+-rw-r--r-- root/root ./usr/share/doc/framepoke/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/framepoke/copyright
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/framepoke.1.gz
+EOF
+)" "$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)"
+
+  if ! lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1; then
+    cat "$tmp/lintian.log"
+    fail "lintian found errors or warnings"
+  fi
+
+  dpkg -x "$deb" "$tmp/root"
+  write_frames "$tmp/run"
+  status=0
+  (cd "$tmp/run" && "$tmp/root/usr/bin/framepoke" a.bin b.bin >"$tmp/stdout") || status=$?
+  expect "exit status of the packaged framepoke" 0 "$status"
+  expect "routine written by the packaged framepoke" "$frames_routine" "$(cat "$tmp/run/out.asm")"
+  expect "last line on the console" "done!" "$(tail -n 1 "$tmp/stdout")"
+  cmp -s "$source/LICENSE" "$tmp/root/usr/share/doc/framepoke/copyright" ||
+    fail "copyright is not the LICENSE"
+
+  # A plain install puts the same files under its prefix.
+  cmake --install "$build" --prefix "$tmp/usr-local" >/dev/null
+  expect "files of cmake --install" "$(cat <<'EOF'
+bin/framepoke
+share/doc/framepoke/README.md
+share/doc/framepoke/changelog.gz
+share/doc/framepoke/copyright
+share/man/man1/framepoke.1.gz
+EOF
+)" "$(cd "$tmp/usr-local" && find . -type f | sed 's|^\./||' | sort)"
+  ;;
+
+zip)
+  prefix=$4 native=$5
+  needs cpack cmake
+  [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe ]] ||
+    skip_or_fail "needs framepoke.exe cross-built in $build by tests/run_all.sh" \
+      "(Debian package g++-mingw-w64-x86-64-posix)"
+  make_package ZIP
+  zip=$tmp/pkg/framepoke-1.0-win64.zip
+  [[ -f $zip ]] || fail "no $(basename "$zip") among: $(ls "$tmp/pkg")"
+  expect "file list of the .zip" "$(cat <<'EOF'
+framepoke-1.0-win64/CHANGELOG.txt
+framepoke-1.0-win64/LICENSE.txt
+framepoke-1.0-win64/README.md
+framepoke-1.0-win64/framepoke.exe
+EOF
+)" "$(cmake -E tar tf "$zip" | sort)"
+
+  mkdir "$tmp/unzipped"
+  (cd "$tmp/unzipped" && cmake -E tar xf "$zip")
+  dir=$tmp/unzipped/framepoke-1.0-win64
+  cmp -s "$source/README.md" "$dir/README.md" || fail "README.md differs from the source's"
+  cmp -s "$source/LICENSE" "$dir/LICENSE.txt" || fail "LICENSE.txt differs from the LICENSE"
+  cmp -s "$source/CHANGELOG" "$dir/CHANGELOG.txt" || fail "CHANGELOG.txt differs from the CHANGELOG"
+
+  # Linked statically: nothing but DLLs that every Windows has.
+  needs x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
+  expect "DLLs framepoke.exe imports" $'KERNEL32.dll\nmsvcrt.dll' \
+    "$(x86_64-w64-mingw32-objdump -p "$dir/framepoke.exe" | awk '/DLL Name:/ {print $3}' | sort)"
+
+  needs wine wine
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  [[ -f $prefix/system.reg ]] || fail "no Wine prefix in $prefix (the fixture windows_wine_prefix makes it)"
+  status=0
+  (cd "$tmp" && wine "$dir/framepoke.exe" >"$tmp/help.out") || status=$?
+  expect "exit status of the packaged framepoke.exe without arguments" 0 "$status"
+  "$native" | sed 's/$/\r/' >"$tmp/help.expected"
+  cmp "$tmp/help.expected" "$tmp/help.out" || fail "help of framepoke.exe is not the Linux one with CR LF"
+  ;;
+
+man)
+  needs mandoc mandoc
+  needs groff groff-base
+  needs man man-db
+  page=$source/doc/framepoke.1
+  expect "mandoc -T lint" "" "$(mandoc -T lint -W style "$page" 2>&1)"
+  expect "groff -ww" "" "$(groff -ww -man -z "$page" 2>&1)"
+  expect "man --warnings" "" "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+  # The page describes every option the program knows, and every message.
+  text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
+  for word in ' -i spaces' ' -l label' ' -o outfile' ' -r a|x|y' ' -s skip' ' -h, -help, -?, --help' \
+    'EXIT STATUS' 'EXAMPLES' 'Error: no files specified.' 'Error: no destination file given.' \
+    "Error: couldn't create file" "Error: couldn't read file" "Error: couldn't write file" \
+    'is shorter than source file' 'is also an input file.' 'Error: out of memory.' \
+    'Error: -i needs an integer value for string intendation' \
+    'Error: -l label parameter too long' 'Error: -o outfile parameter too long' \
+    'Error: valid values for -r are: a, x, y' 'Error: -s needs an integer value for file offset' \
+    'unknown option --' 'option requires an argument --'; do
+    [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
+  done
+  ;;
+
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
+echo "passed: $mode"

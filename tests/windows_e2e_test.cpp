@@ -1,0 +1,497 @@
+// End-to-end tests of the Windows program, framepoke.exe, run under Wine.
+//
+// They cover what only the Windows build does differently: the start-up
+// expands wildcard patterns (cmd.exe leaves that to the program), console,
+// diagnostics and output file are text streams with CR LF line ends, paths
+// have drives and backslashes, the ANSI code page can be a double-byte one,
+// and files have no inode numbers to compare. Every test compares standard
+// output, standard error, the exit status and the output file byte for byte.
+//
+// Each test works in a fresh folder inside the Wine prefix's drive C:, so
+// that its working directory is C:\framepoke-tests\<test>\<n>\work.
+//
+// Quoting is left out: Wine's start-up expands patterns inside quotes as
+// well, where Windows passes "*.bin" on as it is.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path native_binary = FRAMEPOKE_BINARY;
+const fs::path windows_exe = FRAMEPOKE_WINDOWS_EXE;
+const fs::path wine_prefix = FRAMEPOKE_WINE_PREFIX;
+const fs::path wine_locales = FRAMEPOKE_WINE_LOCALES;
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+// A missing tool skips the test, except in CI, where it is a failure.
+#define REQUIRE_OR_SKIP(condition, why) \
+  do {                                  \
+    if (!(condition)) {                 \
+      if (in_ci()) FAIL() << (why);     \
+      GTEST_SKIP() << (why);            \
+    }                                   \
+  } while (false)
+
+std::optional<fs::path> find_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    fs::path candidate = fs::path(dir) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> find_wine() {
+  if (auto wine = find_in_path("wine")) return wine;
+  return find_in_path("wine64");
+}
+
+std::string crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// How Wine names a Unix path for a Windows program: on drive Z:, which is
+// the Unix root.
+std::string z_drive_path(const fs::path& unix_path) {
+  std::string path = "Z:" + unix_path.string();
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+struct run_result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` in `cwd` with the environment changed by `env` (an empty value
+// removes the variable), and captures both output streams in files kept
+// outside `cwd`, so that wildcard patterns cannot see them.
+run_result run_program(const std::vector<std::string>& argv, const fs::path& cwd,
+                       const std::map<std::string, std::string>& env,
+                       const fs::path& capture_dir) {
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    std::string name(entry.substr(0, entry.find('=')));
+    if (!env.contains(name)) env_text.emplace_back(entry);
+  }
+  for (const auto& [name, value] : env)
+    if (!value.empty()) env_text.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+
+  const fs::path out_path = capture_dir / "stdout";
+  const fs::path err_path = capture_dir / "stderr";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(argp[0], argp.data(), envp.data());
+    ::_exit(127);
+  }
+  run_result result;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
+
+const std::string rule(79, '=');
+
+// The banner, with the line feeds the program writes; crlf() gives what
+// Windows shows.
+std::string banner() {
+  const std::string credit = "speedcode for successive 6502 memory frames";
+  return rule + "\nframepoke - Frame Poke Builder - Version 1.0\n" +
+         std::string(79 - credit.size(), ' ') + credit + "\n" + rule + "\n\n";
+}
+
+struct summary_settings {
+  std::string outfile = "out.asm";
+  std::string label = "INFILE_SRC";
+  char reg = 'a';
+  int skip = 0;
+};
+
+// The six summary lines of a pair.
+std::string summary(const std::string& src, const std::string& dst,
+                    const summary_settings& s = {}) {
+  return "src filename:      " + src + "\ndst filename:      " + dst +
+         "\nskip bytes:        " + std::to_string(s.skip) + "\noutput filename:   " + s.outfile +
+         "\nlabel:             " + s.label + "\nregister:          " + std::string(1, s.reg) +
+         "\n";
+}
+
+// The summary and the echoed label line of a pair that is written.
+std::string pair_report(const std::string& src, const std::string& dst, const std::string& label,
+                        const summary_settings& s = {}) {
+  return summary(src, dst, s) + "acme symbol:       " + label + ":\n\n";
+}
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wine_ = find_wine();
+    REQUIRE_OR_SKIP(wine_.has_value(), "needs wine (Debian package wine)");
+    REQUIRE_OR_SKIP(fs::exists(windows_exe),
+                    "needs " + windows_exe.string() +
+                        ", cross-built by tests/run_all.sh with MinGW-w64 (Debian package "
+                        "g++-mingw-w64-x86-64-posix)");
+    ASSERT_TRUE(fs::exists(wine_prefix / "system.reg"))
+        << "no Wine prefix in " << wine_prefix << "; the CTest fixture windows_wine_prefix makes it";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/') c = '-';
+    case_dir_ = wine_prefix / "drive_c" / "framepoke-tests" / name;
+    fs::remove_all(case_dir_);
+    next_row_ = 0;
+  }
+
+  // A fresh, empty working folder for one run; C:\framepoke-tests\<test>\<n>
+  // seen from Windows.
+  fs::path fresh_folder() {
+    fs::path dir = case_dir_ / std::to_string(next_row_++);
+    fs::create_directories(dir / "work");
+    return dir / "work";
+  }
+
+  std::string windows_path(const fs::path& dir) const {
+    std::string path = "C:\\" + fs::relative(dir, wine_prefix / "drive_c").string();
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    return path;
+  }
+
+  // Runs framepoke.exe in `cwd` with `args`, in the Windows code page that
+  // the locale `lc_all` implies (C.UTF-8: Windows-1252).
+  run_result run(const fs::path& cwd, const std::vector<std::string>& args,
+                 const std::string& lc_all = "C.UTF-8") const {
+    std::vector<std::string> argv = {wine_->string(), windows_exe.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::map<std::string, std::string> env = {
+        {"WINEPREFIX", wine_prefix.string()},
+        {"WINEDEBUG", "-all"},
+        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        {"LC_ALL", lc_all},
+        {"LOCPATH", lc_all == "C.UTF-8" ? "" : wine_locales.string()},
+        {"LANG", ""},
+        {"LANGUAGE", ""},
+        {"DISPLAY", ""},
+        {"WAYLAND_DISPLAY", ""},
+    };
+    return run_program(argv, cwd, env, cwd.parent_path());
+  }
+
+  // The name the program sees as argv[0], which starts its diagnostics.
+  static std::string program_name() { return z_drive_path(windows_exe); }
+
+  std::optional<fs::path> wine_;
+  fs::path case_dir_;
+  int next_row_ = 0;
+};
+
+// Frames whose routines differ, so that a pair out of order shows.
+void write_frames(const fs::path& dir) {
+  // Created out of name order: the expansion must not follow creation.
+  write_file(dir / "frame2.bin", std::string("\x01\x02\x00", 3));
+  write_file(dir / "frame0.bin", std::string("\x00\x00\x00", 3));
+  write_file(dir / "frame3.bin", std::string("\x01\x02\x03", 3));
+  write_file(dir / "frame1.bin", std::string("\x01\x00\x00", 3));
+  write_file(dir / "notes.txt", "not a frame\n");
+}
+
+const std::string frame_routines =
+    "frame0_bin_to_frame1_bin:\n    lda #$01\n    sta INFILE_SRC+$0000\n    rts\n"
+    "frame1_bin_to_frame2_bin:\n    lda #$02\n    sta INFILE_SRC+$0001\n    rts\n"
+    "frame2_bin_to_frame3_bin:\n    lda #$03\n    sta INFILE_SRC+$0002\n    rts\n";
+
+std::string frame_reports(const summary_settings& s = {}) {
+  return pair_report("frame0.bin", "frame1.bin", "frame0_bin_to_frame1_bin", s) +
+         pair_report("frame1.bin", "frame2.bin", "frame1_bin_to_frame2_bin", s) +
+         pair_report("frame2.bin", "frame3.bin", "frame2_bin_to_frame3_bin", s);
+}
+
+TEST_F(WindowsProgram, WildcardPatternsBecomeTheMatchingFilesInNameOrder) {
+  struct row {
+    std::vector<std::string> args;
+    std::string outfile;
+  };
+  const row rows[] = {
+      {{"*.bin"}, "out.asm"},
+      {{"-o", "anim.asm", "frame?.bin"}, "anim.asm"},
+      {{"frame0*", "frame1.bin", "f*2.bin", "frame3.*"}, "out.asm"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args.front() + " " + r.args.back());
+    fs::path dir = fresh_folder();
+    write_frames(dir);
+    summary_settings s;
+    s.outfile = r.outfile;
+    run_result result = run(dir, r.args);
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(crlf(banner() + frame_reports(s) + "done!\n"), result.out);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(crlf(frame_routines), read_file(dir / r.outfile));
+  }
+}
+
+TEST_F(WindowsProgram, PatternThatMatchesNothingIsPassedOnAsItIs) {
+  fs::path dir = fresh_folder();
+  write_frames(dir);
+  run_result result = run(dir, {"frame0.bin", "nothing*.bin"});
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ(crlf(banner() + summary("frame0.bin", "nothing*.bin") +
+                 "\nError: couldn't read file \"nothing*.bin\".\n"),
+            result.out);
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ("", read_file(dir / "out.asm"));
+}
+
+TEST_F(WindowsProgram, UnquotedQuestionMarkHelpWordIsAPatternToo) {
+  fs::create_directories(case_dir_);
+  const run_result native = run_program({native_binary.string()}, case_dir_, {}, case_dir_);
+  ASSERT_EQ(0, native.status);
+
+  fs::path dir = fresh_folder();
+  write_frames(dir);
+  run_result help = run(dir, {"-?"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ(crlf(native.out), help.out) << "the help, as on Linux but with CR LF";
+  EXPECT_EQ("", help.err);
+  EXPECT_FALSE(fs::exists(dir / "out.asm"));
+
+  // Once a file matches, -? stands for it: -q is an unknown letter that the
+  // scan skips, and the run goes on with the files.
+  write_file(dir / "-q", "");
+  run_result expanded = run(dir, {"-?", "frame0.bin", "frame1.bin"});
+  EXPECT_EQ(0, expanded.status);
+  EXPECT_EQ(crlf(banner() + pair_report("frame0.bin", "frame1.bin", "frame0_bin_to_frame1_bin") +
+                 "done!\n"),
+            expanded.out);
+  EXPECT_EQ(crlf(program_name() + ": unknown option -- q\n"), expanded.err);
+}
+
+TEST_F(WindowsProgram, OpensDriveBackslashAndSlashPaths) {
+  fs::path dir = fresh_folder();
+  write_file(dir / "a.bin", "AAAA");
+  write_file(dir / "sub" / "b.bin", "ABAA");
+  write_file(dir / "sub" / "deeper" / "c.bin", "ABCA");
+  write_file(dir / "d.bin", "ABCD");
+  write_file(dir / "e.bin", "EBCD");
+  const std::string here = windows_path(dir);
+  summary_settings s;
+  s.outfile = "sub\\routines.asm";
+  run_result result = run(dir, {"-o", s.outfile,
+                                "C:a.bin",                         // drive, relative
+                                here + "\\sub\\b.bin",             // drive and root
+                                "sub\\deeper/c.bin\\\\",           // mixed, trailing
+                                "sub/deeper\\..\\../d.bin",        // dot-dot
+                                z_drive_path(dir / "e.bin")});     // the Unix root
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ(crlf(banner() + pair_report("a.bin", "b.bin", "a_bin_to_b_bin", s) +
+                 pair_report("b.bin", "c.bin", "b_bin_to_c_bin", s) +
+                 pair_report("c.bin", "d.bin", "c_bin_to_d_bin", s) +
+                 pair_report("d.bin", "e.bin", "d_bin_to_e_bin", s) + "done!\n"),
+            result.out);
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ(crlf("a_bin_to_b_bin:\n    lda #$42\n    sta INFILE_SRC+$0001\n    rts\n"
+                 "b_bin_to_c_bin:\n    lda #$43\n    sta INFILE_SRC+$0002\n    rts\n"
+                 "c_bin_to_d_bin:\n    lda #$44\n    sta INFILE_SRC+$0003\n    rts\n"
+                 "d_bin_to_e_bin:\n    lda #$45\n    sta INFILE_SRC+$0000\n    rts\n"),
+            read_file(dir / "sub" / "routines.asm"));
+}
+
+TEST_F(WindowsProgram, ReportsErrorsWithCrLfAndExitStatusOne) {
+  struct row {
+    std::vector<std::string> args;
+    std::string out;  // after the banner
+    std::string err;
+    bool creates_outfile;
+  };
+  const std::string me = program_name();
+  const row rows[] = {
+      {{"a.bin"}, "\nError: no destination file given.\n", "", false},
+      {{"-q", "-i"}, "\nError: no files specified.\n",
+       me + ": unknown option -- q\n" + me + ": option requires an argument -- i\n", false},
+      {{"-r", "b", "a.bin", "b.bin"}, "\nError: valid values for -r are: a, x, y\n", "", false},
+      {{"-s", "abc", "a.bin", "b.bin"}, "\nError: -s needs an integer value for file offset\n", "",
+       false},
+      {{"-o", "nodir\\out.asm", "a.bin", "b.bin"},
+       "\nError: couldn't create file \"nodir\\out.asm\".\n", "", false},
+      // The message shows the path without its trailing separators...
+      {{"a.bin", "sub\\missing.bin\\"},
+       summary("a.bin", "missing.bin") + "\nError: couldn't read file \"sub\\missing.bin\".\n", "",
+       true},
+      // ...unless it is all separators, which the summary shows as "/".
+      {{"C:\\", "a.bin"}, summary("/", "a.bin") + "\nError: couldn't read file \"C:\\\".\n", "",
+       true},
+      {{"a.bin", "sub"}, summary("a.bin", "sub") + "\nError: couldn't read file \"sub\".\n", "",
+       true},
+      {{"a.bin", "short.bin"},
+       pair_report("a.bin", "short.bin", "a_bin_to_short_bin") +
+           "\nError: destination file \"short.bin\" is shorter than source file \"a.bin\".\n",
+       "", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args.front() + " " + r.args.back());
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "b.bin", "ABAA");
+    write_file(dir / "short.bin", "AB");
+    fs::create_directories(dir / "sub");
+    run_result result = run(dir, r.args);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(banner() + r.out), result.out);
+    EXPECT_EQ(crlf(r.err), result.err);
+    EXPECT_EQ(r.creates_outfile, fs::exists(dir / "out.asm"));
+    if (r.creates_outfile) {
+      EXPECT_EQ("", read_file(dir / "out.asm"));
+    }
+  }
+}
+
+// Windows files have no inode numbers (st_ino is always 0), so the check
+// that the output is not an input must compare something else.
+TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
+  const std::string routine = "a_bin_to_b_bin:\n    lda #$42\n    sta INFILE_SRC+$0001\n    rts\n";
+  {
+    SCOPED_TRACE("an existing output file that is no input");
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "b.bin", "ABAA");
+    write_file(dir / "x.asm", "old contents\r\n");
+    summary_settings s;
+    s.outfile = "x.asm";
+    run_result result = run(dir, {"-o", "x.asm", "a.bin", "b.bin"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(crlf(banner() + pair_report("a.bin", "b.bin", "a_bin_to_b_bin", s) + "done!\n"),
+              result.out);
+    EXPECT_EQ(crlf(routine), read_file(dir / "x.asm"));
+  }
+  {
+    SCOPED_TRACE("the same file spelt differently");
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "x.asm", "ABAA");
+    run_result result = run(dir, {"-o", "C:X.ASM", "a.bin", "sub\\..\\x.asm"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(banner() + "\nError: output file \"C:X.ASM\" is also an input file.\n"),
+              result.out);
+    EXPECT_EQ("ABAA", read_file(dir / "x.asm")) << "the input must stay as it was";
+  }
+}
+
+// In code page 932 (Shift-JIS) the second byte of a character can be 0x5c,
+// the backslash: U+8868 is 95 5c. Read byte by byte, "sub\<that>" would lose
+// its last byte as a trailing separator.
+TEST_F(WindowsProgram, BaseNameReadsTheDoubleByteAnsiCodePage) {
+  REQUIRE_OR_SKIP(fs::exists(wine_locales / "ja_JP.UTF-8" / "LC_CTYPE"),
+                  "needs the ja_JP locale sources for localedef (Debian package locales)");
+  const std::string utf8_name = "\xe8\xa1\xa8";   // U+8868 as the Unix file name
+  const std::string ansi_name = "\x95\x5c";       // the same in code page 932
+  const std::string routine = ansi_name +
+                              "_to_a_bin:\n    lda #$41\n    sta INFILE_SRC+$0001\n    rts\n";
+  for (const std::string& path : {"sub\\" + utf8_name, "sub\\" + utf8_name + "\\"}) {
+    SCOPED_TRACE(path);
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "sub" / utf8_name, "ABAA");
+    run_result result = run(dir, {path, "a.bin"}, "ja_JP.UTF-8");
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(crlf(banner() + pair_report(ansi_name, "a.bin", ansi_name + "_to_a_bin") + "done!\n"),
+              result.out);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(crlf(routine), read_file(dir / "out.asm"));
+  }
+}
+
+// The command line and fopen use the ANSI code page, so the same-file check
+// must read names in it too; read in any other way, a name with a character
+// beyond ASCII denotes another file, and the input would be emptied as the
+// output.
+TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
+  struct row {
+    std::string lc_all;
+    std::string utf8_name;  // the Unix file name
+    std::string ansi_name;  // what the program gets
+  };
+  const row rows[] = {
+      {"C.UTF-8", "\xe2\x82\xac.bin", "\x80.bin"},     // the euro sign in code page 1252
+      {"ja_JP.UTF-8", "\xe8\xa1\xa8.bin", "\x95\x5c.bin"},  // U+8868 in code page 932
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.lc_all);
+    if (r.lc_all != "C.UTF-8")
+      REQUIRE_OR_SKIP(fs::exists(wine_locales / r.lc_all / "LC_CTYPE"),
+                      "needs the ja_JP locale sources for localedef (Debian package locales)");
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "sub" / r.utf8_name, "ABAA");
+    run_result result = run(dir, {"-o", "sub/" + r.utf8_name, "a.bin", "sub\\" + r.utf8_name},
+                            r.lc_all);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(banner() + "\nError: output file \"sub/" + r.ansi_name +
+                   "\" is also an input file.\n"),
+              result.out);
+    EXPECT_EQ("ABAA", read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
+  }
+}
+
+}  // namespace

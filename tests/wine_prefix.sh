@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The shared ground of the Windows tests, as a CTest fixture.
+#
+#   wine_prefix.sh setup PREFIX LOCALES   makes the Wine prefix the tests run
+#                                         in, and the ja_JP locale in LOCALES
+#   wine_prefix.sh stop PREFIX            waits until that prefix's Wine
+#                                         processes have ended
+#
+# Wine's first start in a new prefix takes several seconds, so the prefix is
+# made once, here, and kept in the build tree for later runs.
+set -euo pipefail
+mode=$1 prefix=$2
+
+if ! command -v wine >/dev/null && ! command -v wine64 >/dev/null; then
+  if [[ ${CI:-} == true ]]; then
+    echo "FAILED: needs wine (Debian package wine)"
+    exit 1
+  fi
+  echo "SKIPPED: needs wine (Debian package wine)"
+  exit 77
+fi
+wine=$(command -v wine || command -v wine64)
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+if [[ $mode == stop ]]; then
+  [[ -d $prefix ]] && wineserver -w
+  exit 0
+fi
+
+locales=$3
+if [[ ! -f $prefix/system.reg ]]; then
+  rm -rf "$prefix"
+  mkdir -p "$(dirname "$prefix")"
+  log=$prefix.log
+  if ! "$wine" wineboot --init >"$log" 2>&1; then
+    cat "$log"
+    exit 1
+  fi
+  # The registry reaches the disk when the server ends.
+  wineserver -w
+  [[ -f $prefix/system.reg ]] || { echo "wineboot made no prefix in $prefix"; cat "$log"; exit 1; }
+fi
+
+# Wine takes its ANSI code page from the Unix locale: ja_JP gives code page
+# 932 (Shift-JIS). The locale is compiled into the build tree, so the
+# machine needs only the locale sources, not a generated locale.
+if [[ ! -f $locales/ja_JP.UTF-8/LC_CTYPE ]]; then
+  mkdir -p "$locales"
+  localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8" ||
+    echo "localedef could not make ja_JP.UTF-8; the code page test will say what is missing"
+fi
