@@ -114,7 +114,8 @@ TEST(Assemblers, AgreeOnEveryRegisterIndentAndLabel) {
                              label_option + " a b c a");
       const std::string source = read_text(dir / "out.asm");
       ASSERT_EQ(3u, count_of(source, "_to_")) << "three routines for a b c a";
-      const std::string instruction_start = "\n" + std::string(static_cast<std::size_t>(indent), ' ');
+      const std::string instruction_start =
+          std::string(1, '\n').append(static_cast<std::size_t>(indent), ' ');
       ASSERT_EQ(count_of(source, "\n") - 3, count_of(source, instruction_start))
           << "every line but the three labels starts with the indentation";
       ASSERT_EQ(0u, count_of(source, instruction_start + " ")) << "and with no more spaces";
