@@ -21,13 +21,15 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 # The whole suite again, built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer (-DFRAMEPOKE_SANITIZE=ON) in its own build folder. The Windows
 # program and the release packages are not built this way; their tests run
-# in the normal build only.
+# in the normal build only. Nor is the out-of-memory test: the sanitizers
+# reserve more address space than its limit allows.
 cmake -S . -B build-asan -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages'
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages' \
+  -E 'Hardening.ExhaustedMemoryEndsWithItsMessage'
 # --- end of sanitizer run ---------------------------------------------------
 
 # --- Fuzzing ----------------------------------------------------------------
