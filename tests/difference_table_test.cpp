@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_file.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,24 +16,7 @@
 
 namespace {
 
-using bytes = std::vector<std::uint8_t>;
 using table_contents = std::map<int, std::vector<std::uint64_t>>;
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-file_ptr file_holding(const bytes& content) {
-  file_ptr file(std::tmpfile());
-  if (!file) {
-    ADD_FAILURE() << "tmpfile failed";
-    return file;
-  }
-  if (!content.empty()) std::fwrite(content.data(), 1, content.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
 
 // The non-empty entries, value -> offsets.
 table_contents contents_of(const difference_table& table) {

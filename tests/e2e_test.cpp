@@ -1,12 +1,6 @@
 // End-to-end tests: run the built framepoke in a fresh folder and compare
 // its standard output, standard error, exit status and output file byte for
 // byte.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <csignal>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,62 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "run_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Runs the tool with `args` (argv[0] is "framepoke") in `folder`. A
-// `file_size_limit` makes every write past that many bytes fail, the way a
-// full disk does.
-outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
-               rlim_t file_size_limit = RLIM_INFINITY) {
-  const fs::path out_path = folder / ".stdout";
-  const fs::path err_path = folder / ".stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out_fd < 0 || err_fd < 0) _exit(126);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    if (file_size_limit != RLIM_INFINITY) {
-      rlimit limit{file_size_limit, file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of killing
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("framepoke"));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(FRAMEPOKE_BINARY, argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  outcome result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return result;
-}
 
 const std::string banner =
     std::string(79, '=') + "\n" +
@@ -129,58 +72,15 @@ const std::string help_text =
     "\n"
     "Have fun!\n";
 
-struct pair_view {
-  std::string src = "a.bin";
-  std::string dst = "b.bin";
-  std::string label_line = "a_bin_to_b_bin:";
-  int skip = 0;
-  std::string outfile = "out.asm";
-  std::string label = "INFILE_SRC";
-  char reg = 'a';
-};
-
-std::string summary(const pair_view& p) {
-  std::ostringstream s;
-  s << "src filename:      " << p.src << "\n"
-    << "dst filename:      " << p.dst << "\n"
-    << "skip bytes:        " << p.skip << "\n"
-    << "output filename:   " << p.outfile << "\n"
-    << "label:             " << p.label << "\n"
-    << "register:          " << p.reg << "\n";
-  return s.str();
-}
-
-// The console text of a pair whose inputs opened: summary and label echo.
-std::string pair_console(const pair_view& p) {
-  return summary(p) + "acme symbol:       " + p.label_line + "\n\n";
-}
-
 std::string bytes(std::initializer_list<unsigned> values) {
   std::string s;
   for (unsigned v : values) s += static_cast<char>(v);
   return s;
 }
 
-class EndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "framepoke-e2e-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    // The worked example of the documentation, reused by most tests.
-    write_file(dir_ / "a.bin", bytes({0, 0, 0, 0, 0}));
-    write_file(dir_ / "b.bin", bytes({1, 2, 2, 0, 5}));
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  outcome run(const std::vector<std::string>& args, rlim_t file_size_limit = RLIM_INFINITY) {
-    return run_in(dir_, args, file_size_limit);
-  }
-  std::string output(const std::string& name = "out.asm") { return read_file(dir_ / name); }
-  bool exists(const std::string& name) { return fs::exists(dir_ / name); }
-
-  fs::path dir_;
-};
+// Every test starts in a fresh folder holding the documentation's worked
+// example: a.bin = 00 00 00 00 00, b.bin = 01 02 02 00 05.
+class EndToEnd : public tool_test {};
 
 const std::string example_x =
     "a_bin_to_b_bin:\n"
@@ -191,17 +91,6 @@ const std::string example_x =
     "    stx screen+$0002\n"
     "    ldx #$05\n"
     "    stx screen+$0004\n"
-    "    rts\n";
-
-const std::string example_a =
-    "a_bin_to_b_bin:\n"
-    "    lda #$01\n"
-    "    sta INFILE_SRC+$0000\n"
-    "    lda #$02\n"
-    "    sta INFILE_SRC+$0001\n"
-    "    sta INFILE_SRC+$0002\n"
-    "    lda #$05\n"
-    "    sta INFILE_SRC+$0004\n"
     "    rts\n";
 
 // ---------------------------------------------------------------- help
@@ -625,7 +514,9 @@ TEST_F(EndToEnd, PairThatCannotBeWrittenWholeIsTakenBackOut) {
   // the first routine, not with half of the second.
   write_file(dir_ / "zeros", std::string(4000, '\0'));
   write_file(dir_ / "ones", std::string(4000, '\1'));
-  outcome r = run({"a.bin", "b.bin", "zeros", "ones"}, 4096);
+  run_options small_files;
+  small_files.file_size = 4096;
+  outcome r = run({"a.bin", "b.bin", "zeros", "ones"}, small_files);
   pair_view ab, bz{"b.bin", "zeros", "b_bin_to_zeros:"}, zo{"zeros", "ones", "zeros_to_ones:"};
   EXPECT_EQ(banner + pair_console(ab) + pair_console(bz) + pair_console(zo) +
                 "\nError: couldn't write file \"out.asm\".\n",

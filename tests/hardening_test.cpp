@@ -25,103 +25,11 @@
 #include <gtest/gtest.h>
 
 #include "help_text.h"
+#include "run_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-  long max_rss_kib = 0;
-};
-
-// How a run is started besides its arguments.
-struct run_options {
-  std::vector<std::string> prefix;               // e.g. prlimit and its options
-  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
-  rlim_t open_files = RLIM_INFINITY;            // RLIMIT_NOFILE
-  rlim_t file_size = RLIM_INFINITY;             // RLIMIT_FSIZE (SIGXFSZ ignored)
-};
-
-// Runs `prefix... framepoke args...` in `folder` with standard input closed
-// to /dev/null. A run that is still going after 120 seconds is killed by its
-// alarm, which shows as a status of 128 + SIGALRM instead of a hang.
-outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
-               const run_options& options = {}) {
-  const fs::path out_path = folder / ".stdout";
-  const fs::path err_path = folder / ".stderr";
-  std::vector<std::string> words = options.prefix;
-  words.push_back(options.prefix.empty() ? "framepoke" : FRAMEPOKE_BINARY);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int in_fd = open("/dev/null", O_RDONLY);
-    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
-    dup2(in_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    std::signal(SIGPIPE, SIG_DFL);  // the test ignores it for its pipe writer
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    if (options.file_size != RLIM_INFINITY) {
-      rlimit limit{options.file_size, options.file_size};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      std::signal(SIGXFSZ, SIG_IGN);
-    }
-    if (options.open_files != RLIM_INFINITY) {
-      rlimit limit{options.open_files, options.open_files};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    alarm(120);
-    if (options.prefix.empty())
-      execv(FRAMEPOKE_BINARY, argv.data());
-    else
-      execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  rusage usage{};
-  wait4(pid, &wstatus, 0, &usage);
-  outcome result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  result.max_rss_kib = usage.ru_maxrss;
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return result;
-}
-
-bool tool_exists(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
 
 std::string banner() {
   std::ostringstream s;
@@ -129,70 +37,12 @@ std::string banner() {
   return s.str();
 }
 
-struct pair_view {
-  std::string src = "a.bin";
-  std::string dst = "b.bin";
-  std::string label_line = "a_bin_to_b_bin:";
-  long skip = 0;
-  std::string outfile = "out.asm";
-  std::string label = "INFILE_SRC";
-  char reg = 'a';
-};
-
-std::string summary(const pair_view& p) {
-  std::ostringstream s;
-  s << "src filename:      " << p.src << "\n"
-    << "dst filename:      " << p.dst << "\n"
-    << "skip bytes:        " << p.skip << "\n"
-    << "output filename:   " << p.outfile << "\n"
-    << "label:             " << p.label << "\n"
-    << "register:          " << p.reg << "\n";
-  return s.str();
-}
-
-std::string pair_console(const pair_view& p) {
-  return summary(p) + "acme symbol:       " + p.label_line + "\n\n";
-}
-
-std::string quoted(const std::string& what, const std::string& path) {
-  return "\nError: " + what + " \"" + path + "\".\n";
-}
-
-const std::string example_a =
-    "a_bin_to_b_bin:\n"
-    "    lda #$01\n"
-    "    sta INFILE_SRC+$0000\n"
-    "    lda #$02\n"
-    "    sta INFILE_SRC+$0001\n"
-    "    sta INFILE_SRC+$0002\n"
-    "    lda #$05\n"
-    "    sta INFILE_SRC+$0004\n"
-    "    rts\n";
-
-class Hardening : public ::testing::Test {
+class Hardening : public tool_test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "framepoke-hardening-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    write_file(dir_ / "a.bin", std::string(5, '\0'));
-    write_file(dir_ / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
+    tool_test::SetUp();
     write_file(dir_ / "plain.txt", "not a folder\n");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_ / "ro", fs::perms::owner_all, ec);
-    fs::permissions(dir_ / "locked.bin", fs::perms::owner_all, ec);
-    fs::remove_all(dir_);
-  }
-
-  outcome run(const std::vector<std::string>& args, const run_options& options = {}) {
-    return run_in(dir_, args, options);
-  }
-  std::string output(const std::string& name = "out.asm") { return read_file(dir_ / name); }
-  bool exists(const std::string& name) { return fs::exists(fs::symlink_status(dir_ / name)); }
-
-  fs::path dir_;
 };
 
 // ------------------------------------------------------------- outputs

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -10,24 +12,6 @@
 #include <vector>
 
 namespace {
-
-using bytes = std::vector<std::uint8_t>;
-
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
-file_ptr file_holding(const bytes& content) {
-  file_ptr file(std::tmpfile());
-  if (!file) {
-    ADD_FAILURE() << "tmpfile failed";
-    return file;
-  }
-  if (!content.empty()) std::fwrite(content.data(), 1, content.size(), file.get());
-  std::rewind(file.get());
-  return file;
-}
 
 text_output::sink into(std::string& text) {
   return [&text](const char* data, std::size_t size) {
