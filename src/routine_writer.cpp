@@ -124,13 +124,13 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
       out.write(mode.load);
       out.write(std::string_view(digits, 3));
     }
-    // A line is built in place in the buffer when the room it claims fits
-    // in the buffer; a longer one (a huge indentation, or a small buffer)
-    // goes the slow way, which keeps it intact. A short prefix is copied as
-    // a fixed-size block, which is cheaper than a copy of its exact length.
+    // A line is built in place in the buffer, which `claim` grows when it is
+    // too small. Only a line too long to be worth a buffer of its own (a huge
+    // indentation) goes the slow way, piece by piece. A short prefix is
+    // copied as a fixed-size block, which is cheaper than its exact length.
     const std::size_t padded_size = prefix.size() <= padded.size() ? padded.size() : prefix.size();
     const std::size_t claimed = padded_size + max_offset_digits + 8;
-    if (claimed > std::min<std::size_t>(4096, out.capacity())) {
+    if (claimed > 4096) {
       entry.for_each([&](std::uint64_t offset) {
         char digits[max_offset_digits];
         out.write(prefix);

@@ -50,9 +50,6 @@ class text_output {
   char* claim(std::size_t size);
   void commit(std::size_t used) { used_ += used; }
 
-  /// Size of the buffer now; `claim` grows it when asked for more.
-  std::size_t capacity() const { return capacity_; }
-
   /// Hands everything buffered to the sink; returns `ok()`.
   bool flush();
 
