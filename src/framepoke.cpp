@@ -107,20 +107,20 @@ file_handle open_input(const std::string& path) {
 // The output file's size before a pair is appended, so that a failed pair
 // can be taken back out; nothing can be taken back from a device.
 struct rollback_point {
-  std::string path;
+  std::filesystem::path path;
   bool possible = false;
   std::uintmax_t size = 0;
 
-  explicit rollback_point(const std::string& outfile) : path(outfile) {
+  explicit rollback_point(const std::string& outfile) : path(fs_path(outfile)) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(fs_path(path), ec)) {
-      size = std::filesystem::file_size(fs_path(path), ec);
+    if (std::filesystem::is_regular_file(path, ec)) {
+      size = std::filesystem::file_size(path, ec);
       possible = !ec;
     }
   }
   void restore() const {
     std::error_code ec;
-    if (possible) std::filesystem::resize_file(fs_path(path), size, ec);
+    if (possible) std::filesystem::resize_file(path, size, ec);
   }
 };
 
@@ -155,12 +155,13 @@ void write_pair(const run_settings& settings, const std::string& label_line,
 void check_outfile_is_not_an_input(const run_settings& settings,
                                    const std::vector<std::string>& files) {
   std::error_code ec;
-  if (!std::filesystem::exists(fs_path(settings.outfile), ec)) return;
+  const std::filesystem::path outfile = fs_path(settings.outfile);
+  if (!std::filesystem::exists(outfile, ec)) return;
   for (const std::string& file : files) {
     // Compare the name as it will be opened, trailing separators removed.
     std::string opened = file;
     base_name(opened);
-    if (std::filesystem::equivalent(fs_path(settings.outfile), fs_path(opened), ec))
+    if (std::filesystem::equivalent(outfile, fs_path(opened), ec))
       throw run_failure("\nError: output file \"" + settings.outfile + "\" is also an input file.\n");
   }
 }
