@@ -38,7 +38,8 @@ outcome run_in(const std::filesystem::path& folder, const std::vector<std::strin
 /// The whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
-/// Creates or replaces a file holding exactly `bytes`.
+/// Creates or replaces a file holding exactly `bytes`, and the folders it
+/// lies in where they are missing.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 /// True when the environment says CI=true: missing tools then fail tests.

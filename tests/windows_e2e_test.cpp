@@ -21,8 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -30,6 +28,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "run_support.h"
 
 extern char** environ;
 
@@ -41,11 +41,6 @@ const fs::path native_binary = FRAMEPOKE_BINARY;
 const fs::path windows_exe = FRAMEPOKE_WINDOWS_EXE;
 const fs::path wine_prefix = FRAMEPOKE_WINE_PREFIX;
 const fs::path wine_locales = FRAMEPOKE_WINE_LOCALES;
-
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
 
 // A missing tool skips the test, except in CI, where it is a failure.
 #define REQUIRE_OR_SKIP(condition, why) \
@@ -80,16 +75,6 @@ std::string crlf(std::string_view text) {
     out += c;
   }
   return out;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // How Wine names a Unix path for a Windows program: on drive Z:, which is
@@ -169,19 +154,21 @@ struct summary_settings {
   int skip = 0;
 };
 
+pair_view pair_of(const std::string& src, const std::string& dst, const std::string& label,
+                  const summary_settings& s) {
+  return {src, dst, label + ":", s.skip, s.outfile, s.label, s.reg};
+}
+
 // The six summary lines of a pair.
 std::string summary(const std::string& src, const std::string& dst,
                     const summary_settings& s = {}) {
-  return "src filename:      " + src + "\ndst filename:      " + dst +
-         "\nskip bytes:        " + std::to_string(s.skip) + "\noutput filename:   " + s.outfile +
-         "\nlabel:             " + s.label + "\nregister:          " + std::string(1, s.reg) +
-         "\n";
+  return summary(pair_of(src, dst, "", s));
 }
 
 // The summary and the echoed label line of a pair that is written.
 std::string pair_report(const std::string& src, const std::string& dst, const std::string& label,
                         const summary_settings& s = {}) {
-  return summary(src, dst, s) + "acme symbol:       " + label + ":\n\n";
+  return pair_console(pair_of(src, dst, label, s));
 }
 
 class WindowsProgram : public ::testing::Test {

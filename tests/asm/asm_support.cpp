@@ -4,10 +4,8 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace asm_test {
 
@@ -36,23 +34,14 @@ std::string quote(const std::string& text) {
   return quoted + "'";
 }
 
-bool have_tool(const std::string& tool) {
-  return std::system(("command -v " + quote(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 std::string missing_tools(const std::vector<tool_need>& needs) {
   std::string missing;
   for (const tool_need& need : needs) {
-    if (have_tool(need.tool)) continue;
+    if (tool_exists(need.tool)) continue;
     if (!missing.empty()) missing += ", ";
     missing += need.tool + " (Debian package " + need.package + ")";
   }
   return missing;
-}
-
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
 }
 
 fs::path fresh_dir() {
@@ -72,21 +61,9 @@ void write_file(const fs::path& path, const bytes& content) {
             static_cast<std::streamsize>(content.size()));
 }
 
-void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
 bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string hex(const bytes& data) {
@@ -136,16 +113,16 @@ std::string hex4(unsigned value) {
 
 command_result assemble_acme(const fs::path& dir, const std::string& label, unsigned address,
                              const fs::path& source, const fs::path& out) {
-  write_text(dir / "prelude_acme.a", label + " = " + hex4(address) + "\n* = $1000\n!source \"" +
+  ::write_file(dir / "prelude_acme.a", label + " = " + hex4(address) + "\n* = $1000\n!source \"" +
                                          source.string() + "\"\n");
   return run_in(dir, "acme -f plain -o " + quote(out.string()) + " prelude_acme.a");
 }
 
 command_result assemble_ca65(const fs::path& dir, const std::string& label, unsigned address,
                              const fs::path& source, const fs::path& out) {
-  write_text(dir / "prelude_ca65.s",
+  ::write_file(dir / "prelude_ca65.s",
              label + " = " + hex4(address) + "\n.include \"" + source.string() + "\"\n");
-  write_text(dir / "origin.cfg",
+  ::write_file(dir / "origin.cfg",
              "MEMORY { RAM: start = $1000, size = $f000, file = %O; }\n"
              "SEGMENTS { CODE: load = RAM, type = ro; }\n");
   return run_in(dir, "ca65 -o prelude_ca65.o prelude_ca65.s && ld65 -C origin.cfg -o " +
@@ -154,14 +131,14 @@ command_result assemble_ca65(const fs::path& dir, const std::string& label, unsi
 
 command_result assemble_64tass(const fs::path& dir, const std::string& label, unsigned address,
                                const fs::path& source, const fs::path& out) {
-  write_text(dir / "prelude_64tass.s", label + " = " + hex4(address) +
+  ::write_file(dir / "prelude_64tass.s", label + " = " + hex4(address) +
                                            "\n* = $1000\n.include \"" + source.string() + "\"\n");
   return run_in(dir, "64tass -q -b -o " + quote(out.string()) + " prelude_64tass.s");
 }
 
 command_result assemble_xa(const fs::path& dir, const std::string& label, unsigned address,
                            const fs::path& source, const fs::path& out) {
-  write_text(dir / "prelude_xa.s", label + " = " + hex4(address) + "\n*=$1000\n#include \"" +
+  ::write_file(dir / "prelude_xa.s", label + " = " + hex4(address) + "\n*=$1000\n#include \"" +
                                        source.string() + "\"\n");
   return run_in(dir, "xa -o " + quote(out.string()) + " prelude_xa.s");
 }
@@ -169,7 +146,7 @@ command_result assemble_xa(const fs::path& dir, const std::string& label, unsign
 command_result assemble_dasm(const fs::path& dir, const std::string& label, unsigned address,
                              const fs::path& source, const fs::path& out) {
   // dasm reads a word in column 1 as a label, so its directives are indented.
-  write_text(dir / "prelude_dasm.s", "    processor 6502\n" + label + " = " + hex4(address) +
+  ::write_file(dir / "prelude_dasm.s", "    processor 6502\n" + label + " = " + hex4(address) +
                                          "\n    org $1000\n    include \"" + source.string() +
                                          "\"\n");
   return run_in(dir, "dasm prelude_dasm.s -f3 -o" + quote(out.string()));

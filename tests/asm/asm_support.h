@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "run_support.h"
+
 namespace asm_test {
 
 namespace fs = std::filesystem;
@@ -23,7 +25,6 @@ struct command_result {
 command_result run_in(const fs::path& dir, const std::string& command);
 
 std::string quote(const std::string& text);
-bool have_tool(const std::string& tool);
 
 // The tools of `needs` that are missing, each as "tool (Debian package p)".
 struct tool_need {
@@ -31,15 +32,12 @@ struct tool_need {
   std::string package;
 };
 std::string missing_tools(const std::vector<tool_need>& needs);
-bool in_ci();
 
 // An empty directory of its own for the running test.
 fs::path fresh_dir();
 
 void write_file(const fs::path& path, const bytes& content);
-void write_text(const fs::path& path, const std::string& text);
 bytes read_file(const fs::path& path);
-std::string read_text(const fs::path& path);
 std::string hex(const bytes& data);
 
 // Runs the built framepoke in `dir`; a failing run fails the calling test.
@@ -88,7 +86,7 @@ void scribble(bytes& frame, std::size_t count, random_source& random);
   do {                                                                   \
     const std::string missing_ = ::asm_test::missing_tools(needs);       \
     if (!missing_.empty()) {                                             \
-      if (::asm_test::in_ci()) FAIL() << "CI=true and missing " << missing_; \
+      if (::in_ci()) FAIL() << "CI=true and missing " << missing_; \
       GTEST_SKIP() << "needs " << missing_;                              \
     }                                                                    \
   } while (0)

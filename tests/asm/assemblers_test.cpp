@@ -112,7 +112,7 @@ TEST(Assemblers, AgreeOnEveryRegisterIndentAndLabel) {
       const std::string label_option = label == "INFILE_SRC" ? "" : " -l " + label;
       run_framepoke(dir, std::string("-r ") + reg + " -i " + std::to_string(indent) +
                              label_option + " a b c a");
-      const std::string source = read_text(dir / "out.asm");
+      const std::string source = ::read_file(dir / "out.asm");
       ASSERT_EQ(3u, count_of(source, "_to_")) << "three routines for a b c a";
       const std::string instruction_start =
           std::string(1, '\n').append(static_cast<std::size_t>(indent), ' ');

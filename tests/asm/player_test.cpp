@@ -28,7 +28,7 @@ TEST(ExamplePlayer, AssemblesIntoAPrgThatHoldsTheSpeedcode) {
 
   // The speedcode assembled on its own at the address where the player has
   // its first routine must be found there in the .prg, byte for byte.
-  const std::string symbols = read_text(dir / "symbols.txt");
+  const std::string symbols = ::read_file(dir / "symbols.txt");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(symbols, found,
                                 std::regex(R"(frame0_bin_to_frame1_bin\s*=\s*\$([0-9a-fA-F]+))")))
@@ -40,7 +40,7 @@ TEST(ExamplePlayer, AssemblesIntoAPrgThatHoldsTheSpeedcode) {
 
   char origin[32];
   std::snprintf(origin, sizeof origin, "* = $%04x\n", first);
-  write_text(dir / "alone.a", std::string("SCREEN = $0400\n") + origin + "!source \"frames.asm\"\n");
+  ::write_file(dir / "alone.a", std::string("SCREEN = $0400\n") + origin + "!source \"frames.asm\"\n");
   const command_result alone = run_in(dir, "acme -f plain -o alone.bin alone.a");
   ASSERT_EQ(0, alone.status) << alone.output;
   const bytes speedcode = read_file(dir / "alone.bin");

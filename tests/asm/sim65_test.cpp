@@ -89,7 +89,7 @@ class sim65_harness {
     for (std::size_t frame : s.order) arguments += " " + file_name(s, frame);
     if (run_framepoke(dir_, arguments).status != 0) return false;
     arguments_ = arguments;
-    speedcode_ = read_text(dir_ / "speedcode.asm");
+    speedcode_ = ::read_file(dir_ / "speedcode.asm");
     write_sequence_include();
     fs::copy_file(HARNESS_SOURCE, dir_ / "sim65_harness.s", fs::copy_options::overwrite_existing);
     return build();
@@ -146,18 +146,18 @@ class sim65_harness {
     for (std::size_t frame : s_.order) inc << "        .addr name_" << frame << "\n";
     for (std::size_t i = 0; i < s_.frames.size(); ++i)
       inc << "name_" << i << ": .asciiz \"p" << i << ".bin\"\n";
-    write_text(dir_ / "sequence.inc", inc.str());
+    ::write_file(dir_ / "sequence.inc", inc.str());
   }
 
   bool build() {
-    write_text(dir_ / "speedcode.asm", speedcode_);
+    ::write_file(dir_ / "speedcode.asm", speedcode_);
     fs::remove(dir_ / "harness.prg");
     const command_result built =
         run_in(dir_, "cl65 -t sim6502 -g -Ln labels.txt -o harness.prg sim65_harness.s");
     EXPECT_EQ(0, built.status) << arguments_ << "\n" << built.output;
     if (built.status != 0) return false;
     labels_.clear();
-    std::istringstream in(read_text(dir_ / "labels.txt"));
+    std::istringstream in(::read_file(dir_ / "labels.txt"));
     for (std::string al, address, name; in >> al >> address >> name;)
       labels_.emplace_back(name.substr(1), std::stol(address, nullptr, 16));
     return true;
