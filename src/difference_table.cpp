@@ -33,7 +33,8 @@ void offset_list::push_back_slow(std::uint64_t offset) {
         chunks_.empty() ? first_chunk_bytes
                         : std::min(max_chunk_bytes, chunks_.back().capacity * 2);
     chunk fresh;
-    fresh.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    // Left uninitialised: every byte is written before it is read.
+    fresh.bytes.reset(new std::uint8_t[capacity]);
     fresh.capacity = capacity;
     if (!chunks_.empty())
       chunks_.back().used = static_cast<std::uint32_t>(cursor_ - chunks_.back().bytes.get());
@@ -86,6 +87,7 @@ std::size_t difference_table::memory_bytes() const {
 
 namespace {
 
+#if defined(__SSE2__)
 // std::popcount becomes a library call where the target has no instruction
 // for it; this is the same computation, inline.
 std::size_t count_bits(std::uint64_t x) {
@@ -94,6 +96,7 @@ std::size_t count_bits(std::uint64_t x) {
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
   return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
 }
+#endif
 
 // Records every position where the two blocks differ. Sixty-four bytes are
 // compared at a time into a mask of differing positions, so equal stretches

@@ -34,14 +34,14 @@ std::string make_label_line(std::string_view source_base, std::string_view desti
 
 text_output::text_output(sink destination, std::size_t capacity)
     : sink_(std::move(destination)),
-      buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(capacity, 64))),
+      buffer_(new char[std::max<std::size_t>(capacity, 64)]),
       capacity_(std::max<std::size_t>(capacity, 64)) {}
 
 char* text_output::claim(std::size_t size) {
   if (capacity_ - used_ < size) {
     flush();
     if (capacity_ < size) {
-      buffer_ = std::make_unique_for_overwrite<char[]>(size);
+      buffer_.reset(new char[size]);
       capacity_ = size;
     }
   }

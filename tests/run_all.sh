@@ -4,14 +4,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build
+cmake -S . -B build -DFRAMEPOKE_WERROR=ON
 cmake --build build -j "$jobs"
 
 # --- Windows program: cross-built for the tests that run it under Wine -------
 # The tests look for it in build/mingw; without MinGW-w64 they report
 # themselves skipped, and under CI=true the build below fails instead.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; then
-  cmake -S . -B build/mingw --toolchain cmake/mingw-w64-x86_64.cmake -DFRAMEPOKE_TESTS=OFF
+  cmake -S . -B build/mingw --toolchain cmake/mingw-w64-x86_64.cmake -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_TESTS=OFF
   cmake --build build/mingw -j "$jobs"
 fi
 # --- end of Windows program ---------------------------------------------------
@@ -23,7 +23,7 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 # program and the release packages are not built this way; their tests run
 # in the normal build only. Nor is the out-of-memory test: the sanitizers
 # reserve more address space than its limit allows.
-cmake -S . -B build-asan -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
