@@ -1,0 +1,12 @@
+# Cross-builds framepoke for 32-bit x86 Linux with Debian's g++-i686-linux-gnu:
+#
+#   cmake -S . -B build-i686 --toolchain cmake/i686-linux-gnu.cmake
+#
+# An x86-64 kernel runs the result natively. The programs name the cross
+# package's loader and libraries, so they start here without a 32-bit
+# system installed; no emulator hides 32-bit file-size limits from them.
+set(FRAMEPOKE_CROSS_TRIPLE i686-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-Wl,--dynamic-linker=/usr/i686-linux-gnu/lib/ld-linux.so.2 -Wl,-rpath,/usr/i686-linux-gnu/lib")
