@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "difference_table.h"
+#include "run_error.h"
 #include "routine_writer.h"
 
 namespace {
@@ -77,29 +78,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       destination.push_back(static_cast<std::uint8_t>(data[i] + (r % 3 == 2 ? r : 0)));
   }
 
-  std::FILE* src = memory_file(source);
-  std::FILE* dst = memory_file(destination);
+  input_file src(memory_file(source), "src");
+  input_file dst(memory_file(destination), "dst");
   const reg_mode& mode = find_reg_mode(reg);
-  const difference_table table = build_difference_table(src, dst, skip, indent, mode.store, label);
-  std::fclose(src);
-  std::fclose(dst);
-
   const std::size_t from = skip > 0 ? static_cast<std::size_t>(skip) : 0;
   const std::size_t compared = source.size() > from ? source.size() - from : 0;
   const std::size_t available = destination.size() > from ? destination.size() - from : 0;
-  if (available < compared) {
-    if (table.status != table_status::destination_short) fail("shortfall not reported");
+  difference_table table;
+  try {
+    table = build_difference_table(src, dst, skip, indent, mode.store, label);
+  } catch (const run_error& e) {
+    if (available >= compared) fail("complete comparison not reported");
+    if (std::string(e.what()).find("is shorter than") == std::string::npos)
+      fail("shortfall not reported");
     return 0;
   }
-  if (table.status != table_status::complete) fail("complete comparison not reported");
+  if (available < compared) fail("shortfall not reported");
 
   std::string text;
-  text_output out([&](const char* bytes, std::size_t n) {
-    text.append(bytes, n);
-    return true;
-  });
+  text_output out([&](const char* bytes, std::size_t n) { text.append(bytes, n); });
   write_routine_body(table, mode, indent, out);
-  if (!out.flush()) fail("sink refused");
+  out.flush();
 
   // Run the routine on the source's bytes.
   std::vector<std::uint8_t> memory(compared);

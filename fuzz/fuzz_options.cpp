@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "options.h"
+#include "run_error.h"
 
 namespace {
 
@@ -111,22 +112,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   run_settings settings;
   std::ostringstream diagnostics;
-  const option_scan scan =
-      parse_options(static_cast<int>(args.size()), argv.data(), settings, diagnostics);
+  std::string error;
+  int first_file = static_cast<int>(args.size());
+  try {
+    first_file = parse_options(static_cast<int>(args.size()), argv.data(), settings, diagnostics);
+  } catch (const run_error& e) {
+    error = e.what();
+  }
 
   const reference_scan expected = scan_by_the_rules(args);
-  if (scan.error != expected.error) fail("message differs");
-  if (scan.first_file != expected.first_file) fail("first file differs");
+  if (error != expected.error) fail("message differs");
+  if (error.empty() && first_file != expected.first_file) fail("first file differs");
   if (diagnostics.str() != expected.diagnostics) fail("diagnostics differ");
   if (settings.indent != expected.settings.indent || settings.skip != expected.settings.skip ||
       settings.label != expected.settings.label || settings.outfile != expected.settings.outfile ||
       settings.reg != expected.settings.reg)
     fail("settings differ");
-  if (scan.error.empty() && (settings.indent < 0 || settings.label.size() > 127 ||
+  if (error.empty() && (settings.indent < 0 || settings.label.size() > 127 ||
                              settings.outfile.size() > 127 ||
                              std::string("axy").find(settings.reg) == std::string::npos))
     fail("accepted settings out of their limits");
-  if (scan.first_file < 1 || scan.first_file > static_cast<int>(args.size()))
+  if (first_file < 1 || first_file > static_cast<int>(args.size()))
     fail("first file outside the argument vector");
   return 0;
 }

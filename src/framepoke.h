@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "options.h"
+#include "output_file.h"
 #include "routine_writer.h"
 
 /// The last component of `path`, examined as characters of the user's
@@ -21,19 +22,21 @@
 /// from `path` itself, which is then the name to open and to show.
 std::string base_name(std::string& path);
 
-/// Writes one routine per consecutive pair of `files` to `settings.outfile`,
-/// which must exist, printing each pair's summary and label on `out`.
-/// Every routine is appended whole or not at all: when a pair fails, the
-/// output file is left as it was before that pair. Returns an empty text on
-/// success, else the message that ends the run with status 1.
-std::string run_pairs(const run_settings& settings, const std::vector<std::string>& files,
-                      std::string_view indent_text, const reg_mode& mode, std::ostream& out);
+/// Appends one routine per consecutive pair of `files` to `output`, printing
+/// each pair's summary and label on `out`. Every routine is appended whole
+/// or not at all. Throws run_error at the first pair that fails; the
+/// routines of the pairs before it stay in the output.
+void run_pairs(const run_settings& settings, const std::vector<std::string>& files,
+               std::string_view indent_text, const reg_mode& mode, const output_file& output,
+               std::ostream& out);
 
 /// The whole program for an argument vector, as `main` runs it: the banner,
 /// the help check, the option scan, the file checks, the output file and
 /// the pairs. Normal console text and the program's messages go to `out`,
-/// the option scanner's diagnostics to `err`. Returns the exit status, 0
-/// after the help or a complete run and 1 after any error.
+/// the option scanner's diagnostics to `err`. `out` is flushed at the end;
+/// when that fails, a run that would have ended with status 0 says so on
+/// `err` instead. Returns the exit status, 0 after the help or a complete
+/// run and 1 after any error.
 int run_framepoke(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 
 #endif  // FRAMEPOKE_FRAMEPOKE_H_

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "run_error.h"
+
 namespace {
 
 bool is_c_space(char c) {
@@ -64,46 +66,44 @@ std::optional<std::int32_t> read_integer(std::string_view text) {
 
 namespace {
 
-// Checks one option value and stores it; returns the message for a rejected
-// value, or an empty text.
-std::string apply_option(char letter, std::string_view value, run_settings& settings) {
+// Checks one option value and stores it; throws for a rejected value.
+void apply_option(char letter, std::string_view value, run_settings& settings) {
   switch (letter) {
     case 'i': {
       std::optional<std::int32_t> n = read_integer(value);
       // A negative indentation has no text to stand for, so it is refused
       // with the same message as a value that is not a number.
-      if (!n || *n < 0) return "\nError: -i needs an integer value for string intendation\n";
+      if (!n || *n < 0) throw run_error("\nError: -i needs an integer value for string intendation\n");
       settings.indent = *n;
-      return {};
+      return;
     }
     case 's': {
       std::optional<std::int32_t> n = read_integer(value);
-      if (!n) return "\nError: -s needs an integer value for file offset\n";
+      if (!n) throw run_error("\nError: -s needs an integer value for file offset\n");
       settings.skip = *n;
-      return {};
+      return;
     }
     case 'l':
-      if (value.size() > max_text_setting) return "\nError: -l label parameter too long\n";
+      if (value.size() > max_text_setting) throw run_error("\nError: -l label parameter too long\n");
       settings.label = value;
-      return {};
+      return;
     case 'o':
-      if (value.size() > max_text_setting) return "\nError: -o outfile parameter too long\n";
+      if (value.size() > max_text_setting) throw run_error("\nError: -o outfile parameter too long\n");
       settings.outfile = value;
-      return {};
+      return;
     default:  // 'r'
       if (value != "a" && value != "x" && value != "y")
-        return "\nError: valid values for -r are: a, x, y\n";
+        throw run_error("\nError: valid values for -r are: a, x, y\n");
       settings.reg = value[0];
-      return {};
+      return;
   }
 }
 
 }  // namespace
 
-option_scan parse_options(int argc, const char* const argv[], run_settings& settings,
-                          std::ostream& diagnostics) {
+int parse_options(int argc, const char* const argv[], run_settings& settings,
+                  std::ostream& diagnostics) {
   const char* program = argc > 0 && argv[0] ? argv[0] : "framepoke";
-  option_scan scan;
   int index = 1;
   while (index < argc) {
     std::string_view arg = argv[index];
@@ -128,14 +128,9 @@ option_scan parse_options(int argc, const char* const argv[], run_settings& sett
         diagnostics << program << ": option requires an argument -- " << letter << '\n';
         break;
       }
-      scan.error = apply_option(letter, value, settings);
-      if (!scan.error.empty()) {
-        scan.first_file = index;
-        return scan;
-      }
+      apply_option(letter, value, settings);
       break;  // the value used up the rest of this argument
     }
   }
-  scan.first_file = index;
-  return scan;
+  return index;
 }

@@ -36,26 +36,18 @@ inline constexpr std::size_t max_text_setting = 127;
 /// range, where sscanf would silently wrap.
 std::optional<std::int32_t> read_integer(std::string_view text);
 
-/// What the option scan left behind.
-struct option_scan {
-  /// Index into the argument vector of the first file name; equals the
-  /// argument count when no file name follows the options.
-  int first_file = 1;
-  /// Empty when every value was accepted; otherwise the complete message the
-  /// run must print on standard output before it ends with status 1.
-  std::string error;
-};
-
 /// Scans the options in front of the file names, the way POSIX getopt does
 /// with the option string "i:l:o:s:r:" and without reordering: clusters such
 /// as -qi8, "--" ending the scan, "-" and the first argument not starting
 /// with '-' being the first file name, and the argument after a letter taken
 /// as its value whatever it starts with. Accepted values are stored in
-/// `settings` in argument order; the scan stops at the first rejected one.
-/// Unknown letters and a missing value are reported on `diagnostics` as
-/// "<argv[0]>: unknown option -- c" and "<argv[0]>: option requires an
-/// argument -- c", one line each, and do not count as errors.
-option_scan parse_options(int argc, const char* const argv[], run_settings& settings,
-                          std::ostream& diagnostics);
+/// `settings` in argument order; the first rejected one throws run_error
+/// with that option's message. Unknown letters and a missing value are
+/// reported on `diagnostics` as "<argv[0]>: unknown option -- c" and
+/// "<argv[0]>: option requires an argument -- c", one line each, and do not
+/// count as errors. Returns the index into `argv` of the first file name,
+/// which equals `argc` when no file name follows the options.
+int parse_options(int argc, const char* const argv[], run_settings& settings,
+                  std::ostream& diagnostics);
 
 #endif  // FRAMEPOKE_OPTIONS_H_

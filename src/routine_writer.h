@@ -4,25 +4,26 @@
 #define FRAMEPOKE_ROUTINE_WRITER_H_
 
 #include <cstddef>
-#include <functional>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "difference_table.h"
+#include "text_output.h"
 
 /// One row of the register table: how a value is loaded, stored and, where
 /// the register has an increment, reached from the value one below.
 struct reg_mode {
-  char reg;               ///< 'a', 'x' or 'y'
-  std::string_view load;  ///< text in front of the two hex digits of a load
-  std::string_view store; ///< store mnemonic
-  std::string_view step;  ///< increment mnemonic; empty for a
-  bool chained;           ///< whether a group may be reached with `step`
+  char reg;                ///< 'a', 'x' or 'y'
+  std::string_view load;   ///< text in front of the two hex digits of a load
+  std::string_view store;  ///< store mnemonic
+  std::string_view step;   ///< increment mnemonic; empty for a
+  bool chained;            ///< whether a group may be reached with `step`
 };
 
-/// The row for register `reg` ('a', 'x' or 'y'); any other letter gets the
-/// row of 'a'.
+/// The row for register `reg`, which must be 'a', 'x' or 'y' (the option
+/// scan lets no other through). Any other letter is a fault of the caller:
+/// it is reported on standard error and the process aborts, in every build.
 const reg_mode& find_reg_mode(char reg);
 
 /// Replaces every '.' in `text` by '_'; nothing else changes.
@@ -32,39 +33,16 @@ void point_to_underscore(std::string& text);
 /// with every '.' of both base names replaced by '_'.
 std::string make_label_line(std::string_view source_base, std::string_view destination_base);
 
-/// Collects text in a large buffer and hands it to a sink in big pieces, so
-/// that writing a line costs no call of its own. After the sink has failed
-/// once, everything is dropped and `ok` stays false.
-class text_output {
- public:
-  /// Receives a piece of text; returns false when it could not be written.
-  using sink = std::function<bool(const char* data, std::size_t size)>;
+/// Longest text `format_offset` writes: sixteen digits.
+inline constexpr std::size_t max_offset_digits = 16;
 
-  explicit text_output(sink destination, std::size_t capacity = std::size_t{1} << 18);
+/// Writes `offset` in lowercase hexadecimal, zero-padded to four digits and
+/// never cut short, to `out`; returns the number of characters written.
+std::size_t format_offset(char* out, std::uint64_t offset);
 
-  /// Appends `text`.
-  void write(std::string_view text);
-
-  /// Room for at least `size` characters at the end of the buffer, which
-  /// grows when it is smaller; `commit` then says how many were filled.
-  char* claim(std::size_t size);
-  void commit(std::size_t used) { used_ += used; }
-
-  /// Hands everything buffered to the sink; returns `ok()`.
-  bool flush();
-
-  /// False once the sink has refused a piece.
-  bool ok() const { return ok_; }
-
- private:
-  sink sink_;
-  // Not zero-filled: a run of many small frames would otherwise spend much
-  // of its time clearing a buffer it barely uses.
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_;
-  std::size_t used_ = 0;
-  bool ok_ = true;
-};
+/// Appends the store line for `offset`: `prefix` (a table's store_prefix),
+/// the offset as `format_offset` writes it, and a line feed.
+void write_store_line(text_output& out, std::string_view prefix, std::uint64_t offset);
 
 /// Writes the routine's body for `table`: for every value with stores, in
 /// ascending order, a load of the value (or, for a chained register whose

@@ -1,5 +1,7 @@
 #include "difference_table.h"
 
+#include "run_error.h"
+
 #include <gtest/gtest.h>
 
 #include "temp_file.h"
@@ -41,17 +43,26 @@ table_contents naive_table(const bytes& source, const bytes& destination, std::s
 
 struct compared {
   table_contents contents;
-  table_status status;
-  std::string store_prefix;
+  std::string error;  ///< the message thrown, empty for a complete table
 };
 
-compared compare(const bytes& source, const bytes& destination, std::int32_t skip = 0) {
-  file_ptr s = file_holding(source);
-  file_ptr d = file_holding(destination);
-  const difference_table table =
-      build_difference_table(s.get(), d.get(), skip, "    ", "sta", "INFILE_SRC");
-  return {contents_of(table), table.status, table.store_prefix};
+compared compare_inputs(input_file& source, input_file& destination, std::int32_t skip = 0) {
+  try {
+    const difference_table table =
+        build_difference_table(source, destination, skip, "    ", "sta", "INFILE_SRC");
+    return {contents_of(table), ""};
+  } catch (const run_error& e) {
+    return {{}, e.what()};
+  }
 }
+
+compared compare(const bytes& source, const bytes& destination, std::int32_t skip = 0) {
+  input_file s(file_holding(source).release(), "src");
+  input_file d(file_holding(destination).release(), "dst");
+  return compare_inputs(s, d, skip);
+}
+
+const std::string dst_shorter = "\nError: destination file \"dst\" is shorter than source file \"src\".\n";
 
 bytes random_bytes(std::size_t size, std::mt19937& random) {
   bytes b(size);
@@ -89,70 +100,61 @@ TEST(DifferenceTable, SmallPairs) {
     SCOPED_TRACE(row.name);
     const compared result = compare(row.source, row.destination, row.skip);
     EXPECT_EQ(row.expected, result.contents);
-    EXPECT_EQ(table_status::complete, result.status);
+    EXPECT_EQ("", result.error);
   }
 }
 
-TEST(DifferenceTable, DestinationShorterThanSourceIsReportedWithTheEntriesUpToThere) {
+TEST(DifferenceTable, DestinationShorterThanSourceIsReported) {
   const struct {
     const char* name;
     bytes source, destination;
     std::int32_t skip;
-    table_contents expected;
   } rows[] = {
-      {"short", {0, 0, 0, 0, 0}, {1, 0, 2}, 0, {{1, {0}}, {2, {2}}}},
-      {"empty destination", {0, 0}, {}, 0, {}},
-      {"skip past the destination only", {0, 0, 0, 0, 0, 0}, {1, 1, 1}, 4, {}},
-      {"skip inside both", {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1}, 2, {{1, {0, 1}}}},
+      {"short", {0, 0, 0, 0, 0}, {1, 0, 2}, 0},
+      {"empty destination", {0, 0}, {}, 0},
+      {"skip past the destination only", {0, 0, 0, 0, 0, 0}, {1, 1, 1}, 4},
+      {"skip inside both", {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1}, 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const compared result = compare(row.source, row.destination, row.skip);
-    EXPECT_EQ(table_status::destination_short, result.status);
-    EXPECT_EQ(row.expected, result.contents);
+    EXPECT_EQ(dst_shorter, compare(row.source, row.destination, row.skip).error);
   }
 }
 
-TEST(DifferenceTable, EmptySourceLeavesTheDestinationUnread) {
-  file_ptr source = file_holding({});
-  file_ptr destination = file_holding({1, 2, 3, 4});
-  const difference_table table =
-      build_difference_table(source.get(), destination.get(), 0, "    ", "sta", "INFILE_SRC");
-  EXPECT_EQ(table_status::complete, table.status);
-  EXPECT_EQ(table_contents{}, contents_of(table));
-  EXPECT_EQ(0, std::ftell(destination.get()));
+TEST(DifferenceTable, DestinationIsReadOnlyAsFarAsTheSource) {
+  const struct {
+    bytes source;
+    long destination_read;
+  } rows[] = {{{}, 0}, {{1, 2, 3}, 3}};
+  for (const auto& row : rows) {
+    file_ptr destination = file_holding(bytes(10000, 7));
+    std::FILE* watched = destination.get();
+    input_file s(file_holding(row.source).release(), "src");
+    input_file d(destination.release(), "dst");
+    const compared result = compare_inputs(s, d);
+    EXPECT_EQ("", result.error);
+    EXPECT_EQ(row.destination_read, std::ftell(watched));
+  }
 }
 
-TEST(DifferenceTable, LongerDestinationIsReadOnlyAsFarAsTheSource) {
-  file_ptr source = file_holding({1, 2, 3});
-  file_ptr destination = file_holding(bytes(10000, 7));
-  const difference_table table =
-      build_difference_table(source.get(), destination.get(), 0, "", "sta", "L");
-  EXPECT_EQ(table_status::complete, table.status);
-  EXPECT_EQ((table_contents{{7, {0, 1, 2}}}), contents_of(table));
-  EXPECT_EQ(3, std::ftell(destination.get()));
-}
-
-TEST(DifferenceTable, StoreLinesCarryIndentMnemonicLabelAndOffset) {
-  file_ptr source = file_holding({0, 0, 0, 0});
-  file_ptr destination = file_holding({0, 0, 0, 5});
+TEST(DifferenceTable, StorePrefixCarriesIndentMnemonicAndLabel) {
   const struct {
     const char* indent;
     const char* store;
     const char* label;
-    const char* line;
+    const char* prefix;
   } rows[] = {
-      {"    ", "sta", "INFILE_SRC", "    sta INFILE_SRC+$0003\n"},
-      {"    ", "sta", "", "    sta +$0003\n"},
-      {"", "stx", "screen", "stx screen+$0003\n"},
-      {"  ", "sty", "a.b c", "  sty a.b c+$0003\n"},
+      {"    ", "sta", "INFILE_SRC", "    sta INFILE_SRC+$"},
+      {"    ", "sta", "", "    sta +$"},
+      {"", "stx", "screen", "stx screen+$"},
+      {"  ", "sty", "a.b c", "  sty a.b c+$"},
   };
   for (const auto& row : rows) {
-    std::rewind(source.get());
-    std::rewind(destination.get());
+    input_file s(file_holding({0, 0, 0, 0}).release(), "src");
+    input_file d(file_holding({0, 0, 0, 5}).release(), "dst");
     const difference_table table =
-        build_difference_table(source.get(), destination.get(), 0, row.indent, row.store, row.label);
-    EXPECT_EQ(row.line, table.store_line(3));
+        build_difference_table(s, d, 0, row.indent, row.store, row.label);
+    EXPECT_EQ(row.prefix, table.store_prefix);
     EXPECT_EQ((table_contents{{5, {3}}}), contents_of(table));
   }
 }
@@ -164,84 +166,8 @@ TEST(DifferenceTable, OffsetsPastFourHexDigitsKeepAllDigits) {
   destination[0xffff] = 1;
   destination[0x10000] = 1;
   destination[69999] = 2;
-  file_ptr s = file_holding(source);
-  file_ptr d = file_holding(destination);
-  const difference_table table =
-      build_difference_table(s.get(), d.get(), 0, "    ", "sta", "INFILE_SRC");
-  EXPECT_EQ((table_contents{{1, {0xfffe, 0xffff, 0x10000}}, {2, {69999}}}), contents_of(table));
-  EXPECT_EQ("    sta INFILE_SRC+$ffff\n", table.store_line(0xffff));
-  EXPECT_EQ("    sta INFILE_SRC+$10000\n", table.store_line(0x10000));
-  EXPECT_EQ("    sta INFILE_SRC+$1116f\n", table.store_line(69999));
-}
-
-TEST(FormatOffset, AtLeastFourLowercaseDigitsNeverCut) {
-  const struct {
-    std::uint64_t offset;
-    const char* text;
-  } rows[] = {
-      {0, "0000"},
-      {1, "0001"},
-      {0x1a, "001a"},
-      {0xfff, "0fff"},
-      {0x1000, "1000"},
-      {0xffff, "ffff"},
-      {0x10000, "10000"},
-      {0xabcdef, "abcdef"},
-      {0xffffffffu, "ffffffff"},
-      {std::uint64_t{1} << 32, "100000000"},
-      {0x0123456789abcdefu, "123456789abcdef"},
-      {std::numeric_limits<std::uint64_t>::max(), "ffffffffffffffff"},
-  };
-  for (const auto& row : rows) {
-    char out[max_offset_digits + 8];
-    std::fill(std::begin(out), std::end(out), '#');
-    const std::size_t n = format_offset(out, row.offset);
-    EXPECT_EQ(row.text, std::string(out, n));
-    EXPECT_EQ('#', out[n]) << "nothing written past the digits";
-  }
-}
-
-TEST(OffsetList, RoundTripsAscendingOffsets) {
-  std::mt19937_64 random(7);
-  std::vector<std::vector<std::uint64_t>> cases = {
-      {},
-      {0},
-      {5},
-      {0, 1, 2, 127, 128, 129, 255, 256, 16383, 16384, 16385},
-      {std::uint64_t{1} << 35, (std::uint64_t{1} << 35) + 1},
-      {0, std::numeric_limits<std::uint64_t>::max()},
-      {std::numeric_limits<std::uint64_t>::max() - 1, std::numeric_limits<std::uint64_t>::max()},
-      {std::numeric_limits<std::uint64_t>::max()},
-  };
-  // Many offsets with gaps of every code length, across many chunks.
-  std::vector<std::uint64_t> mixed;
-  std::uint64_t at = 0;
-  for (int i = 0; i < 50000; ++i) {
-    const int bits = static_cast<int>(random() % 41);
-    at += 1 + (random() & ((std::uint64_t{1} << bits) - 1));
-    mixed.push_back(at);
-  }
-  mixed.push_back(std::numeric_limits<std::uint64_t>::max());
-  cases.push_back(mixed);
-
-  for (const std::vector<std::uint64_t>& offsets : cases) {
-    SCOPED_TRACE("list of " + std::to_string(offsets.size()));
-    offset_list list;
-    for (std::uint64_t o : offsets) list.push_back(o);
-    EXPECT_EQ(offsets.empty(), list.empty());
-    EXPECT_EQ(offsets.size(), list.size());
-    std::vector<std::uint64_t> back;
-    list.for_each([&](std::uint64_t o) { back.push_back(o); });
-    EXPECT_EQ(offsets, back);
-  }
-}
-
-TEST(OffsetList, DenseOffsetsCostAtMostFiveBytesEach) {
-  // One differing byte in a hundred, the density the memory goal is set for.
-  offset_list list;
-  const std::uint64_t count = 1000000;
-  for (std::uint64_t i = 0; i < count; ++i) list.push_back(i * 100 + 3);
-  EXPECT_LE(list.memory_bytes(), 5 * count);
+  EXPECT_EQ((table_contents{{1, {0xfffe, 0xffff, 0x10000}}, {2, {69999}}}),
+            compare(source, destination).contents);
 }
 
 TEST(DifferenceTable, BlockBoundariesMatchAByteByByteComparison) {
@@ -250,40 +176,36 @@ TEST(DifferenceTable, BlockBoundariesMatchAByteByByteComparison) {
   bytes source = random_bytes(size, random);
   bytes destination = source;
   // About one byte in fifty differs, plus every position around the
-  // boundaries of the 128 KiB blocks and the ends of the file.
+  // boundaries of the 64 KiB read blocks and the ends of the file.
+  constexpr std::size_t block = 65536;
   std::uniform_int_distribution<std::size_t> position(0, size - 1);
   for (int i = 0; i < 6000; ++i) destination[position(random)] ^= 0x5a;
-  for (std::size_t p : {std::size_t{0}, std::size_t{1}, std::size_t{31}, std::size_t{32},
-                        std::size_t{131039}, std::size_t{131070}, std::size_t{131071},
-                        std::size_t{131072}, std::size_t{131073}, std::size_t{262143},
-                        std::size_t{262144}, std::size_t{262145}, size - 2, size - 1})
+  for (std::size_t p : {std::size_t{0}, std::size_t{1}, block - 1, block, block + 1,
+                        2 * block - 1, 2 * block, 4 * block - 1, 4 * block, size - 2, size - 1})
     destination[p] = static_cast<std::uint8_t>(source[p] + 1);
 
-  for (std::int32_t skip : {0, 1, 5, 31, 131071, 131072, 299999}) {
+  for (std::int32_t skip : {0, 1, 5, 65535, 65536, 131073, 299999}) {
     SCOPED_TRACE("skip " + std::to_string(skip));
     const compared result = compare(source, destination, skip);
-    EXPECT_EQ(table_status::complete, result.status);
+    EXPECT_EQ("", result.error);
     EXPECT_EQ(naive_table(source, destination, static_cast<std::size_t>(skip)), result.contents);
   }
 
-  // A destination that ends inside the second and inside the third block.
-  for (std::size_t cut : {std::size_t{131071}, std::size_t{131072}, std::size_t{200000},
-                          std::size_t{262144}, std::size_t{299999}}) {
+  // A destination that ends inside or at the end of a block.
+  for (std::size_t cut : {block - 1, block, block + 3, 2 * block, std::size_t{299999}}) {
     SCOPED_TRACE("destination cut at " + std::to_string(cut));
     const bytes short_destination(destination.begin(),
                                   destination.begin() + static_cast<std::ptrdiff_t>(cut));
-    const compared result = compare(source, short_destination, 3);
-    EXPECT_EQ(table_status::destination_short, result.status);
-    EXPECT_EQ(naive_table(source, short_destination, 3), result.contents);
+    EXPECT_EQ(dst_shorter, compare(source, short_destination, 3).error);
   }
 
-  // Exactly one and two blocks long.
-  for (std::size_t length : {std::size_t{131072}, std::size_t{262144}}) {
+  // Whole blocks only.
+  for (std::size_t length : {block, 2 * block, 4 * block}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const bytes s(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(length));
     const bytes d(destination.begin(), destination.begin() + static_cast<std::ptrdiff_t>(length));
     const compared result = compare(s, d);
-    EXPECT_EQ(table_status::complete, result.status);
+    EXPECT_EQ("", result.error);
     EXPECT_EQ(naive_table(s, d, 0), result.contents);
   }
 }
@@ -317,32 +239,31 @@ file_ptr open_pipe_like(pipe_like& state) {
 TEST(DifferenceTable, SkipOnAStreamThatCannotBePositionedReadsFromItsStart) {
   pipe_like source{{0, 0, 0, 0}};
   pipe_like destination{{0, 3, 0, 3}};
-  file_ptr s = open_pipe_like(source);
-  file_ptr d = open_pipe_like(destination);
-  const difference_table table = build_difference_table(s.get(), d.get(), 2, "", "sta", "L");
-  EXPECT_EQ(table_status::complete, table.status);
-  EXPECT_EQ((table_contents{{3, {1, 3}}}), contents_of(table));
+  input_file s(open_pipe_like(source).release(), "src");
+  input_file d(open_pipe_like(destination).release(), "dst");
+  const compared result = compare_inputs(s, d, 2);
+  EXPECT_EQ("", result.error);
+  EXPECT_EQ((table_contents{{3, {1, 3}}}), result.contents);
 }
 
-TEST(DifferenceTable, ReadErrorsAreTold) {
+TEST(DifferenceTable, ReadErrorsNameTheFileThatFailed) {
   const bytes zeros(200000, 0);
   const bytes ones(200000, 1);
   const struct {
     std::size_t source_fails_after, destination_fails_after;
-    table_status expected;
+    const char* failed;
   } rows[] = {
-      {0, static_cast<std::size_t>(-1), table_status::source_unreadable},
-      {150000, static_cast<std::size_t>(-1), table_status::source_unreadable},
-      {static_cast<std::size_t>(-1), 0, table_status::destination_unreadable},
-      {static_cast<std::size_t>(-1), 150000, table_status::destination_unreadable},
+      {0, static_cast<std::size_t>(-1), "src"},
+      {150000, static_cast<std::size_t>(-1), "src"},
+      {static_cast<std::size_t>(-1), 0, "dst"},
+      {static_cast<std::size_t>(-1), 150000, "dst"},
   };
   for (const auto& row : rows) {
     pipe_like source{zeros, 0, row.source_fails_after};
     pipe_like destination{ones, 0, row.destination_fails_after};
-    file_ptr s = open_pipe_like(source);
-    file_ptr d = open_pipe_like(destination);
-    const difference_table table = build_difference_table(s.get(), d.get(), 0, "", "sta", "L");
-    EXPECT_EQ(row.expected, table.status);
+    input_file s(open_pipe_like(source).release(), "src");
+    input_file d(open_pipe_like(destination).release(), "dst");
+    EXPECT_EQ(quoted_message("couldn't read file", row.failed), compare_inputs(s, d).error);
   }
 }
 #endif

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "run_error.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,7 +34,7 @@ std::string describe(const run_settings& s) {
 struct scan_row {
   std::vector<std::string> args;  // after argv[0] = "fp"
   run_settings expected;
-  int first_file;  // -1: not examined (the run ends on the error anyway)
+  int first_file;  // -1 where the scan throws
   std::string error;
   std::string diagnostics;
 };
@@ -162,14 +164,18 @@ TEST(ParseOptions, ArgumentVectorsGiveSettingsAndDiagnostics) {
 
     run_settings settings;
     std::ostringstream diagnostics;
-    const option_scan scan = parse_options(argc, argv.data(), settings, diagnostics);
+    int first_file = -1;
+    std::string error;
+    try {
+      first_file = parse_options(argc, argv.data(), settings, diagnostics);
+    } catch (const run_error& e) {
+      error = e.what();
+    }
 
-    EXPECT_EQ(row.error, scan.error);
+    EXPECT_EQ(row.error, error);
     EXPECT_EQ(row.diagnostics, diagnostics.str());
     EXPECT_EQ(describe(row.expected), describe(settings));
-    if (row.first_file >= 0) {
-      EXPECT_EQ(row.first_file, scan.first_file);
-    }
+    EXPECT_EQ(row.first_file, first_file);
   }
 }
 

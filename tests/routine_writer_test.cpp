@@ -4,8 +4,11 @@
 
 #include "temp_file.h"
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,10 +17,7 @@
 namespace {
 
 text_output::sink into(std::string& text) {
-  return [&text](const char* data, std::size_t size) {
-    text.append(data, size);
-    return true;
-  };
+  return [&text](const char* data, std::size_t size) { text.append(data, size); };
 }
 
 std::string body_of(const difference_table& table, char reg, std::string_view indent_text,
@@ -25,7 +25,7 @@ std::string body_of(const difference_table& table, char reg, std::string_view in
   std::string text;
   text_output out(into(text), capacity);
   write_routine_body(table, find_reg_mode(reg), indent_text, out);
-  EXPECT_TRUE(out.flush());
+  out.flush();
   return text;
 }
 
@@ -33,11 +33,10 @@ std::string body_of(const difference_table& table, char reg, std::string_view in
 std::string routine(const char* source_name, const bytes& source, const char* destination_name,
                     const bytes& destination, char reg, int indent, const std::string& label) {
   const std::string indent_text(static_cast<std::size_t>(indent), ' ');
-  file_ptr s = file_holding(source);
-  file_ptr d = file_holding(destination);
-  const difference_table table = build_difference_table(
-      s.get(), d.get(), 0, indent_text, find_reg_mode(reg).store, label);
-  EXPECT_EQ(table_status::complete, table.status);
+  input_file s(file_holding(source).release(), source_name);
+  input_file d(file_holding(destination).release(), destination_name);
+  const difference_table table =
+      build_difference_table(s, d, 0, indent_text, find_reg_mode(reg).store, label);
   return make_label_line(source_name, destination_name) + body_of(table, reg, indent_text);
 }
 
@@ -169,87 +168,70 @@ TEST(PointToUnderscore, ReplacesEveryDotOnly) {
   }
 }
 
-TEST(TextOutput, DeliversEverythingInOrderThroughATinyBuffer) {
-  std::string text;
-  std::vector<std::size_t> pieces;
-  text_output out(
-      [&](const char* data, std::size_t size) {
-        text.append(data, size);
-        pieces.push_back(size);
-        return true;
-      },
-      1);
-  std::string expected;
-  for (int i = 0; i < 100; ++i) {
-    const std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.') + "\n";
-    out.write(line);
-    expected += line;
-    char* p = out.claim(3);
-    p[0] = 'a';
-    p[1] = 'b';
-    p[2] = 'z';
-    out.commit(2);
-    expected += "ab";
-  }
-  EXPECT_TRUE(out.flush());
-  EXPECT_TRUE(out.ok());
-  EXPECT_EQ(expected, text);
-  EXPECT_GT(pieces.size(), 10u) << "a small buffer hands text on in several pieces";
-  const std::size_t calls = pieces.size();
-  EXPECT_TRUE(out.flush());
-  EXPECT_EQ(calls, pieces.size()) << "flushing an empty buffer calls nothing";
+std::string reference_line(const std::string& prefix, std::uint64_t offset) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%04" PRIx64 "\n", offset);
+  return prefix + digits;
 }
 
-TEST(TextOutput, AFailedSinkDropsEverythingAfter) {
-  int calls = 0;
-  std::string delivered;
-  text_output out(
-      [&](const char* data, std::size_t size) {
-        ++calls;
-        if (calls == 2) return false;
-        delivered.append(data, size);
-        return true;
-      },
-      64);
-  out.write(std::string(64, 'a'));
-  EXPECT_TRUE(out.flush());
-  EXPECT_EQ(1, calls);
-  out.write(std::string(10, 'b'));
-  EXPECT_FALSE(out.flush());
-  EXPECT_FALSE(out.ok());
-  EXPECT_EQ(2, calls);
-  out.write(std::string(1000, 'c'));
-  char* p = out.claim(10);
-  std::fill(p, p + 10, 'd');
-  out.commit(10);
-  EXPECT_FALSE(out.flush());
-  EXPECT_FALSE(out.ok());
-  EXPECT_EQ(2, calls) << "nothing more reaches the sink";
-  EXPECT_EQ(std::string(64, 'a'), delivered);
-}
-
-TEST(RegMode, Rows) {
+TEST(StoreLine, OffsetInAtLeastFourLowercaseDigitsNeverCut) {
   const struct {
-    char letter;
-    char reg;
-    const char* load;
-    const char* store;
-    const char* step;
-    bool chained;
+    std::uint64_t offset;
+    const char* text;
   } rows[] = {
-      {'a', 'a', "lda #$", "sta", "", false},
-      {'x', 'x', "ldx #$", "stx", "inx", true},
-      {'y', 'y', "ldy #$", "sty", "iny", true},
-      {'X', 'a', "lda #$", "sta", "", false},
-      {'\0', 'a', "lda #$", "sta", "", false},
+      {0, "0000"},
+      {1, "0001"},
+      {0x1a, "001a"},
+      {0xfff, "0fff"},
+      {0x1000, "1000"},
+      {0xffff, "ffff"},
+      {0x10000, "10000"},
+      {0x1116f, "1116f"},
+      {0xabcdef, "abcdef"},
+      {0xffffffffu, "ffffffff"},
+      {std::uint64_t{1} << 32, "100000000"},
+      {0x0123456789abcdefu, "123456789abcdef"},
+      {std::numeric_limits<std::uint64_t>::max(), "ffffffffffffffff"},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string("letter ") + row.letter);
-    const reg_mode& mode = find_reg_mode(row.letter);
-    EXPECT_EQ(row.reg, mode.reg);
-    EXPECT_EQ(row.load, mode.load);
-    EXPECT_EQ(row.store, mode.store);
-    EXPECT_EQ(row.step, mode.step);
-    EXPECT_EQ(row.chained, mode.chained);
+    char out[max_offset_digits + 8];
+    std::fill(std::begin(out), std::end(out), '#');
+    const std::size_t n = format_offset(out, row.offset);
+    EXPECT_EQ(row.text, std::string(out, n));
+    EXPECT_EQ('#', out[n]) << "nothing written past the digits";
   }
+}
+
+TEST(StoreLine, EveryPrefixLengthThroughAnyBuffer) {
+  const std::uint64_t offsets[] = {
+      0x0,        0x1,        0xfff,       0x1000,     0xffff,
+      0x10000,    0xabcdef,   0x1234567,   0x89abcdef, 0xffffffff,
+      0x100000000, 0x123456789ab, 0xfedcba9876543210, std::numeric_limits<std::uint64_t>::max()};
+  const std::string prefixes[] = {
+      "    sta INFILE_SRC+$",                            // the usual prefix
+      "sta +$",                                           // the shortest
+      "sta " + std::string(26, 'L') + "+$",               // 32 bytes in all
+      "sta " + std::string(27, 'L') + "+$",               // one more
+      std::string(20, ' ') + "sty " + std::string(127, 'L') + "+$",
+      std::string(5000, ' ') + "stx x+$",                 // longer than any buffer below
+  };
+  for (const std::string& prefix : prefixes) {
+    std::string expected;
+    for (std::uint64_t offset : offsets) expected += reference_line(prefix, offset);
+    for (std::size_t capacity : {std::size_t{1} << 18, std::size_t{64}}) {
+      SCOPED_TRACE("prefix of " + std::to_string(prefix.size()) + ", buffer of " +
+                   std::to_string(capacity));
+      std::string text;
+      text_output out(into(text), capacity);
+      for (std::uint64_t offset : offsets) write_store_line(out, prefix, offset);
+      out.flush();
+      EXPECT_EQ(expected, text);
+    }
+  }
+}
+
+TEST(RegModeDeathTest, AnyOtherLetterIsAFaultOfTheCaller) {
+  EXPECT_EQ("stx", find_reg_mode('x').store);
+  for (char letter : {'X', 'b', '\0'})
+    EXPECT_DEATH(find_reg_mode(letter), "no register");
 }

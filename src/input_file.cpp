@@ -1,0 +1,39 @@
+#include "input_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform.h"
+#include "run_error.h"
+
+void input_file::closer::operator()(std::FILE* file) const { std::fclose(file); }
+
+input_file input_file::open(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::error_code ec;
+  // Opening a directory succeeds on some systems and only the first read
+  // fails; it is refused here, without reading, so that pipes still work.
+  if (file && std::filesystem::is_directory(native_path(path), ec)) {
+    std::fclose(file);
+    file = nullptr;
+  }
+  if (!file) throw run_error(quoted_message("couldn't read file", path));
+  return input_file(file, path);
+}
+
+input_file::input_file(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+  std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
+void input_file::skip_to(std::int32_t offset) {
+  if (offset > 0) std::fseek(file_.get(), offset, SEEK_SET);
+  // A failed positioning leaves the file where it was; whatever it set must
+  // not later pass for a read error.
+  std::clearerr(file_.get());
+}
+
+std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
+  const std::size_t got = std::fread(buffer, 1, size, file_.get());
+  if (std::ferror(file_.get())) throw run_error(quoted_message("couldn't read file", path_));
+  return got;
+}

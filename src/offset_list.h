@@ -1,0 +1,108 @@
+// A compact ascending list of offsets, one per differing position.
+#ifndef FRAMEPOKE_OFFSET_LIST_H_
+#define FRAMEPOKE_OFFSET_LIST_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/// An ascending list of 64-bit offsets, kept compact: each offset is stored
+/// as its distance from the previous one in a variable-length code, in
+/// chunks of bounded size, so a list costs a few bytes per offset and never
+/// needs a copy to grow.
+///
+/// A distance below 2^56 takes n = 1..8 bytes, 7 bits of it per byte; the
+/// code is the distance shifted left by n with bit n-1 set, stored little
+/// endian, so the lowest set bit of the first byte tells the length. A
+/// larger distance is a zero byte followed by the distance in eight bytes,
+/// nine bytes in all.
+class offset_list {
+ public:
+  /// Appends `offset`, which must be greater than every offset already held.
+  void push_back(std::uint64_t offset);
+
+  /// True when the list holds no offset.
+  bool empty() const { return count_ == 0; }
+
+  /// Number of offsets held.
+  std::uint64_t size() const { return count_; }
+
+  /// Calls `visit(offset)` for every offset, in ascending order.
+  template <typename Visit>
+  void for_each(Visit&& visit) const;
+
+  /// Bytes of heap memory the list holds, bookkeeping included.
+  std::size_t memory_bytes() const;
+
+ private:
+  struct chunk {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint32_t used = 0;  // set once the chunk is no longer the last
+    std::uint32_t capacity = 0;
+  };
+
+  static std::uint64_t load_little_endian(const std::uint8_t* at);
+  void push_back_slow(std::uint64_t offset);
+
+  std::uint8_t* cursor_ = nullptr;  // next free byte of the last chunk
+  std::uint8_t* limit_ = nullptr;   // past the last position 8 bytes fit at
+  std::uint64_t last_ = 0;
+  std::uint64_t count_ = 0;
+  std::vector<chunk> chunks_;
+};
+
+// Both hot loops stay inline here, where the table builder and the writer
+// see them: INLINE_GAIN_PLACEHOLDER
+
+inline void offset_list::push_back(std::uint64_t offset) {
+  // Called for every differing byte, so the common case is kept free of
+  // branches that depend on the data: the code is assembled in a register
+  // and stored whole, the chunk keeping enough spare bytes behind `cursor_`.
+  const std::uint64_t delta = offset - last_;
+  if (cursor_ >= limit_ || delta >= (std::uint64_t{1} << 56)) {
+    push_back_slow(offset);
+    return;
+  }
+  last_ = offset;
+  ++count_;
+  const int bytes = static_cast<int>((std::bit_width(delta | 1) + 6) / 7);
+  const std::uint64_t code = delta << bytes | std::uint64_t{1} << (bytes - 1);
+  for (int i = 0; i < 8; ++i) cursor_[i] = static_cast<std::uint8_t>(code >> (8 * i));
+  cursor_ += bytes;
+}
+
+inline std::uint64_t offset_list::load_little_endian(const std::uint8_t* at) {
+  std::uint64_t code = 0;
+  for (int i = 0; i < 8; ++i) code |= std::uint64_t{at[i]} << (8 * i);
+  return code;
+}
+
+template <typename Visit>
+void offset_list::for_each(Visit&& visit) const {
+  std::uint64_t offset = 0;
+  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+    const std::uint8_t* p = chunks_[i].bytes.get();
+    const std::uint8_t* end = i + 1 < chunks_.size() ? p + chunks_[i].used : cursor_;
+    while (p < end) {
+      // Every code starts at least eight bytes before the end of its chunk,
+      // so a whole word can be read and taken apart without a branch per
+      // byte.
+      const std::uint64_t word = load_little_endian(p);
+      std::uint64_t delta;
+      if ((word & 0xffu) != 0) {
+        const int bytes = std::countr_zero(word) + 1;
+        delta = (word & ~std::uint64_t{0} >> (64 - 8 * bytes)) >> bytes;
+        p += bytes;
+      } else {
+        delta = load_little_endian(p + 1);
+        p += 9;
+      }
+      offset += delta;
+      visit(offset);
+    }
+  }
+}
+
+#endif  // FRAMEPOKE_OFFSET_LIST_H_

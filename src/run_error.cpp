@@ -1,0 +1,9 @@
+#include "run_error.h"
+
+run_error::run_error(const std::string& message) : std::runtime_error(message) {}
+
+std::string quoted_message(std::string_view what, std::string_view path) {
+  std::string message = "\nError: ";
+  message.append(what).append(" \"").append(path).append("\".\n");
+  return message;
+}

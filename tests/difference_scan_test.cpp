@@ -1,0 +1,60 @@
+// The scan a target runs against the byte-by-byte one. On targets without a
+// faster scan the two are the same function, and this still checks it.
+#include "difference_scan.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::vector<std::uint64_t>> contents(const value_offsets& entries) {
+  std::vector<std::vector<std::uint64_t>> all(256);
+  for (std::size_t v = 0; v < 256; ++v)
+    entries[v].for_each([&](std::uint64_t offset) { all[v].push_back(offset); });
+  return all;
+}
+
+TEST(DifferenceScan, SameEntriesAsTheByteByByteScan) {
+  // Lengths around the 64-byte masks and the 2 KiB stretches, so that every
+  // tail length occurs; densities from none to every byte; and starts off
+  // any alignment.
+  const std::vector<std::size_t> lengths = {0,    1,    63,   64,   65,   127,  128,  2047,
+                                            2048, 2049, 2111, 4095, 4096, 4097, 65536, 70001};
+  const std::vector<double> densities = {0.0, 0.001, 0.05, 0.5, 1.0};
+  std::mt19937 random(7);
+  for (std::size_t length : lengths) {
+    for (double density : densities) {
+      for (std::size_t misalign : {std::size_t{0}, std::size_t{3}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes, density " + std::to_string(density) +
+                     ", misaligned by " + std::to_string(misalign));
+        std::vector<std::uint8_t> source(length + misalign), destination(length + misalign);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+          source[i] = static_cast<std::uint8_t>(random());
+          const bool differs = std::uniform_real_distribution<>(0, 1)(random) < density;
+          destination[i] =
+              differs ? static_cast<std::uint8_t>(source[i] + 1 + random() % 255) : source[i];
+        }
+        // A difference in the last byte of the last full mask and in the
+        // first byte of the tail, where the two loops meet.
+        if (length >= 66) {
+          const std::size_t meet = misalign + (length & ~std::size_t{63});
+          for (std::size_t p : {meet - 1, meet})
+            if (p < destination.size()) destination[p] = static_cast<std::uint8_t>(source[p] ^ 0x80);
+        }
+        value_offsets fast, plain;
+        const std::uint64_t base = 0x123456789;
+        collect_differences(source.data() + misalign, destination.data() + misalign, length, base,
+                            fast);
+        collect_differences_plain(source.data() + misalign, destination.data() + misalign,
+                                  length, base, plain);
+        EXPECT_EQ(contents(plain), contents(fast));
+      }
+    }
+  }
+}
+
+}  // namespace
