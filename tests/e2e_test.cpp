@@ -500,6 +500,50 @@ TEST_F(EndToEnd, OutputNamingAnInputIsRefusedBeforeAnythingIsEmptied) {
   }
 }
 
+TEST_F(EndToEnd, OutputNamingAnInputThatDoesNotExistYetIsRefusedAndRemoved) {
+  fs::create_directory(dir_ / "d");
+  struct row {
+    std::vector<std::string> args;
+    std::string outfile;
+  };
+  const std::vector<row> rows = {
+      {{"a.bin", "out.asm"}, "out.asm"},
+      {{"-o", "new.asm", "a.bin", "b.bin", "new.asm"}, "new.asm"},
+      {{"-o", "n.asm", "n.asm", "b.bin"}, "n.asm"},
+      {{"-o", "d/n.asm", "a.bin", "d//n.asm"}, "d/n.asm"},
+      {{"-o", "d/../n.asm", "a.bin", "./n.asm/"}, "d/../n.asm"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.outfile);
+    outcome result = run(r.args);
+    EXPECT_EQ(banner + "\nError: output file \"" + r.outfile + "\" is also an input file.\n",
+              result.out);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(1, result.status);
+    EXPECT_FALSE(exists(r.outfile)) << "the file the run created must be gone";
+    EXPECT_FALSE(exists("out.asm"));
+  }
+}
+
+TEST_F(EndToEnd, StandardOutputThatCannotBeWritten) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  run_options full;
+  full.stdout_path = "/dev/full";
+  // A complete run keeps its routines but does not pass for a success.
+  outcome r = run({"a.bin", "b.bin"}, full);
+  EXPECT_EQ("\nError: couldn't write standard output.\n", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(example_a, output());
+  // So does the help.
+  r = run({}, full);
+  EXPECT_EQ("\nError: couldn't write standard output.\n", r.err);
+  EXPECT_EQ(1, r.status);
+  // A run that fails anyway keeps its own status and says nothing more.
+  r = run({"a.bin", "missing.bin"}, full);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(1, r.status);
+}
+
 TEST_F(EndToEnd, FailedWriteIsReportedAndNotTakenForSuccess) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   outcome r = run({"-o", "/dev/full", "a.bin", "b.bin"});

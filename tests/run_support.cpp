@@ -62,7 +62,9 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
     int in_fd = open("/dev/null", O_RDONLY);
-    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string stdout_path =
+        options.stdout_path.empty() ? out_path.string() : options.stdout_path;
+    int out_fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
     dup2(in_fd, 0);

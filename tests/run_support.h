@@ -26,6 +26,7 @@ struct run_options {
   std::vector<std::pair<std::string, std::string>> environment;  ///< set in the child
   rlim_t open_files = RLIM_INFINITY;  ///< RLIMIT_NOFILE
   rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE; writes past it fail
+  std::string stdout_path;  ///< where standard output goes; captured when empty
 };
 
 /// Runs `prefix... framepoke args...` in `folder`, argv[0] being "framepoke"

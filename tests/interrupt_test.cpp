@@ -1,0 +1,112 @@
+// Interrupted runs: SIGINT, SIGTERM and SIGHUP at seeded random moments of a
+// run whose later routines take long to write. Whenever the signal lands,
+// the output must hold whole routines only, and the process must end by
+// that very signal so that shells and build tools see the interruption.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> args = {"a.bin", "b.bin", "zeros", "counting", "zeros", "counting"};
+
+// Starts the run in `folder` with its console on /dev/null.
+pid_t start(const fs::path& folder) {
+  std::vector<std::string> words = {"framepoke"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0) _exit(126);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    // The test's own dispositions must not leak into the run.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+    alarm(120);
+    execv(FRAMEPOKE_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
+  const fs::path dir = fs::temp_directory_path() / ("framepoke-interrupt-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  write_file(dir / "a.bin", std::string(5, '\0'));
+  write_file(dir / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
+  // Every byte differs between the two, so each of the three routines
+  // between them is some 50 MiB of stores.
+  constexpr std::size_t size = 2 * 1024 * 1024;
+  std::string counting(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) counting[i] = static_cast<char>(1 + i % 255);
+  write_file(dir / "zeros", std::string(size, '\0'));
+  write_file(dir / "counting", counting);
+
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, wait_for(start(dir)));
+  const auto whole_run = std::chrono::steady_clock::now() - began;
+  const std::string complete = read_file(dir / "out.asm");
+  ASSERT_GT(complete.size(), std::size_t{100} << 20);
+
+  std::mt19937 random(20261222);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const int runs = 24;
+  int interrupted = 0;
+  for (int i = 0; i < runs; ++i) {
+    const int signal_number = signals[i % 3];
+    // Anywhere from the start to well into the last routine.
+    const auto delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        whole_run * std::uniform_real_distribution<>(0.0, 0.8)(random));
+    SCOPED_TRACE("run " + std::to_string(i) + ": signal " + std::to_string(signal_number) +
+                 " after " + std::to_string(delay.count() / 1000000) + " ms");
+    const pid_t pid = start(dir);
+    timespec pause{static_cast<time_t>(delay.count() / 1000000000),
+                   static_cast<long>(delay.count() % 1000000000)};
+    nanosleep(&pause, nullptr);
+    kill(pid, signal_number);
+    const int status = wait_for(pid);
+    const std::string left = read_file(dir / "out.asm");
+
+    EXPECT_EQ(0, complete.compare(0, left.size(), left)) << "not a prefix of the whole output";
+    const std::string end = "    rts\n";
+    EXPECT_TRUE(left.empty() ||
+                (left.size() >= end.size() && left.compare(left.size() - end.size(), end.size(), end) == 0))
+        << "ends inside a routine, after " << left.size() << " bytes";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      // Done before the signal came: a machine faster than the first run.
+      EXPECT_EQ(complete.size(), left.size());
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(signal_number, WTERMSIG(status));
+    ++interrupted;
+  }
+  EXPECT_GE(interrupted, runs - 4) << "most runs must have been interrupted";
+  fs::remove_all(dir);
+}
+
+}  // namespace
