@@ -423,6 +423,18 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
               result.out);
     EXPECT_EQ("ABAA", read_file(dir / "x.asm")) << "the input must stay as it was";
   }
+  {
+    SCOPED_TRACE("an input that does not exist yet, spelt differently");
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    fs::create_directory(dir / "sub");
+    run_result result = run(dir, {"-o", "NEW.ASM", "a.bin", "sub\\..\\new.asm"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(banner() + "\nError: output file \"NEW.ASM\" is also an input file.\n"),
+              result.out);
+    EXPECT_FALSE(fs::exists(dir / "NEW.ASM")) << "the file the run created must be gone";
+    EXPECT_FALSE(fs::exists(dir / "new.asm"));
+  }
 }
 
 // In code page 932 (Shift-JIS) the second byte of a character can be 0x5c,
