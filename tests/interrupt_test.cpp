@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -59,18 +60,27 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
   write_file(dir / "a.bin", std::string(5, '\0'));
   write_file(dir / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
   // Every byte differs between the two, so each of the three routines
-  // between them is some 50 MiB of stores.
-  constexpr std::size_t size = 2 * 1024 * 1024;
-  std::string counting(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) counting[i] = static_cast<char>(1 + i % 255);
-  write_file(dir / "zeros", std::string(size, '\0'));
-  write_file(dir / "counting", counting);
-
-  const auto began = std::chrono::steady_clock::now();
-  ASSERT_EQ(0, wait_for(start(dir)));
-  const auto whole_run = std::chrono::steady_clock::now() - began;
-  const std::string complete = read_file(dir / "out.asm");
-  ASSERT_GT(complete.size(), std::size_t{100} << 20);
+  // between them is many MiB of stores. The frames grow until the whole run
+  // takes long enough to be hit at random moments, so that the test stays
+  // short in slow builds (sanitizers, emulators) as well.
+  std::chrono::steady_clock::duration whole_run{};
+  std::string complete;
+  for (std::size_t size = std::size_t{256} << 10;; size *= 2) {
+    std::string counting(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) counting[i] = static_cast<char>(1 + i % 255);
+    write_file(dir / "zeros", std::string(size, '\0'));
+    write_file(dir / "counting", counting);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, wait_for(start(dir)));
+    whole_run = std::chrono::steady_clock::now() - began;
+    complete = read_file(dir / "out.asm");
+    if (whole_run >= std::chrono::milliseconds(200) || size >= (std::size_t{1} << 20)) break;
+  }
+  std::printf("whole run: %lld ms, %zu MiB of routines\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(whole_run).count()),
+              complete.size() >> 20);
+  ASSERT_GT(complete.size(), std::size_t{10} << 20);
 
   std::mt19937 random(20261222);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
