@@ -110,8 +110,8 @@ deb)
   # must give dpkg-shlibdeps's line for the build machine's program.
   mkdir -p "$tmp/shlibdeps/debian"
   touch "$tmp/shlibdeps/debian/control"
-  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" 2>/dev/null) ||
-    fail "dpkg-shlibdeps $native"
+  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" 2>"$tmp/shlibdeps.log") ||
+    fail "dpkg-shlibdeps $native: $(cat "$tmp/shlibdeps.log")"
   reference=${reference#shlibs:Depends=}
   [[ $reference == libc6\ *libstdc++6* ]] || fail "dpkg-shlibdeps gave: $reference"
   expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"

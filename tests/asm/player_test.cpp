@@ -133,11 +133,13 @@ TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
       fs::last_write_time(entry.path(), before);
     if (!r.changed.empty())
       fs::last_write_time(copy.root / r.changed, before + std::chrono::minutes(1));
+    // As the file system keeps it, which may be coarser than the clock.
+    const fs::file_time_type kept = fs::last_write_time(copy.examples / made_files.front());
     const command_result made = copy.make();
     ASSERT_EQ(0, made.status) << made.output;
     std::vector<std::string> remade;
     for (const std::string& name : made_files)
-      if (fs::last_write_time(copy.examples / name) != before) remade.push_back(name);
+      if (fs::last_write_time(copy.examples / name) != kept) remade.push_back(name);
     EXPECT_EQ(r.remade, remade) << made.output;
   }
   EXPECT_EQ(hex(prg), hex(read_file(copy.examples / "player.prg")));
