@@ -86,7 +86,8 @@ deb)
     arch=$(dpkg --print-architecture)
   else
     [[ -f $build/CPackConfig.cmake && -f $build/framepoke ]] ||
-      skip_or_fail "needs framepoke cross-built for $arch in $build by tests/run_all.sh"
+      skip_or_fail "needs framepoke cross-built for $arch in $build by tests/run_all.sh" \
+        "(Debian package g++-aarch64-linux-gnu)"
     needs "${runner[0]}" qemu-user
   fi
   make_package DEB
