@@ -1,16 +1,21 @@
-; Plays the example frames on the C64 text screen with framepoke's speedcode:
-; frame 0 is copied to the screen once, then each routine turns the frame on
-; screen into the next one, storing only the bytes that differ.
+; Plays the example frames on the C64 with framepoke's speedcode: the first
+; screen and colour frames are copied into place once, then each step's two
+; routines turn the text screen ($0400) and the colour RAM ($d800) into the
+; next frame, storing only the bytes that differ.
 ;
-; In this directory:
+; Built by the Makefile here (make -C examples), which runs
 ;
-;   framepoke -l SCREEN -o frames.asm frame0.bin frame1.bin frame2.bin frame3.bin frame0.bin
+;   framepoke -l SCREEN -o screen.asm screen0.bin screen1.bin screen2.bin screen3.bin screen0.bin
+;   framepoke -l COLOUR -o colour.asm colour0.bin colour1.bin colour2.bin colour3.bin colour0.bin
 ;   acme -f cbm -o player.prg player.asm
 ;
-; then load player.prg on a C64 (or in an emulator) and RUN it.
+; then load player.prg on a C64 (or in an emulator) and RUN it. The routine
+; labels come from the frame files' names, so the two runs' files must not
+; share names: screen0.bin gives screen0_bin_to_screen1_bin, colour0.bin
+; colour0_bin_to_colour1_bin.
 
-SCREEN     = $0400         ; the label framepoke's stores are relative to
-COLOUR_RAM = $d800
+SCREEN     = $0400         ; the label of the screen routines' stores
+COLOUR     = $d800         ; the label of the colour routines' stores
 BORDER     = $d020
 BACKGROUND = $d021
 RASTER     = $d012
@@ -31,21 +36,24 @@ start:
         lda #0
         sta BORDER
         sta BACKGROUND
-        ; 1000 screen cells as four blocks of 250
+        ; 1000 cells as four blocks of 250
         ldx #0
 fill:
-        lda #1             ; white
-        sta COLOUR_RAM,x
-        sta COLOUR_RAM+250,x
-        sta COLOUR_RAM+500,x
-        sta COLOUR_RAM+750,x
-        lda frame0,x
+        lda colour0,x
+        sta COLOUR,x
+        lda colour0+250,x
+        sta COLOUR+250,x
+        lda colour0+500,x
+        sta COLOUR+500,x
+        lda colour0+750,x
+        sta COLOUR+750,x
+        lda screen0,x
         sta SCREEN,x
-        lda frame0+250,x
+        lda screen0+250,x
         sta SCREEN+250,x
-        lda frame0+500,x
+        lda screen0+500,x
         sta SCREEN+500,x
-        lda frame0+750,x
+        lda screen0+750,x
         sta SCREEN+750,x
         inx
         cpx #250
@@ -53,17 +61,21 @@ fill:
 
 play:
         jsr wait
-        jsr frame0_bin_to_frame1_bin
+        jsr screen0_bin_to_screen1_bin
+        jsr colour0_bin_to_colour1_bin
         jsr wait
-        jsr frame1_bin_to_frame2_bin
+        jsr screen1_bin_to_screen2_bin
+        jsr colour1_bin_to_colour2_bin
         jsr wait
-        jsr frame2_bin_to_frame3_bin
+        jsr screen2_bin_to_screen3_bin
+        jsr colour2_bin_to_colour3_bin
         jsr wait
-        jsr frame3_bin_to_frame0_bin
+        jsr screen3_bin_to_screen0_bin
+        jsr colour3_bin_to_colour0_bin
         jmp play
 
 ; Waits STEP_DELAY video frames and returns when the beam has just left the
-; text area, so that a routine's stores never show half done.
+; text area, so that a step's stores never show half done.
 wait:
         ldy #STEP_DELAY
 wait_line:
@@ -78,7 +90,10 @@ wait_leave:
         bne wait_line
         rts
 
-frame0:
-        !binary "frame0.bin"
+screen0:
+        !binary "screen0.bin"
+colour0:
+        !binary "colour0.bin"
 
-        !source "frames.asm"
+        !source "screen.asm"
+        !source "colour.asm"

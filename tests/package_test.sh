@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Checks the release packages and the manual page.
 #
-#   package_test.sh deb BUILD SOURCE        the .deb CPack makes from BUILD
+#   package_test.sh deb BUILD SOURCE NATIVE [ARCH RUNNER...]
+#                                           the .deb CPack makes from BUILD,
+#                                           for the build machine's
+#                                           architecture or, cross-built, for
+#                                           ARCH, its program run through
+#                                           RUNNER (e.g. qemu-aarch64 -L DIR)
+#                                           and compared with the build
+#                                           machine's program NATIVE
 #   package_test.sh zip BUILD SOURCE PREFIX NATIVE
 #                                           the .zip CPack makes from the
 #                                           MinGW build BUILD, its program run
@@ -48,22 +55,41 @@ make_package() {
   fi
 }
 
-# Two small frames and the routine they give, for running a packaged program.
+# The README's worked example: two frames, the routine they give with
+# -r x -l screen.
 write_frames() {
   mkdir -p "$1"
-  printf 'AAAA' >"$1/a.bin"
-  printf 'ABAC' >"$1/b.bin"
+  printf '\0\0\0\0\0' >"$1/a.bin"
+  printf '\1\2\2\0\5' >"$1/b.bin"
 }
-frames_routine=$'a_bin_to_b_bin:\n    lda #$42\n    sta INFILE_SRC+$0001\n    lda #$43\n    sta INFILE_SRC+$0003\n    rts'
+worked_example_routine='a_bin_to_b_bin:
+    ldx #$01
+    stx screen+$0000
+    inx
+    stx screen+$0001
+    stx screen+$0002
+    ldx #$05
+    stx screen+$0004
+    rts
+'
 
 case $mode in
 deb)
+  native=$4 arch=${5:-} runner=("${@:6}")
   needs cpack cmake
   needs dpkg-deb dpkg
   needs dpkg-shlibdeps dpkg-dev
   needs file file
   needs lintian lintian
-  arch=$(dpkg --print-architecture)
+  needs objdump binutils
+  if [[ -z $arch ]]; then
+    arch=$(dpkg --print-architecture)
+  else
+    [[ -f $build/CPackConfig.cmake && -f $build/framepoke ]] ||
+      skip_or_fail "needs framepoke cross-built for $arch in $build by tests/run_all.sh" \
+        "(Debian package g++-aarch64-linux-gnu)"
+    needs "${runner[0]}" qemu-user
+  fi
   make_package DEB
   deb=$tmp/pkg/framepoke_1.0_${arch}.deb
   [[ -f $deb ]] || fail "no $(basename "$deb") among: $(ls "$tmp/pkg")"
@@ -75,10 +101,23 @@ deb)
   done
   [[ $(dpkg-deb -f "$deb" Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
     fail "Maintainer is not 'Name <address>': $(dpkg-deb -f "$deb" Maintainer)"
-  [[ $(dpkg-deb -f "$deb" Depends) == *libc6* ]] ||
-    fail "Depends names no libc6: $(dpkg-deb -f "$deb" Depends)"
   expect "description synopsis" "6502 speedcode generator for successive memory images" \
     "$(dpkg-deb -f "$deb" Description | head -n 1)"
+
+  # Depends: what dpkg-shlibdeps gives for the build machine's program. The
+  # same sources built by the same compiler import the same symbol versions
+  # on every 64-bit Debian architecture, so a cross-built package names the
+  # same packages and versions. And the way a cross build works its line out
+  # must give dpkg-shlibdeps's line for the build machine's program.
+  mkdir -p "$tmp/shlibdeps/debian"
+  touch "$tmp/shlibdeps/debian/control"
+  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" 2>"$tmp/shlibdeps.log") ||
+    fail "dpkg-shlibdeps $native: $(cat "$tmp/shlibdeps.log")"
+  reference=${reference#shlibs:Depends=}
+  [[ $reference == libc6\ *libstdc++6* ]] || fail "dpkg-shlibdeps gave: $reference"
+  expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"
+  expect "cmake/cross-deb-depends.cmake on the build machine's program" "$reference" \
+    "$(cmake -DBINARY="$native" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
 
   # Directories and files, each with its owner and mode.
   expect "file list of the .deb" "$(cat <<'EOF'
@@ -103,14 +142,28 @@ EOF
   fi
 
   dpkg -x "$deb" "$tmp/root"
-  write_frames "$tmp/run"
-  status=0
-  (cd "$tmp/run" && "$tmp/root/usr/bin/framepoke" a.bin b.bin >"$tmp/stdout") || status=$?
-  expect "exit status of the packaged framepoke" 0 "$status"
-  expect "routine written by the packaged framepoke" "$frames_routine" "$(cat "$tmp/run/out.asm")"
-  expect "last line on the console" "done!" "$(tail -n 1 "$tmp/stdout")"
+  packaged=$tmp/root/usr/bin/framepoke
   cmp -s "$source/LICENSE" "$tmp/root/usr/share/doc/framepoke/copyright" ||
     fail "copyright is not the LICENSE"
+  [[ $(file -b "$packaged") == *", stripped"* ]] || fail "not stripped: $(file -b "$packaged")"
+
+  # The packaged program prints the help and writes the worked example as
+  # the build machine's program does, console output included.
+  status=0
+  help=$(cd "$tmp" && "${runner[@]}" "$packaged") || status=$?
+  expect "exit status of the packaged framepoke without arguments" 0 "$status"
+  expect "help of the packaged framepoke" "$("$native")" "$help"
+  write_frames "$tmp/run"
+  write_frames "$tmp/native"
+  status=0
+  (cd "$tmp/run" && "${runner[@]}" "$packaged" -r x -l screen a.bin b.bin >"$tmp/stdout") || status=$?
+  expect "exit status of the packaged framepoke" 0 "$status"
+  printf '%s' "$worked_example_routine" >"$tmp/expected.asm"
+  cmp "$tmp/expected.asm" "$tmp/run/out.asm" ||
+    fail "routine written by the packaged framepoke: $(cat -A "$tmp/run/out.asm")"
+  (cd "$tmp/native" && "$native" -r x -l screen a.bin b.bin >"$tmp/native.stdout") ||
+    fail "$native on the worked example"
+  cmp "$tmp/native.stdout" "$tmp/stdout" || fail "console output differs from $native's"
 
   # A plain install puts the same files under its prefix.
   cmake --install "$build" --prefix "$tmp/usr-local" >/dev/null

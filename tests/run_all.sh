@@ -15,6 +15,16 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; 
   cmake --build build/mingw -j "$jobs"
 fi
 # --- end of Windows program ---------------------------------------------------
+
+# --- arm64 .deb: the tool cross-built for aarch64 -----------------------------
+# package_deb_arm64 packages it from build/deb-arm64 and runs it under
+# qemu-aarch64; without the cross compiler it reports itself skipped, and
+# under CI=true the build below fails instead.
+if command -v aarch64-linux-gnu-g++ >/dev/null || [[ ${CI:-} == true ]]; then
+  cmake -S . -B build/deb-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_TESTS=OFF
+  cmake --build build/deb-arm64 -j "$jobs"
+fi
+# --- end of arm64 .deb --------------------------------------------------------
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 # --- Sanitizer run ----------------------------------------------------------

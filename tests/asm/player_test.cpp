@@ -1,55 +1,158 @@
-// The C64 example player (examples/player.asm) built the way its comment and
-// the README tell a user to: framepoke, then acme into a .prg.
+// The C64 example (examples/) built the way the README tells a user to:
+// `make -C examples`, whose Makefile runs framepoke on the screen frames and
+// on the colour frames and ACME on player.asm. It runs on a copy of the
+// folder, so that the source tree stays as it is.
 
+#include <chrono>
 #include <regex>
+#include <set>
 
 #include "asm_support.h"
 
 namespace asm_test {
 namespace {
 
-TEST(ExamplePlayer, AssemblesIntoAPrgThatHoldsTheSpeedcode) {
-  ASM_TEST_REQUIRE((std::vector<tool_need>{{"acme", "acme"}}));
-  const fs::path dir = fresh_dir();
-  const fs::path examples = EXAMPLES_DIR;
-  for (const char* name : {"player.asm", "frame0.bin", "frame1.bin", "frame2.bin", "frame3.bin"})
-    fs::copy_file(examples / name, dir / name);
+const std::vector<tool_need> make_needs = {{"make", "make"}, {"acme", "acme"}};
 
-  run_framepoke(dir, "-l SCREEN -o frames.asm frame0.bin frame1.bin frame2.bin frame3.bin frame0.bin");
-  const command_result built =
-      run_in(dir, "acme -f cbm -o player.prg -l symbols.txt player.asm");
+// What `make` writes: the two speedcode files and the program.
+const std::vector<std::string> made_files = {"screen.asm", "colour.asm", "player.prg"};
+
+// A copy of examples/ in a fresh folder, with a copy of the built framepoke
+// beside it, so that the test may set the times of every file make looks at.
+struct example_copy {
+  fs::path root = fresh_dir();
+  fs::path examples = root / "examples";
+  fs::path framepoke = root / "framepoke";
+
+  example_copy() {
+    fs::copy(EXAMPLES_DIR, examples, fs::copy_options::recursive);
+    fs::copy_file(FRAMEPOKE_BINARY, framepoke);
+  }
+
+  command_result make(const std::string& target = "") const {
+    return run_in(root, "make -C examples FRAMEPOKE=" + quote(framepoke.string()) + " " + target);
+  }
+};
+
+TEST(ExampleMakefile, BuildsAPrgThatHoldsTheScreenAndTheColourRoutines) {
+  ASM_TEST_REQUIRE(make_needs);
+  const example_copy copy;
+  // make clean first: the source folder may hold a user's own build.
+  ASSERT_EQ(0, copy.make("clean").status);
+  const command_result built = copy.make();
   ASSERT_EQ(0, built.status) << built.output;
 
+  const fs::path& dir = copy.examples;
   const bytes prg = read_file(dir / "player.prg");
   ASSERT_LT(2u + 12u, prg.size());
   // Load address $0801, then the BASIC line 10 SYS 2061.
   EXPECT_EQ("01 08", hex(bytes(prg.begin(), prg.begin() + 2)));
   EXPECT_EQ("0a 00 9e 32 30 36 31 00", hex(bytes(prg.begin() + 4, prg.begin() + 12)));
 
-  // The speedcode assembled on its own at the address where the player has
-  // its first routine must be found there in the .prg, byte for byte.
+  // The same source with a symbol list, for the routines' addresses.
+  const command_result listed =
+      run_in(dir, "acme -f cbm -o listed.prg -l symbols.txt player.asm");
+  ASSERT_EQ(0, listed.status) << listed.output;
+  ASSERT_EQ(hex(prg), hex(read_file(dir / "listed.prg")));
   const std::string symbols = ::read_file(dir / "symbols.txt");
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(symbols, found,
-                                std::regex(R"(frame0_bin_to_frame1_bin\s*=\s*\$([0-9a-fA-F]+))")))
-      << symbols;
-  const unsigned first = static_cast<unsigned>(std::stoul(found[1].str(), nullptr, 16));
-  for (const char* routine :
-       {"frame1_bin_to_frame2_bin", "frame2_bin_to_frame3_bin", "frame3_bin_to_frame0_bin"})
-    EXPECT_NE(std::string::npos, symbols.find(routine)) << routine;
+  const auto address_of = [&symbols](const std::string& symbol) -> long {
+    std::smatch found;
+    if (!std::regex_search(symbols, found, std::regex(symbol + R"(\s*=\s*\$([0-9a-fA-F]+))")))
+      return -1;
+    return std::stol(found[1].str(), nullptr, 16);
+  };
 
-  char origin[32];
-  std::snprintf(origin, sizeof origin, "* = $%04x\n", first);
-  ::write_file(dir / "alone.a", std::string("SCREEN = $0400\n") + origin + "!source \"frames.asm\"\n");
-  const command_result alone = run_in(dir, "acme -f plain -o alone.bin alone.a");
-  ASSERT_EQ(0, alone.status) << alone.output;
-  const bytes speedcode = read_file(dir / "alone.bin");
-  ASSERT_FALSE(speedcode.empty());
-  const std::size_t at = 2 + first - 0x0801;
-  ASSERT_LE(at + speedcode.size(), prg.size());
-  EXPECT_EQ(hex(speedcode),
-            hex(bytes(prg.begin() + static_cast<std::ptrdiff_t>(at),
-                      prg.begin() + static_cast<std::ptrdiff_t>(at + speedcode.size()))));
+  struct speedcode_set {
+    std::string file, label, address;
+    std::vector<std::string> routines;
+  };
+  const std::vector<speedcode_set> sets = {
+      {"screen.asm", "SCREEN", "$0400",
+       {"screen0_bin_to_screen1_bin", "screen1_bin_to_screen2_bin", "screen2_bin_to_screen3_bin",
+        "screen3_bin_to_screen0_bin"}},
+      {"colour.asm", "COLOUR", "$d800",
+       {"colour0_bin_to_colour1_bin", "colour1_bin_to_colour2_bin", "colour2_bin_to_colour3_bin",
+        "colour3_bin_to_colour0_bin"}},
+  };
+  for (const speedcode_set& set : sets) {
+    SCOPED_TRACE(set.file);
+    // The player calls every routine: jsr and the routine's address.
+    for (const std::string& routine : set.routines) {
+      const long address = address_of(routine);
+      ASSERT_LE(0, address) << "no " << routine << " in\n" << symbols;
+      const bytes call = {0x20, static_cast<std::uint8_t>(address & 0xff),
+                          static_cast<std::uint8_t>(address >> 8)};
+      EXPECT_NE(std::string::npos, hex(prg).find(hex(call))) << "no jsr " << routine;
+    }
+
+    // The speedcode file, assembled on its own at the address where the
+    // player has its first routine, must be found there byte for byte.
+    const long first = address_of(set.routines.front());
+    char origin[32];
+    std::snprintf(origin, sizeof origin, "* = $%04lx\n", first);
+    ::write_file(dir / "alone.a",
+                 set.label + " = " + set.address + "\n" + origin + "!source \"" + set.file + "\"\n");
+    const command_result alone = run_in(dir, "acme -f plain -o alone.bin alone.a");
+    ASSERT_EQ(0, alone.status) << alone.output;
+    const bytes speedcode = read_file(dir / "alone.bin");
+    ASSERT_FALSE(speedcode.empty());
+    const std::size_t at = 2 + static_cast<std::size_t>(first) - 0x0801;
+    ASSERT_LE(at + speedcode.size(), prg.size());
+    EXPECT_EQ(hex(speedcode),
+              hex(bytes(prg.begin() + static_cast<std::ptrdiff_t>(at),
+                        prg.begin() + static_cast<std::ptrdiff_t>(at + speedcode.size()))));
+  }
+}
+
+TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
+  ASM_TEST_REQUIRE(make_needs);
+  const example_copy copy;
+  ASSERT_EQ(0, copy.make("clean").status);
+  const command_result first = copy.make();
+  ASSERT_EQ(0, first.status) << first.output;
+  const bytes prg = read_file(copy.examples / "player.prg");
+
+  struct row {
+    std::string changed;  // path below the copy's root; empty: nothing changed
+    std::vector<std::string> remade;
+  };
+  const std::vector<row> rows = {
+      {"", {}},
+      {"examples/screen2.bin", {"screen.asm", "player.prg"}},
+      {"examples/colour3.bin", {"colour.asm", "player.prg"}},
+      {"examples/player.asm", {"player.prg"}},
+      {"framepoke", {"screen.asm", "colour.asm", "player.prg"}},
+  };
+  // Every file make looks at gets the same time in the past, the changed one
+  // a later one (still in the past, so that make sees no clock skew); a file
+  // that make writes anew then has the present time.
+  const fs::file_time_type before = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  for (const row& r : rows) {
+    SCOPED_TRACE("changed: " + (r.changed.empty() ? std::string("nothing") : r.changed));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(copy.root))
+      fs::last_write_time(entry.path(), before);
+    if (!r.changed.empty())
+      fs::last_write_time(copy.root / r.changed, before + std::chrono::minutes(1));
+    // As the file system keeps it, which may be coarser than the clock.
+    const fs::file_time_type kept = fs::last_write_time(copy.examples / made_files.front());
+    const command_result made = copy.make();
+    ASSERT_EQ(0, made.status) << made.output;
+    std::vector<std::string> remade;
+    for (const std::string& name : made_files)
+      if (fs::last_write_time(copy.examples / name) != kept) remade.push_back(name);
+    EXPECT_EQ(r.remade, remade) << made.output;
+  }
+  EXPECT_EQ(hex(prg), hex(read_file(copy.examples / "player.prg")));
+
+  // make clean removes what make wrote, and only that.
+  ASSERT_EQ(0, copy.make("clean").status);
+  std::set<std::string> left, sources;
+  for (const fs::directory_entry& entry : fs::directory_iterator(copy.examples))
+    left.insert(entry.path().filename().string());
+  for (const fs::directory_entry& entry : fs::directory_iterator(EXAMPLES_DIR))
+    sources.insert(entry.path().filename().string());
+  for (const std::string& name : made_files) sources.erase(name);
+  EXPECT_EQ(sources, left);
 }
 
 }  // namespace

@@ -296,17 +296,18 @@ TEST_P(RandomSequences, TurnEveryFrameIntoTheNext) {
 INSTANTIATE_TEST_SUITE_P(Shards, RandomSequences, ::testing::Range<std::size_t>(0, shards));
 
 // ---------------------------------------------------------------------------
-// The example frames: four C64 screens, played in a loop.
+// The example frames: four C64 screens and their four colour RAM images, each
+// set played in a loop.
 
-sequence example_sequence(char reg) {
+sequence example_sequence(const std::string& set, char reg) {
   sequence s;
   for (int i = 0; i < 4; ++i) {
-    s.frames.push_back(read_file(fs::path(EXAMPLES_DIR) / ("frame" + std::to_string(i) + ".bin")));
+    s.frames.push_back(read_file(fs::path(EXAMPLES_DIR) / (set + std::to_string(i) + ".bin")));
     s.order.push_back(static_cast<std::size_t>(i));
   }
   s.order.push_back(0);
   s.reg = reg;
-  s.file_prefix = "frame";
+  s.file_prefix = set;
   return s;
 }
 
@@ -314,9 +315,10 @@ TEST(Sim65, PlaysTheExampleFramesWithEveryRegister) {
   ASM_TEST_REQUIRE(sim65_needs);
   sim65_harness harness(fresh_dir());
   std::ostringstream report;
-  for (char reg : {'a', 'x', 'y'})
-    expect_sequence_runs(harness, example_sequence(reg), std::string("examples, -r ") + reg,
-                         report);
+  for (const char* set : {"screen", "colour"})
+    for (char reg : {'a', 'x', 'y'})
+      expect_sequence_runs(harness, example_sequence(set, reg),
+                           std::string("examples ") + set + ", -r " + reg, report);
   std::cout << report.str();
 }
 
@@ -376,7 +378,7 @@ std::string removed(const std::string&) { return {}; }
 TEST(Sim65, HarnessCatchesBrokenSpeedcode) {
   ASM_TEST_REQUIRE(sim65_needs);
   sim65_harness harness(fresh_dir());
-  ASSERT_TRUE(harness.prepare(example_sequence('x')));
+  ASSERT_TRUE(harness.prepare(example_sequence("screen", 'x')));
   const std::string good = harness.speedcode();
   ASSERT_EQ(0, harness.verify());
 
