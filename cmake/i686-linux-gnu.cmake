@@ -10,3 +10,9 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-Wl,--dynamic-linker=/usr/i686-linux-gnu/lib/ld-linux.so.2 -Wl,-rpath,/usr/i686-linux-gnu/lib")
+# The cross package has no character-set converters (gconv modules); the
+# tests of a Shift-JIS locale use the host's 32-bit ones (Debian package
+# libc6-i386), built from the same glibc release.
+if(EXISTS /usr/lib32/gconv/SJIS.so)
+  set(FRAMEPOKE_CROSS_GCONV_PATH /usr/lib32/gconv)
+endif()

@@ -2,6 +2,11 @@
 // its standard output, standard error, exit status and output file byte for
 // byte.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +220,69 @@ TEST_F(EndToEnd, OffsetsPast64KiBKeepAllTheirDigits) {
       "big1_to_big2:\n    ldx #$07\n    stx INFILE_SRC+$ffff\n    stx INFILE_SRC+$10000\n"
       "    inx\n    stx INFILE_SRC+$10001\n    rts\n",
       output());
+}
+
+// Creates a sparse file of `size` bytes, zero but for `bytes` (position and
+// value); the holes take no room on disk. Returns false if the file system
+// had to store the zeros after all.
+bool make_sparse_file(const fs::path& path,
+                      std::initializer_list<std::pair<std::uint64_t, unsigned char>> bytes,
+                      std::uint64_t size) {
+  static_assert(sizeof(off_t) == 8, "large-file support (_FILE_OFFSET_BITS=64) is needed");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  for (const auto& [at, value] : bytes)
+    ok = ok && pwrite(fd, &value, 1, static_cast<off_t>(at)) == 1;
+  struct stat st {};
+  ok = ok && fstat(fd, &st) == 0 && st.st_blocks < 32768;  // under 16 MiB stored
+  close(fd);
+  return ok;
+}
+
+TEST_F(EndToEnd, InputsPast2And4GiBAreReadFromALargeSkip) {
+  // Two sparse files of 4 GiB and 256 bytes compared from the largest skip
+  // there is, so that the reads, the positioning and the offsets pass both
+  // 2 GiB and 4 GiB: what a 32-bit build gets wrong without large-file
+  // support. File positions are given; offsets count from the skip.
+  constexpr std::uint64_t size = 0x100000100;
+  constexpr std::uint64_t skip = 0x7ffffff0;
+  const bool sparse =
+      make_sparse_file(dir_ / "src", {{0xc0000000, 6}, {0x100000080, 7}}, size) &&
+      make_sparse_file(dir_ / "dst",
+                       {{skip - 1, 9},          // skipped
+                        {skip, 4},              // offset 0
+                        {0x80000000, 1},        // the first byte past 2 GiB
+                        {0x80000001, 2},
+                        {0xffffffff, 5},        // the last byte below 4 GiB
+                        {0x100000000, 5},       // the first byte at 4 GiB
+                        {0x100000010, 2},
+                        {0x100000080, 7},       // the same in both
+                        {size - 1, 3}},
+                       size);
+  if (!sparse) GTEST_SKIP() << "the temporary folder's file system keeps no sparse files";
+  // Over 2 GiB of each file are compared: several seconds natively, most
+  // of a minute for a target emulated by qemu-user.
+  run_options patient;
+  patient.time_limit = 600;
+  outcome r = run({"-r", "x", "-s", "0x7ffffff0", "src", "dst"}, patient);
+  pair_view p{"src", "dst", "src_to_dst:"};
+  p.skip = static_cast<long>(skip);
+  p.reg = 'x';
+  EXPECT_EQ(banner + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      "src_to_dst:\n"
+      "    ldx #$00\n    stx INFILE_SRC+$40000010\n"
+      "    inx\n    stx INFILE_SRC+$0010\n"
+      "    inx\n    stx INFILE_SRC+$0011\n    stx INFILE_SRC+$80000020\n"
+      "    inx\n    stx INFILE_SRC+$8000010f\n"
+      "    inx\n    stx INFILE_SRC+$0000\n"
+      "    inx\n    stx INFILE_SRC+$8000000f\n    stx INFILE_SRC+$80000010\n"
+      "    rts\n",
+      output());
+
 }
 
 TEST_F(EndToEnd, DestinationLongerThanSourceIsComparedOnlyAsFarAsTheSource) {
@@ -525,6 +593,54 @@ TEST_F(EndToEnd, PairThatCannotBeWrittenWholeIsTakenBackOut) {
                 "b_bin_to_zeros:\n    lda #$00\n    sta INFILE_SRC+$0000\n    sta INFILE_SRC+$0001\n"
                 "    sta INFILE_SRC+$0002\n    sta INFILE_SRC+$0004\n    rts\n",
             output());
+}
+
+// Tests that write gigabytes; the suite's label huge_output lets quick
+// runs leave them out.
+class HugeOutput : public tool_test {};
+
+// `size` bytes of `path` from `at` on.
+std::string read_part(const fs::path& path, std::uint64_t at, std::size_t size) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(at));
+  std::string part(size, '\0');
+  in.read(part.data(), static_cast<std::streamsize>(size));
+  part.resize(static_cast<std::size_t>(in.gcount()));
+  return part;
+}
+
+TEST_F(HugeOutput, PairFailingPast4GiBIsTakenBackOutWhole) {
+  // An indentation of 256 MiB makes each empty routine that long: 17 of them
+  // fill 4.25 GiB, and the 18th fails half way on the file size limit. It
+  // must be taken back out, which takes the output's size past 2 GiB and
+  // 4 GiB and sets it back there: what a 32-bit build gets wrong without
+  // large-file support.
+  constexpr std::uint64_t indent = 0x10000000;
+  constexpr std::uint64_t routine = indent + 20;  // label line, spaces, "rts\n"
+  constexpr std::uint64_t kept = 17;
+  std::error_code ec;
+  const fs::space_info space = fs::space(dir_, ec);
+  if (ec || space.available < kept * routine + routine + (std::uint64_t{1} << 28))
+    GTEST_SKIP() << "needs 4.8 GiB free in the temporary folder " << dir_;
+  run_options limited;
+  limited.file_size = kept * routine + routine / 2;
+  limited.time_limit = 300;
+  std::vector<std::string> args = {"-i", "0x10000000"};
+  args.insert(args.end(), kept + 2, "a.bin");
+  outcome r = run(args, limited);
+  const pair_view aa{"a.bin", "a.bin", "a_bin_to_a_bin:"};
+  std::string console = banner;
+  for (std::uint64_t i = 0; i < kept + 1; ++i) console += pair_console(aa);
+  EXPECT_EQ(console + "\nError: couldn't write file \"out.asm\".\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(kept * routine, fs::file_size(dir_ / "out.asm", ec));
+  for (std::uint64_t i = 0; i < kept; ++i) {
+    SCOPED_TRACE("routine " + std::to_string(i + 1));
+    EXPECT_EQ("a_bin_to_a_bin:\n    ", read_part(dir_ / "out.asm", i * routine, 20));
+    EXPECT_EQ("        rts\n", read_part(dir_ / "out.asm", (i + 1) * routine - 12, 12));
+  }
+  fs::remove(dir_ / "out.asm", ec);
 }
 
 TEST_F(EndToEnd, ReadErrorsNameTheFileThatFailed) {

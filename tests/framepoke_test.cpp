@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+#include <locale.h>
+
+#include <bit>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <locale.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -81,37 +84,75 @@ bool locale_loads(const char* locpath, const char* name) {
   return true;
 }
 
-// A Shift-JIS locale made with localedef in a private folder, once.
+// A locale made with localedef in a private folder, in the byte order of
+// the target the tests were built for (a big-endian target under qemu-user
+// cannot read the host's little-endian locale files).
 struct generated_locale {
   std::filesystem::path folder;
   std::string problem;  // empty when the locale can be used
 
-  generated_locale() {
+  generated_locale(const char* name, const char* source, const char* charmap,
+                   const std::string& missing) {
     std::string pattern = (std::filesystem::path(testing::TempDir()) / "fp_locale_XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
       problem = "cannot make a temporary folder";
       return;
     }
     folder = pattern;
-    const std::string command = "localedef --no-archive --no-warnings=ascii -c -f SHIFT_JIS -i ja_JP '" +
-                                (folder / "ja_JP.SJIS").string() + "' >/dev/null 2>&1";
+    const char* byte_order =
+        std::endian::native == std::endian::big ? "--big-endian" : "--little-endian";
+    const std::string command = std::string("localedef ") + byte_order +
+                                " --no-archive --no-warnings=ascii -c -f " + charmap + " -i " +
+                                source + " '" + (folder / name).string() + "' >/dev/null 2>&1";
     // localedef's status also reflects warnings; whether the locale loads is
     // what counts.
     [[maybe_unused]] int status = std::system(command.c_str());
-    if (!locale_loads(folder.c_str(), "ja_JP.SJIS"))
-      problem =
-          "needs localedef with the ja_JP source and the SHIFT_JIS charmap "
-          "(Debian packages libc-bin and locales)";
+    if (!locale_loads(folder.c_str(), name)) problem = missing;
   }
   ~generated_locale() {
     std::error_code ec;
     if (!folder.empty()) std::filesystem::remove_all(folder, ec);
   }
+  generated_locale(const generated_locale&) = delete;
+  generated_locale& operator=(const generated_locale&) = delete;
 };
 
 const generated_locale& shift_jis() {
-  static const generated_locale locale;
+  static const generated_locale locale(
+      "ja_JP.SJIS", "ja_JP", "SHIFT_JIS",
+      "needs localedef with the ja_JP source and the SHIFT_JIS charmap "
+      "(Debian packages libc-bin and locales)");
   return locale;
+}
+
+// A character set other than UTF-8 needs the C library's converter module
+// (gconv) for it. The cross C libraries the tests of aarch64 and s390x run
+// with under qemu-user (Debian's libc6-<arch>-cross) ship none, so there a
+// Shift-JIS locale cannot be loaded whatever the host has installed.
+bool cross_c_library_lacks_shift_jis() {
+#if defined(FRAMEPOKE_CROSS_BUILD)
+  const std::filesystem::path made = shift_jis().folder / "ja_JP.SJIS" / "LC_CTYPE";
+  iconv_t converter = iconv_open("SHIFT_JIS", "UTF-8");
+  if (converter != reinterpret_cast<iconv_t>(-1)) {
+    iconv_close(converter);
+    return false;
+  }
+  std::error_code ec;
+  return std::filesystem::exists(made, ec);
+#else
+  return false;
+#endif
+}
+
+// C.UTF-8: the system's (LOCPATH left alone, `folder` empty), or one made
+// with localedef where the system's files are missing or cannot be read (a
+// big-endian target).
+const generated_locale* c_utf8() {
+  if (locale_loads(nullptr, "C.UTF-8")) return nullptr;
+  static const generated_locale locale("C.UTF-8", "C", "UTF-8",
+                                       "needs the C.UTF-8 locale or localedef to make it "
+                                       "(Debian packages libc-bin and locales)");
+  return &locale;
 }
 
 }  // namespace
@@ -155,6 +196,10 @@ TEST(BaseName, Paths) {
 TEST(BaseName, ShiftJisSecondByteIsNoSeparator) {
   const generated_locale& locale = shift_jis();
   if (!locale.problem.empty()) {
+    if (cross_c_library_lacks_shift_jis())
+      GTEST_SKIP() << "the target's C library finds no SHIFT_JIS converter (gconv module), "
+                      "so no Shift-JIS locale loads: Debian's cross C library packages ship "
+                      "none (for i686, libc6-i386 has them)";
     if (under_ci()) FAIL() << locale.problem;
     GTEST_SKIP() << locale.problem;
   }
@@ -178,12 +223,12 @@ TEST(BaseName, ShiftJisSecondByteIsNoSeparator) {
 }
 
 TEST(BaseName, Utf8CharactersAndInvalidBytes) {
-  if (!locale_loads(nullptr, "C.UTF-8")) {
-    const char* problem = "needs the C.UTF-8 locale (Debian package libc-bin)";
-    if (under_ci()) FAIL() << problem;
-    GTEST_SKIP() << problem;
+  const generated_locale* made = c_utf8();
+  if (made && !made->problem.empty()) {
+    if (under_ci()) FAIL() << made->problem;
+    GTEST_SKIP() << made->problem;
   }
-  expect_base_names_in(nullptr, "C.UTF-8",
+  expect_base_names_in(made ? made->folder.c_str() : nullptr, "C.UTF-8",
                        {
                            {"dir/\xe8\xa1\xa8.bin", "\xe8\xa1\xa8.bin", "dir/\xe8\xa1\xa8.bin"},
                            {"a/\xc3\xa9/", "\xc3\xa9", "a/\xc3\xa9"},

@@ -175,6 +175,11 @@ TEST_F(Hardening, ExhaustedMemoryEndsWithItsMessage) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows; "
                   "the normal build runs this test";
 #endif
+  if (const std::string why = skip_under_emulator(
+          "prlimit --as limits the emulator's own address space too, and qemu-user needs more "
+          "than the test's 32 MiB for itself (its 128 MiB code buffer)");
+      !why.empty())
+    GTEST_SKIP() << why;
   if (!tool_exists("prlimit")) {
     if (in_ci()) FAIL() << "needs prlimit (Debian package util-linux)";
     GTEST_SKIP() << "needs prlimit (Debian package util-linux)";

@@ -1,8 +1,68 @@
 #!/usr/bin/env bash
-# Builds the tool and runs the whole test suite.
+# Installs the Debian packages the tests need, builds the tool and runs the
+# whole test suite: natively on x86-64 (g++, the assemblers, Windows under
+# Wine, the packages), cross-built for aarch64 and s390x under qemu-user,
+# for i686 run natively, with clang and libc++, with the sanitizers, and
+# the fuzz targets. JOBS sets the parallel jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+# --- Debian packages ----------------------------------------------------------
+# Everything the suite needs, in one list. Missing ones are installed with
+# apt-get, as root directly or else through password-less sudo; where
+# neither can be done the script stops and prints the command to run.
+packages=(
+  cmake g++ make libgtest-dev locales                 # the tool and its tests
+  clang libclang-rt-14-dev util-linux                 # sanitizers, fuzzing, prlimit
+  acme cc65 64tass xa65 dasm                          # assemblers and sim65 (tests/asm)
+  g++-mingw-w64-x86-64-posix wine                     # Windows build under Wine
+  dpkg-dev file lintian mandoc man-db                 # release packages, manual page
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user # aarch64 and s390x under qemu-user
+  g++-i686-linux-gnu libc6-i386                       # i686, and its gconv modules
+  googletest libc++-14-dev libc++abi-14-dev           # GoogleTest sources; libc++
+)
+install_packages() {
+  command -v dpkg-query >/dev/null || {
+    echo "tests/run_all.sh: no dpkg here, so no Debian packages checked; the suite needs" \
+      "the equivalents of: ${packages[*]}"
+    return 0
+  }
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  local as_root=()
+  if ((EUID != 0)); then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      as_root=(sudo -n)
+    else
+      echo "tests/run_all.sh: missing Debian packages: ${missing[*]}"
+      echo "Install them as root, then run the script again:"
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+      exit 1
+    fi
+  fi
+  echo "tests/run_all.sh: installing ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y --no-install-recommends "${missing[@]}"
+}
+install_packages
+# --- end of Debian packages ---------------------------------------------------
+
+# Configures a build folder; the options that choose its compiler or
+# toolchain count only when it is made, so they are given only then.
+configure() {  # configure DIR [FIRST-TIME OPTIONS...]
+  local dir=$1
+  shift
+  if [[ -f $dir/CMakeCache.txt ]]; then
+    cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON
+  else
+    cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON "$@"
+  fi
+}
 
 cmake -S . -B build -DFRAMEPOKE_WERROR=ON
 cmake --build build -j "$jobs"
@@ -11,7 +71,7 @@ cmake --build build -j "$jobs"
 # The tests look for it in build/mingw; without MinGW-w64 they report
 # themselves skipped, and under CI=true the build below fails instead.
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; then
-  cmake -S . -B build/mingw --toolchain cmake/mingw-w64-x86_64.cmake -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_TESTS=OFF
+  configure build/mingw --toolchain cmake/mingw-w64-x86_64.cmake -DFRAMEPOKE_TESTS=OFF
   cmake --build build/mingw -j "$jobs"
 fi
 # --- end of Windows program ---------------------------------------------------
@@ -27,18 +87,43 @@ fi
 # --- end of arm64 .deb --------------------------------------------------------
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
+# --- Other targets ------------------------------------------------------------
+# The unit and end-to-end tests (fault tests included) on the targets users
+# build on; the assembler, Windows and package tests stay with the native
+# build above. GoogleTest is compiled for each from Debian's googletest
+# sources. Every one must print the same bytes and statuses as x86-64;
+# tests the emulator cannot host skip saying why. The huge_output test
+# (4.5 GB written, about ten seconds) runs where 32-bit file sizes or another
+# C++ library are in play: natively, on i686 and with libc++.
+# aarch64 and s390x, started by CTest and by the tests through qemu-user:
+for arch in aarch64 s390x; do
+  configure "build-$arch" --toolchain "cmake/$arch-linux-gnu.cmake"
+  cmake --build "build-$arch" -j "$jobs"
+  ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs" -LE huge_output
+done
+# i686, run natively (the toolchain links the cross package's loader).
+configure build-i686 --toolchain cmake/i686-linux-gnu.cmake
+cmake --build build-i686 -j "$jobs"
+ctest --test-dir build-i686 --output-on-failure --no-tests=error -j "$jobs"
+# clang and libc++ (this build has the assembler tests too).
+configure build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
+cmake --build build-libcxx -j "$jobs"
+ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages'
+# --- end of other targets ------------------------------------------------------
+
 # --- Sanitizer run ----------------------------------------------------------
 # The whole suite again, built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer (-DFRAMEPOKE_SANITIZE=ON) in its own build folder. The Windows
 # program and the release packages are not built this way; their tests run
 # in the normal build only. Nor is the out-of-memory test: the sanitizers
-# reserve more address space than its limit allows.
+# reserve more address space than its limit allows; nor the huge_output one.
 cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages' \
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" \
+  -LE 'windows|packages|huge_output' \
   -E 'Hardening.ExhaustedMemoryEndsWithItsMessage'
 # --- end of sanitizer run ---------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "run_emulator.h"
+
 namespace fs = std::filesystem;
 
 const std::string example_a =
@@ -47,13 +49,42 @@ bool tool_exists(const std::string& name) {
   return false;
 }
 
+const std::vector<std::string>& emulator() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> list;
+    for (const char* const* word = framepoke_emulator; *word; ++word) list.emplace_back(*word);
+    return list;
+  }();
+  return words;
+}
+
+std::string skip_under_emulator(const std::string& why) {
+  if (emulator().empty()) return {};
+  return "not under " + fs::path(emulator().front()).filename().string() + ": " + why;
+}
+
+std::vector<std::string> program_command(const std::vector<std::string>& args,
+                                         const std::string& program_name) {
+  std::vector<std::string> words;
+  if (!emulator().empty()) {
+    // qemu-user hands the program the name given with -0 as its argv[0].
+    words = emulator();
+    words.insert(words.end(), {"-0", program_name, FRAMEPOKE_BINARY});
+  } else {
+    words.push_back(program_name);
+  }
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
 outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
                const run_options& options) {
   const fs::path out_path = folder / ".stdout";
   const fs::path err_path = folder / ".stderr";
   std::vector<std::string> words = options.prefix;
-  words.push_back(options.prefix.empty() ? "framepoke" : FRAMEPOKE_BINARY);
-  words.insert(words.end(), args.begin(), args.end());
+  const std::vector<std::string> program =
+      program_command(args, options.prefix.empty() ? "framepoke" : FRAMEPOKE_BINARY);
+  words.insert(words.end(), program.begin(), program.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -82,8 +113,8 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
       rlimit limit{options.open_files, options.open_files};
       setrlimit(RLIMIT_NOFILE, &limit);
     }
-    alarm(120);
-    if (options.prefix.empty())
+    alarm(options.time_limit);
+    if (options.prefix.empty() && emulator().empty())
       execv(FRAMEPOKE_BINARY, argv.data());
     else
       execvp(argv[0], argv.data());

@@ -27,14 +27,33 @@ struct run_options {
   rlim_t open_files = RLIM_INFINITY;  ///< RLIMIT_NOFILE
   rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE; writes past it fail
   std::string stdout_path;  ///< where standard output goes; captured when empty
+  unsigned time_limit = 120;  ///< seconds until the run is killed
 };
 
 /// Runs `prefix... framepoke args...` in `folder`, argv[0] being "framepoke"
 /// without a prefix, with standard input on /dev/null and no other inherited
-/// descriptors. A run still going after 120 seconds is killed by an alarm,
-/// which shows as status 128 + SIGALRM instead of a hang.
+/// descriptors. In a cross build the emulator() goes between the prefix and
+/// the program, and argv[0] is the same as in a native build. A run still
+/// going after `options.time_limit` seconds is killed by an alarm, which
+/// shows as status 128 + SIGALRM instead of a hang.
 outcome run_in(const std::filesystem::path& folder, const std::vector<std::string>& args,
                const run_options& options = {});
+
+/// The emulator command a cross build's programs run under (qemu-user and
+/// its options, from CMAKE_CROSSCOMPILING_EMULATOR); empty for a native
+/// build. run_in starts the program through it.
+const std::vector<std::string>& emulator();
+
+/// The words that start the built program with `args`: the program itself
+/// with argv[0] `program_name`, or in a cross build the emulator running it
+/// with that same argv[0]. The first word is a path or a name for PATH.
+std::vector<std::string> program_command(const std::vector<std::string>& args,
+                                         const std::string& program_name = "framepoke");
+
+/// Empty for a native build; under an emulator the reason to skip a test
+/// that the emulator cannot host, naming the emulator: use as
+/// `if (auto why = skip_under_emulator("..."); !why.empty()) GTEST_SKIP() << why;`
+std::string skip_under_emulator(const std::string& why);
 
 /// The whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
