@@ -1,7 +1,6 @@
 #include "difference_table.h"
 
 #include <memory>
-#include <new>
 
 #include "run_error.h"
 
@@ -10,21 +9,6 @@ namespace {
 // Both inputs are read in blocks of this size: large enough that the cost of
 // a read call vanishes, small enough to stay in cache while it is compared.
 constexpr std::size_t block_bytes = std::size_t{1} << 16;
-
-// The blocks the inputs are read into start on a page boundary. The
-// kernel's copy into a buffer that starts 16 bytes past a cache line (where
-// the allocator often puts a block) runs at a quarter of its usual speed on
-// some processors, and reading is the largest part of a comparison. Not
-// zero-filled: every byte is read into before it is looked at.
-struct page_aligned_delete {
-  void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
-};
-using block_buffer = std::unique_ptr<std::uint8_t[], page_aligned_delete>;
-
-block_buffer make_block_buffer() {
-  return block_buffer(
-      static_cast<std::uint8_t*>(::operator new[](block_bytes, std::align_val_t{4096})));
-}
 
 }  // namespace
 
@@ -44,8 +28,10 @@ difference_table build_difference_table(input_file& source, input_file& destinat
   source.skip_to(skip);
   destination.skip_to(skip);
 
-  const block_buffer src = make_block_buffer();
-  const block_buffer dst = make_block_buffer();
+  // Not zero-filled: every byte is read into before it is looked at, and a
+  // run of many small frames would otherwise spend its time clearing them.
+  const std::unique_ptr<std::uint8_t[]> src(new std::uint8_t[block_bytes]);
+  const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[block_bytes]);
   std::uint64_t base = 0;
   for (;;) {
     const std::size_t got = source.read(src.get(), block_bytes);

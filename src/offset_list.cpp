@@ -13,6 +13,23 @@ constexpr std::uint32_t max_code_bytes = 9;  // a zero byte and 64 bits
 
 }  // namespace
 
+void offset_list::push_back(std::uint64_t offset) {
+  // Called for every differing byte, so the common case is kept free of
+  // branches that depend on the data: the code is assembled in a register
+  // and stored whole, the chunk keeping enough spare bytes behind `cursor_`.
+  const std::uint64_t delta = offset - last_;
+  if (cursor_ >= limit_ || delta >= (std::uint64_t{1} << 56)) {
+    push_back_slow(offset);
+    return;
+  }
+  last_ = offset;
+  ++count_;
+  const int bytes = static_cast<int>((std::bit_width(delta | 1) + 6) / 7);
+  const std::uint64_t code = delta << bytes | std::uint64_t{1} << (bytes - 1);
+  for (int i = 0; i < 8; ++i) cursor_[i] = static_cast<std::uint8_t>(code >> (8 * i));
+  cursor_ += bytes;
+}
+
 void offset_list::push_back_slow(std::uint64_t offset) {
   const std::size_t room = chunks_.empty() ? 0 : static_cast<std::size_t>(
       chunks_.back().bytes.get() + chunks_.back().capacity - cursor_);

@@ -53,32 +53,14 @@ class offset_list {
   std::vector<chunk> chunks_;
 };
 
-// Both hot loops stay inline here, where the table builder and the writer
-// see them: INLINE_GAIN_PLACEHOLDER
-
-inline void offset_list::push_back(std::uint64_t offset) {
-  // Called for every differing byte, so the common case is kept free of
-  // branches that depend on the data: the code is assembled in a register
-  // and stored whole, the chunk keeping enough spare bytes behind `cursor_`.
-  const std::uint64_t delta = offset - last_;
-  if (cursor_ >= limit_ || delta >= (std::uint64_t{1} << 56)) {
-    push_back_slow(offset);
-    return;
-  }
-  last_ = offset;
-  ++count_;
-  const int bytes = static_cast<int>((std::bit_width(delta | 1) + 6) / 7);
-  const std::uint64_t code = delta << bytes | std::uint64_t{1} << (bytes - 1);
-  for (int i = 0; i < 8; ++i) cursor_[i] = static_cast<std::uint8_t>(code >> (8 * i));
-  cursor_ += bytes;
-}
-
 inline std::uint64_t offset_list::load_little_endian(const std::uint8_t* at) {
   std::uint64_t code = 0;
   for (int i = 0; i < 8; ++i) code |= std::uint64_t{at[i]} << (8 * i);
   return code;
 }
 
+// A template, so that the visitor, called once per store line, is inlined
+// into the loop that takes the codes apart.
 template <typename Visit>
 void offset_list::for_each(Visit&& visit) const {
   std::uint64_t offset = 0;
