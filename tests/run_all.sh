@@ -81,7 +81,7 @@ fi
 # qemu-aarch64; without the cross compiler it reports itself skipped, and
 # under CI=true the build below fails instead.
 if command -v aarch64-linux-gnu-g++ >/dev/null || [[ ${CI:-} == true ]]; then
-  cmake -S . -B build/deb-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_TESTS=OFF
+  configure build/deb-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DFRAMEPOKE_TESTS=OFF
   cmake --build build/deb-arm64 -j "$jobs"
 fi
 # --- end of arm64 .deb --------------------------------------------------------
