@@ -55,7 +55,10 @@ void write_store_line(text_output& out, std::string_view prefix, std::uint64_t o
 }
 
 void write_routine_body(const difference_table& table, const reg_mode& mode,
-                        std::string_view indent_text, text_output& out) {
+                        std::string_view indent_text, std::string_view label, text_output& out) {
+  std::string store_prefix;
+  store_prefix.reserve(indent_text.size() + mode.store.size() + label.size() + 3);
+  store_prefix.append(indent_text).append(mode.store).append(" ").append(label).append("+$");
   for (std::size_t v = 0; v < 256; ++v) {
     const offset_list& entry = table.entries[v];
     if (entry.empty()) continue;
@@ -68,7 +71,7 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
       out.write(mode.load);
       out.write(std::string_view(value, 3));
     }
-    entry.for_each([&](std::uint64_t offset) { write_store_line(out, table.store_prefix, offset); });
+    entry.for_each([&](std::uint64_t offset) { write_store_line(out, store_prefix, offset); });
   }
   out.write(indent_text);
   out.write("rts\n");

@@ -21,10 +21,10 @@ text_output::sink into(std::string& text) {
 }
 
 std::string body_of(const difference_table& table, char reg, std::string_view indent_text,
-                    std::size_t capacity = std::size_t{1} << 18) {
+                    std::string_view label, std::size_t capacity = std::size_t{1} << 18) {
   std::string text;
   text_output out(into(text), capacity);
-  write_routine_body(table, find_reg_mode(reg), indent_text, out);
+  write_routine_body(table, find_reg_mode(reg), indent_text, label, out);
   out.flush();
   return text;
 }
@@ -35,17 +35,13 @@ std::string routine(const char* source_name, const bytes& source, const char* de
   const std::string indent_text(static_cast<std::size_t>(indent), ' ');
   input_file s(file_holding(source).release(), source_name);
   input_file d(file_holding(destination).release(), destination_name);
-  const difference_table table =
-      build_difference_table(s, d, 0, indent_text, find_reg_mode(reg).store, label);
-  return make_label_line(source_name, destination_name) + body_of(table, reg, indent_text);
+  const difference_table table = build_difference_table(s, d, 0);
+  return make_label_line(source_name, destination_name) + body_of(table, reg, indent_text, label);
 }
 
-// A table with the given offsets per value, stores written as in a run.
-difference_table table_with(const std::map<int, std::vector<std::uint64_t>>& entries,
-                            char reg, std::string_view indent_text, std::string_view label) {
+// A table with the given offsets per value.
+difference_table table_with(const std::map<int, std::vector<std::uint64_t>>& entries) {
   difference_table table;
-  table.store_prefix = std::string(indent_text) + std::string(find_reg_mode(reg).store) + " " +
-                       std::string(label) + "+$";
   for (const auto& [value, offsets] : entries)
     for (std::uint64_t o : offsets) table.entries[static_cast<std::size_t>(value)].push_back(o);
   return table;
@@ -88,6 +84,7 @@ TEST(RoutineWriter, Bodies) {
     char reg;
     const char* indent;
     const char* body;
+    const char* label = "L";
   } rows[] = {
       {"empty table", {}, 'a', "    ", "    rts\n"},
       {"empty table, x", {}, 'x', "    ", "    rts\n"},
@@ -110,11 +107,15 @@ TEST(RoutineWriter, Bodies) {
        "lda #$ab\nsta L+$1234\nsta L+$10000\nrts\n"},
       {"stores in ascending order per value", {{9, {3, 4, 0x1f, 0xffff}}}, 'x', "\t",
        "\tldx #$09\n\tstx L+$0003\n\tstx L+$0004\n\tstx L+$001f\n\tstx L+$ffff\n\trts\n"},
+      {"empty label", {{5, {3}}}, 'a', "    ", "    lda #$05\n    sta +$0003\n    rts\n", ""},
+      {"label kept as given", {{5, {3}}}, 'y', "  ", "  ldy #$05\n  sty a.b c+$0003\n  rts\n",
+       "a.b c"},
+      {"default label", {{5, {3}}}, 'x', "    ",
+       "    ldx #$05\n    stx INFILE_SRC+$0003\n    rts\n", "INFILE_SRC"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.body, body_of(table_with(row.entries, row.reg, row.indent, "L"), row.reg,
-                                row.indent));
+    EXPECT_EQ(row.body, body_of(table_with(row.entries), row.reg, row.indent, row.label));
   }
 }
 
@@ -122,14 +123,14 @@ TEST(RoutineWriter, SmallBufferGivesTheSameBody) {
   // Lines longer than the whole buffer must still come out intact.
   const std::string indent(40, ' ');
   const std::string label(120, 'q');
-  const difference_table table = table_with({{1, {0, 1, 2}}, {2, {0x12345}}}, 'x', indent, label);
-  const std::string expected = body_of(table, 'x', indent);
+  const difference_table table = table_with({{1, {0, 1, 2}}, {2, {0x12345}}});
+  const std::string expected = body_of(table, 'x', indent, label);
   const std::string start = indent + "ldx #$01\n" + indent + "stx " + label + "+$0000\n";
   EXPECT_EQ(start, expected.substr(0, start.size()));
   for (std::size_t capacity : {std::size_t{1}, std::size_t{64}, std::size_t{100}, std::size_t{200},
                                std::size_t{4096}}) {
     SCOPED_TRACE("capacity " + std::to_string(capacity));
-    EXPECT_EQ(expected, body_of(table, 'x', indent, capacity));
+    EXPECT_EQ(expected, body_of(table, 'x', indent, label, capacity));
   }
 }
 
