@@ -40,6 +40,11 @@ inline constexpr std::size_t max_offset_digits = 16;
 /// never cut short, to `out`; returns the number of characters written.
 std::size_t format_offset(char* out, std::uint64_t offset);
 
+/// Writes the same digits as `format_offset` and returns their number, built
+/// without a loop per digit; may write up to `max_offset_digits` characters
+/// in all, those past the digits being scratch.
+std::size_t format_offset_quick(char* out, std::uint64_t offset);
+
 /// Appends the store line for `offset`: `prefix` (the indentation, the store
 /// mnemonic, a space, the label and "+$"), the offset as `format_offset`
 /// writes it, and a line feed.

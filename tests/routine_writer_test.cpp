@@ -200,6 +200,30 @@ TEST(StoreLine, OffsetInAtLeastFourLowercaseDigitsNeverCut) {
     const std::size_t n = format_offset(out, row.offset);
     EXPECT_EQ(row.text, std::string(out, n));
     EXPECT_EQ('#', out[n]) << "nothing written past the digits";
+    std::fill(std::begin(out), std::end(out), '#');
+    EXPECT_EQ(row.text, std::string(out, format_offset_quick(out, row.offset)));
+    EXPECT_TRUE(std::all_of(out + max_offset_digits, std::end(out), [](char c) { return c == '#'; }))
+        << "nothing written past max_offset_digits";
+  }
+}
+
+TEST(StoreLine, QuickDigitsAreThePlainOnes) {
+  // Every width and every digit in every place: both ends of each width,
+  // each hexadecimal digit repeated, and a walk through the 32-bit range.
+  std::vector<std::uint64_t> offsets;
+  for (int bits = 0; bits <= 40; ++bits) {
+    const std::uint64_t top = std::uint64_t{1} << bits;
+    offsets.insert(offsets.end(), {top, top - 1, top + 1});
+  }
+  for (std::uint64_t digit = 0; digit < 16; ++digit)
+    offsets.push_back(digit * 0x11111111u);
+  for (std::uint64_t offset = 0; offset <= 0xffffffffu; offset += 0xfedcbau)
+    offsets.push_back(offset);
+  for (std::uint64_t offset : offsets) {
+    char plain[max_offset_digits], quick[max_offset_digits];
+    const std::size_t n = format_offset(plain, offset);
+    EXPECT_EQ(std::string(plain, n), std::string(quick, format_offset_quick(quick, offset)))
+        << offset;
   }
 }
 
