@@ -10,31 +10,32 @@
 
 namespace {
 
-std::uint64_t load_little_endian(const std::uint8_t* at) {
-  std::uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) word |= std::uint64_t{at[i]} << (8 * i);
-  return word;
-}
+constexpr std::size_t stretch_bytes = 2048;
 
-// Bit k set where a[k] and b[k] differ, k below 64: eight bytes at a time in
-// an ordinary register, on any processor.
-std::uint64_t differing_bits_portable(const std::uint8_t* a, const std::uint8_t* b) {
-  constexpr std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
-  constexpr std::uint64_t low_bits = 0x0101010101010101u;
-  std::uint64_t bits = 0;
-  for (int w = 0; w < 8; ++w) {
-    const std::uint64_t x = load_little_endian(a + 8 * w) ^ load_little_endian(b + 8 * w);
-    // Bit 0 of every byte set where that byte of x is not zero (adding 0x7f
-    // to its low seven bits carries into the top bit unless they are all
-    // zero); the multiplication then gathers the eight bits in the top byte.
-    const std::uint64_t nonzero = ((((x & low7) + low7) | x) >> 7) & low_bits;
-    bits |= (nonzero * 0x0102040810204080u >> 56) << (8 * w);
+// Positions within a stretch. A gathering writes a few slots beyond the
+// positions it keeps, which the spare ones at the end take.
+using stretch_positions = std::uint16_t[stretch_bytes + 4];
+
+// Appends to `found`, from `count` on, `here + k` for every k below 64 where
+// a[k] and b[k] differ, in ascending order; returns the new count. Without a
+// branch on the data: each position is written, and kept by counting it.
+std::size_t gather_portable(const std::uint8_t* a, const std::uint8_t* b, int here,
+                            stretch_positions& found, std::size_t count) {
+  for (int k = 0; k < 64; ++k) {
+    found[count] = static_cast<std::uint16_t>(here + k);
+    count += a[k] != b[k];
   }
-  return bits;
+  return count;
 }
 
 #if defined(__SSE2__)
-std::uint64_t differing_bits_sse2(const std::uint8_t* a, const std::uint8_t* b) {
+// The same, from a mask of the 64 bytes: four positions are written whatever
+// it holds and the count only moves past those that exist (an exhausted
+// mask gives 63 from the top bit, never kept); masks with more are rare
+// where differences are sparse. Against the portable gathering: 64 MiB with
+// 1% differing GAIN_SSE2 times as fast.
+std::size_t gather_sse2(const std::uint8_t* a, const std::uint8_t* b, int here,
+                        stretch_positions& found, std::size_t count) {
   std::uint64_t same = 0;
   for (int part = 0; part < 4; ++part) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * part));
@@ -43,29 +44,34 @@ std::uint64_t differing_bits_sse2(const std::uint8_t* a, const std::uint8_t* b) 
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
     same |= bits << (16 * part);
   }
-  return ~same;
+  constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+  std::uint64_t differ = ~same;
+  for (int k = 0; k < 4; ++k) {
+    found[count] = static_cast<std::uint16_t>(here + std::countr_zero(differ | top_bit));
+    count += differ != 0;
+    differ &= differ - 1;
+  }
+  for (; differ != 0; differ &= differ - 1)
+    found[count++] = static_cast<std::uint16_t>(here + std::countr_zero(differ));
+  return count;
 }
 #endif
 
-using differing_bits_fn = std::uint64_t (*)(const std::uint8_t*, const std::uint8_t*);
+using gather_fn = std::size_t (*)(const std::uint8_t*, const std::uint8_t*, int,
+                                  stretch_positions&, std::size_t);
 
-constexpr std::size_t stretch_bytes = 2048;
-
-// The scan every processor runs; only `differing_bits`, which turns 64 bytes
-// into a mask of the differing ones, is the processor's own.
+// The scan every processor runs; only `gather`, which finds the differing
+// positions of 64 bytes, is the processor's own.
 //
 // Equal 2 KiB stretches, the common case between frames, are passed over at
 // the speed of the library's comparison (identical 64 MiB pair: 1.85 times as
-// fast on x86-64, 5.6 times on i686). In the others, the positions are
-// first gathered without a branch on how many a mask holds, then filed.
-// Gathering first: 64 MiB with 1% differing 1.13 times as fast.
-template <differing_bits_fn differing_bits>
+// fast on x86-64, GAIN_I686 times on i686). The positions of the others are
+// all gathered before any is filed, which keeps the branches of the one
+// loop out of the other's way (64 MiB 1% pair: 1.13 times as fast).
+template <gather_fn gather>
 void collect_in_stretches(const std::uint8_t* src, const std::uint8_t* dst, std::size_t length,
                           std::uint64_t base, value_offsets& entries) {
-  constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
-  // Positions within the stretch; four spare slots take the writes past the
-  // last position of the last mask.
-  std::uint16_t found[stretch_bytes + 4];
+  stretch_positions found;
   std::size_t i = 0;
   while (length - i >= 64) {
     const std::size_t start = i;
@@ -75,20 +81,8 @@ void collect_in_stretches(const std::uint8_t* src, const std::uint8_t* dst, std:
       continue;
     }
     std::size_t count = 0;
-    for (; i < stop; i += 64) {
-      std::uint64_t differ = differing_bits(src + i, dst + i);
-      const auto here = static_cast<int>(i - start);
-      // Four positions are written whatever the mask holds; the count only
-      // moves past those that exist (an empty mask gives 63 from the top
-      // bit, never kept). Masks with more are rare where differences are.
-      for (int k = 0; k < 4; ++k) {
-        found[count] = static_cast<std::uint16_t>(here + std::countr_zero(differ | top_bit));
-        count += differ != 0;
-        differ &= differ - 1;
-      }
-      for (; differ != 0; differ &= differ - 1)
-        found[count++] = static_cast<std::uint16_t>(here + std::countr_zero(differ));
-    }
+    for (; i < stop; i += 64)
+      count = gather(src + i, dst + i, static_cast<int>(i - start), found, count);
     for (std::size_t k = 0; k < count; ++k) {
       const std::size_t at = start + found[k];
       entries[dst[at]].push_back(base + at);
@@ -107,15 +101,14 @@ void collect_differences_plain(const std::uint8_t* src, const std::uint8_t* dst,
 
 void collect_differences_portable(const std::uint8_t* src, const std::uint8_t* dst,
                                   std::size_t length, std::uint64_t base, value_offsets& entries) {
-  collect_in_stretches<differing_bits_portable>(src, dst, length, base, entries);
+  collect_in_stretches<gather_portable>(src, dst, length, base, entries);
 }
 
 void collect_differences(const std::uint8_t* src, const std::uint8_t* dst, std::size_t length,
                          std::uint64_t base, value_offsets& entries) {
 #if defined(__SSE2__)
-  // SSE2 against the portable gathering: 64 MiB 1% GAIN_SSE2.
-  collect_in_stretches<differing_bits_sse2>(src, dst, length, base, entries);
+  collect_in_stretches<gather_sse2>(src, dst, length, base, entries);
 #else
-  collect_in_stretches<differing_bits_portable>(src, dst, length, base, entries);
+  collect_in_stretches<gather_portable>(src, dst, length, base, entries);
 #endif
 }

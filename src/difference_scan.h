@@ -18,7 +18,7 @@ void collect_differences(const std::uint8_t* src, const std::uint8_t* dst, std::
                          std::uint64_t base, value_offsets& entries);
 
 /// The same, with the loop `collect_differences` runs but with the
-/// gathering of 64 bytes into a mask that every target has.
+/// gathering of differing positions that every target has.
 void collect_differences_portable(const std::uint8_t* src, const std::uint8_t* dst,
                                   std::size_t length, std::uint64_t base, value_offsets& entries);
 
