@@ -112,11 +112,10 @@ void run_pairs(const run_settings& settings, const std::vector<std::string>& fil
 
     // The whole comparison happens before the output is touched, so a pair
     // that fails while reading leaves no partial routine behind.
-    const difference_table table = build_difference_table(
-        source, destination, settings.skip, indent_text, mode.store, settings.label);
+    const difference_table table = build_difference_table(source, destination, settings.skip);
     output.append([&](text_output& routine) {
       routine.write(label_line);
-      write_routine_body(table, mode, indent_text, routine);
+      write_routine_body(table, mode, indent_text, settings.label, routine);
     });
   }
 }

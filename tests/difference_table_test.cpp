@@ -48,8 +48,7 @@ struct compared {
 
 compared compare_inputs(input_file& source, input_file& destination, std::int32_t skip = 0) {
   try {
-    const difference_table table =
-        build_difference_table(source, destination, skip, "    ", "sta", "INFILE_SRC");
+    const difference_table table = build_difference_table(source, destination, skip);
     return {contents_of(table), ""};
   } catch (const run_error& e) {
     return {{}, e.what()};
@@ -134,28 +133,6 @@ TEST(DifferenceTable, DestinationIsReadOnlyAsFarAsTheSource) {
     const compared result = compare_inputs(s, d);
     EXPECT_EQ("", result.error);
     EXPECT_EQ(row.destination_read, std::ftell(watched));
-  }
-}
-
-TEST(DifferenceTable, StorePrefixCarriesIndentMnemonicAndLabel) {
-  const struct {
-    const char* indent;
-    const char* store;
-    const char* label;
-    const char* prefix;
-  } rows[] = {
-      {"    ", "sta", "INFILE_SRC", "    sta INFILE_SRC+$"},
-      {"    ", "sta", "", "    sta +$"},
-      {"", "stx", "screen", "stx screen+$"},
-      {"  ", "sty", "a.b c", "  sty a.b c+$"},
-  };
-  for (const auto& row : rows) {
-    input_file s(file_holding({0, 0, 0, 0}).release(), "src");
-    input_file d(file_holding({0, 0, 0, 5}).release(), "dst");
-    const difference_table table =
-        build_difference_table(s, d, 0, row.indent, row.store, row.label);
-    EXPECT_EQ(row.prefix, table.store_prefix);
-    EXPECT_EQ((table_contents{{5, {3}}}), contents_of(table));
   }
 }
 
