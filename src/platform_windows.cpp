@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstring>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -41,17 +42,51 @@ bool truncate_file(std::FILE* file, std::uint64_t size) {
 
 namespace {
 
+// A file's volume serial number and file index, as Windows 8 and later give
+// them for every handle (FileIdInfo); older systems need
+// GetFileInformationByHandle, whose numbers are narrower, so both handles
+// are examined the same way.
 struct file_identity {
-  DWORD volume;
-  DWORD index_high;
-  DWORD index_low;
-  bool operator==(const file_identity&) const = default;
+  unsigned long long volume = 0;
+  // Wine cannot tell the volume of a standard handle it was started with
+  // from a Unix file, though it gives the file index (the inode number).
+  bool volume_known = true;
+  unsigned char index[16] = {};
+
+  bool same_as(const file_identity& other) const {
+    return std::memcmp(index, other.index, sizeof index) == 0 &&
+           (volume == other.volume || !volume_known || !other.volume_known);
+  }
 };
 
-std::optional<file_identity> identity(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  return file_identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+std::optional<file_identity> identity(HANDLE handle, bool by_file_id) {
+  file_identity id;
+  if (by_file_id) {
+    FILE_ID_INFO info{};
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) return std::nullopt;
+    id.volume = info.VolumeSerialNumber;
+    DWORD serial = 0;
+    id.volume_known = GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr,
+                                                    nullptr, nullptr, 0) != 0;
+    static_assert(sizeof info.FileId == sizeof id.index);
+    std::memcpy(id.index, &info.FileId, sizeof id.index);
+  } else {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    id.volume = info.dwVolumeSerialNumber;
+    std::memcpy(id.index, &info.nFileIndexLow, sizeof info.nFileIndexLow);
+    std::memcpy(id.index + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
+  }
+  return id;
+}
+
+bool same_file(HANDLE first, HANDLE second) {
+  for (bool by_file_id : {true, false}) {
+    const std::optional<file_identity> a = identity(first, by_file_id);
+    const std::optional<file_identity> b = identity(second, by_file_id);
+    if (a && b) return a->same_as(*b);
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,16 +96,14 @@ bool is_standard_output(const std::filesystem::path& path) {
   if (console == nullptr || console == INVALID_HANDLE_VALUE ||
       GetFileType(console) == FILE_TYPE_CHAR)
     return false;
-  const std::optional<file_identity> console_file = identity(console);
-  if (!console_file) return false;
   // Opened to be examined only; no access to its contents is asked for.
   const HANDLE named = CreateFileW(path.c_str(), 0,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
-  const std::optional<file_identity> named_file = identity(named);
+  const bool same = same_file(console, named);
   CloseHandle(named);
-  return named_file == console_file;
+  return same;
 }
 
 namespace {
