@@ -95,19 +95,23 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
     int in_fd = open("/dev/null", O_RDONLY);
     const std::string stdout_path =
         options.stdout_path.empty() ? out_path.string() : options.stdout_path;
-    int out_fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out_fd = open(stdout_path.c_str(),
+                      O_WRONLY | O_CREAT | (options.stdout_appended ? O_APPEND : O_TRUNC), 0644);
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (options.stdout_closed) close(1);
     std::signal(SIGPIPE, SIG_DFL);  // a test may ignore it for a pipe writer
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    // SIGXFSZ as a shell leaves it: a write past the limit would end the
+    // program unless it sees to that itself.
+    std::signal(SIGXFSZ, SIG_DFL);
     if (options.file_size != RLIM_INFINITY) {
       rlimit limit{options.file_size, options.file_size};
       setrlimit(RLIMIT_FSIZE, &limit);
-      std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of killing
     }
     if (options.open_files != RLIM_INFINITY) {
       rlimit limit{options.open_files, options.open_files};

@@ -25,8 +25,10 @@ struct run_options {
   std::vector<std::string> prefix;  ///< e.g. prlimit and its options
   std::vector<std::pair<std::string, std::string>> environment;  ///< set in the child
   rlim_t open_files = RLIM_INFINITY;  ///< RLIMIT_NOFILE
-  rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE; writes past it fail
+  rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE, as `ulimit -f` sets it
   std::string stdout_path;  ///< where standard output goes; captured when empty
+  bool stdout_appended = false;  ///< stdout_path opened for appending, as `>>` does
+  bool stdout_closed = false;    ///< standard output closed, as `>&-` does
   unsigned time_limit = 120;  ///< seconds until the run is killed
 };
 
