@@ -52,9 +52,22 @@ void speedcode_reader::fail_at(std::uint64_t line, const std::string& what) cons
 }
 
 void speedcode_reader::fail_on_line(const std::string& what, std::string_view text) const {
-  // A line of another kind of file may be long; its start says enough.
+  // A line of another kind of file may be long, its start says enough; and
+  // its control characters, a zero byte among them, are shown as \xhh.
   constexpr std::size_t shown = 100;
-  std::string quoted = "\"" + std::string(text.substr(0, shown)) + "\"";
+  std::string quoted = "\"";
+  for (char c : text.substr(0, shown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char digits[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += digits[byte >> 4];
+      quoted += digits[byte & 0xf];
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += "\"";
   if (text.size() > shown) quoted += "...";
   fail_at(line_number_, what + ": " + quoted);
 }

@@ -27,7 +27,8 @@ inline constexpr std::size_t max_speedcode_line = 65536;
 /// "FILE:N: register R in a routine of register S: \"TEXT\"",
 /// "FILE:N: routine NAME has no rts: the next routine begins at line M" and
 /// "FILE:N: routine NAME has no rts: the file ends at line M (cut short?)",
-/// N being the routine's label line there.
+/// N being the routine's label line there. TEXT is the line's first 100
+/// bytes ("..." follows a longer one), control characters shown as \xhh.
 class speedcode_reader {
  public:
   /// A reader for the file called `file_name` in messages. With
