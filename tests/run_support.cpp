@@ -64,12 +64,14 @@ std::string skip_under_emulator(const std::string& why) {
 }
 
 std::vector<std::string> program_command(const std::vector<std::string>& args,
-                                         const std::string& program_name) {
+                                         const std::string& program_name,
+                                         const std::string& binary) {
   std::vector<std::string> words;
   if (!emulator().empty()) {
     // qemu-user hands the program the name given with -0 as its argv[0].
     words = emulator();
-    words.insert(words.end(), {"-0", program_name, FRAMEPOKE_BINARY});
+    words.insert(words.end(),
+                 {"-0", program_name, binary.empty() ? std::string(FRAMEPOKE_BINARY) : binary});
   } else {
     words.push_back(program_name);
   }
@@ -82,8 +84,9 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
   const fs::path out_path = folder / ".stdout";
   const fs::path err_path = folder / ".stderr";
   std::vector<std::string> words = options.prefix;
-  const std::vector<std::string> program =
-      program_command(args, options.prefix.empty() ? "framepoke" : FRAMEPOKE_BINARY);
+  const std::string binary = options.binary.empty() ? FRAMEPOKE_BINARY : options.binary;
+  const std::vector<std::string> program = program_command(
+      args, options.prefix.empty() ? fs::path(binary).filename().string() : binary, binary);
   words.insert(words.end(), program.begin(), program.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -119,7 +122,7 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
     }
     alarm(options.time_limit);
     if (options.prefix.empty() && emulator().empty())
-      execv(FRAMEPOKE_BINARY, argv.data());
+      execv(binary.c_str(), argv.data());
     else
       execvp(argv[0], argv.data());
     _exit(127);
