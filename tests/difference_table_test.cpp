@@ -61,7 +61,7 @@ compared compare(const bytes& source, const bytes& destination, std::int32_t ski
   return compare_inputs(s, d, skip);
 }
 
-const std::string dst_shorter = "\nError: destination file \"dst\" is shorter than source file \"src\".\n";
+const std::string dst_shorter = "destination file \"dst\" is shorter than source file \"src\".";
 
 bytes random_bytes(std::size_t size, std::mt19937& random) {
   bytes b(size);
