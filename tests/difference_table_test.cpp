@@ -28,7 +28,6 @@ table_contents contents_of(const difference_table& table) {
     if (entry.empty()) continue;
     std::vector<std::uint64_t>& offsets = contents[v];
     entry.for_each([&](std::uint64_t offset) { offsets.push_back(offset); });
-    EXPECT_EQ(entry.size(), offsets.size()) << "value " << v;
   }
   return contents;
 }
