@@ -1,21 +1,21 @@
 #include "path_name.h"
 
 #include <cwchar>
+#include <utility>
 
 std::string base_name(std::string& path) {
   std::size_t drive_end = 0;  // where the text after a drive designator starts
   std::size_t begin = 0;      // the last component seen so far: [begin, end)
-  std::size_t end = 0;        // 0 while no character but separators was seen
+  std::size_t end = 0;        // 0 until a character that is not a separator
   bool after_separator = true;
   std::mbstate_t state{};
   for (std::size_t at = 0, index = 0; at < path.size(); ++index) {
     std::size_t length = std::mbrlen(path.data() + at, path.size() - at, &state);
-    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
-      // Not text in this locale: the byte stands for itself.
+    // A byte that is not text in this locale (mbrlen's (size_t)-1 or -2,
+    // beyond any length left) stands for itself, as does a null byte.
+    if (length == 0 || length > path.size() - at) {
       length = 1;
       state = std::mbstate_t{};
-    } else if (length == 0) {
-      length = 1;
     }
     const char c = length == 1 ? path[at] : '\0';
     if (index == 1 && c == ':') {
