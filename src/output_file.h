@@ -15,8 +15,8 @@
 class output_file {
  public:
   /// Creates or empties the file at `path` and keeps it open. `inputs` are
-  /// the run's inputs, whose paths are opened later. An output that already names
-  /// one of them, or the file open as the standard output, is refused
+  /// the run's inputs, whose paths are opened later. An output that already
+  /// names one of them, or the file open as the standard output, is refused
   /// before it is touched; one that did not exist and turns out, once
   /// created, to be an input is removed again. Throws run_error: "output
   /// file ... is also an input file", "output file ... is also the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
 #include <filesystem>
 #include <sstream>
@@ -58,7 +60,8 @@ TEST(RunFramepoke, ReadsBaseNamesInTheUsersLocale) {
   }
   std::ostringstream banner;
   print_info(banner);
-  const std::string outfile = (std::filesystem::path(testing::TempDir()) / "fp_locale.asm").string();
+  const std::string name = "fp_locale_" + std::to_string(getpid()) + ".asm";
+  const std::string outfile = (std::filesystem::path(testing::TempDir()) / name).string();
   const char* argv[] = {"fp", "-o", outfile.c_str(), "\xc3\xa9:x", "b", nullptr};
   for (const char* locale : {"C.UTF-8", "C"}) {
     SCOPED_TRACE(locale);
