@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (v < 0) fail("load value", line);
       if (!group_has_store) fail("group without stores", line);
       if (v <= last_group) fail("groups out of order", line);
-      if (!mode.step.empty() && v != 0 && v == last_group + 1) fail("load where an increment belongs", line);
+      if (!mode.step.empty() && v != 0 && v == last_group + 1)
+        fail("load where an increment belongs", line);
       value = last_group = static_cast<int>(v);
       group_has_store = false;
     } else if (!mode.step.empty() && op == mode.step) {
