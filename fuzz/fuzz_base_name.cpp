@@ -1,8 +1,7 @@
-// Fuzzes base_name. The first byte picks the user's locale (C, C.UTF-8, or
-// Shift-JIS where that locale is installed) and the program's own LC_CTYPE;
-// the rest is the path. Result and shortened path copy must equal those of
-// the rules applied to the path's characters, keep every character, and
-// the program's locale must be the same afterwards.
+// Fuzzes base_name. The first byte picks LC_CTYPE (C, C.UTF-8, or
+// Shift-JIS where that locale is installed); the rest is the path. Result
+// and shortened path copy must equal those of the rules applied to the
+// path's characters and keep every character.
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framepoke.h"
+#include "path_name.h"
 
 namespace {
 
@@ -79,21 +78,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string user = locales[data[0] % locales.size()];
-  const std::string own = locales[(data[0] / 16) % locales.size()];
   std::string path(reinterpret_cast<const char*>(data + 1), size - 1);
   if (path.find('\0') != std::string::npos) return 0;  // no argument holds one
 
-  setenv("LC_ALL", user.c_str(), 1);
-  std::setlocale(LC_CTYPE, user.c_str());
+  std::setlocale(LC_CTYPE, locales[data[0] % locales.size()].c_str());
   std::string expected_path = path;
   const std::string expected = by_the_rules(expected_path);
-
-  std::setlocale(LC_CTYPE, own.c_str());
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
   std::string copy = path;
   const std::string result = base_name(copy);
-  if (before != std::setlocale(LC_CTYPE, nullptr)) fail("locale not restored");
   if (result != expected) fail("base name differs from the rules");
   if (copy != expected_path) fail("path copy differs from the rules");
   // Whatever the rules, the copy only ever loses trailing separators, and a

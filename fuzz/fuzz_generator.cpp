@@ -57,7 +57,7 @@ long long hex_value(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;
-  const char reg = "axy"[data[0] % 3];
+  const reg_mode& mode = reg_modes[data[0] % reg_modes.size()];
   const std::string indent(data[1] % 9, ' ');
   const std::int32_t skip = static_cast<std::int8_t>(data[2]);
   static const std::array<std::string, 4> labels = {"INFILE_SRC", "", "s", std::string(40, 'L')};
@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   input_file src(memory_file(source), "src");
   input_file dst(memory_file(destination), "dst");
-  const reg_mode& mode = find_reg_mode(reg);
   const std::size_t from = skip > 0 ? static_cast<std::size_t>(skip) : 0;
   const std::size_t compared = source.size() > from ? source.size() - from : 0;
   const std::size_t available = destination.size() > from ? destination.size() - from : 0;
@@ -127,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (v < 0) fail("load value", line);
       if (!group_has_store) fail("group without stores", line);
       if (v <= last_group) fail("groups out of order", line);
-      if (mode.chained && v != 0 && v == last_group + 1) fail("load where an increment belongs", line);
+      if (!mode.step.empty() && v != 0 && v == last_group + 1)
+        fail("load where an increment belongs", line);
       value = last_group = static_cast<int>(v);
       group_has_store = false;
     } else if (!mode.step.empty() && op == mode.step) {

@@ -30,7 +30,8 @@ std::optional<std::int32_t> reference_integer(const std::string& text) {
 }
 
 struct reference_scan {
-  run_settings settings;
+  run_settings settings;  // the register apart
+  char reg = 'a';
   int first_file = 1;
   std::string error;
   std::string diagnostics;
@@ -63,22 +64,22 @@ reference_scan scan_by_the_rules(const std::vector<std::string>& args) {
       }
       if (letter == 'i') {
         const auto n = reference_integer(value);
-        if (!n || *n < 0) r.error = "\nError: -i needs an integer value for string intendation\n";
+        if (!n || *n < 0) r.error = "-i needs an integer value for string intendation";
         else r.settings.indent = *n;
       } else if (letter == 's') {
         const auto n = reference_integer(value);
-        if (!n) r.error = "\nError: -s needs an integer value for file offset\n";
+        if (!n) r.error = "-s needs an integer value for file offset";
         else r.settings.skip = *n;
       } else if (letter == 'l') {
-        if (value.size() >= 128) r.error = "\nError: -l label parameter too long\n";
+        if (value.size() >= 128) r.error = "-l label parameter too long";
         else r.settings.label = value;
       } else if (letter == 'o') {
-        if (value.size() >= 128) r.error = "\nError: -o outfile parameter too long\n";
+        if (value.size() >= 128) r.error = "-o outfile parameter too long";
         else r.settings.outfile = value;
       } else {
         if (value != "a" && value != "x" && value != "y")
-          r.error = "\nError: valid values for -r are: a, x, y\n";
-        else r.settings.reg = value[0];
+          r.error = "valid values for -r are: a, x, y";
+        else r.reg = value[0];
       }
       break;
     }
@@ -126,11 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (diagnostics.str() != expected.diagnostics) fail("diagnostics differ");
   if (settings.indent != expected.settings.indent || settings.skip != expected.settings.skip ||
       settings.label != expected.settings.label || settings.outfile != expected.settings.outfile ||
-      settings.reg != expected.settings.reg)
+      settings.reg.letter != expected.reg)
     fail("settings differ");
   if (error.empty() && (settings.indent < 0 || settings.label.size() > 127 ||
                              settings.outfile.size() > 127 ||
-                             std::string("axy").find(settings.reg) == std::string::npos))
+                             std::string("axy").find(settings.reg.letter) == std::string::npos))
     fail("accepted settings out of their limits");
   if (first_file < 1 || first_file > static_cast<int>(args.size()))
     fail("first file outside the argument vector");

@@ -35,8 +35,8 @@ difference_table build_difference_table(input_file& source, input_file& destinat
     if (got == 0) return table;
     const std::size_t matched = destination.read(dst.get(), got);
     if (matched < got)
-      throw run_error("\nError: destination file \"" + destination.path() +
-                      "\" is shorter than source file \"" + source.path() + "\".\n");
+      throw run_error("destination file \"" + destination.path() +
+                      "\" is shorter than source file \"" + source.path() + "\".");
     collect_differences(src.get(), dst.get(), got, base, table.entries);
     base += got;
     if (got < block_bytes) return table;

@@ -1,113 +1,33 @@
 #include "framepoke.h"
 
 #include <clocale>
-#include <cwchar>
 #include <new>
+#include <string>
 
 #include "difference_table.h"
 #include "help_text.h"
 #include "input_file.h"
+#include "routine_writer.h"
 #include "run_error.h"
 
-namespace {
+void run_pairs(const run_settings& settings, const std::vector<input_name>& inputs,
+               output_file& output, std::ostream& out) {
+  const std::string indent_text(static_cast<std::size_t>(settings.indent), ' ');
+  for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
+    const input_name& source_name = inputs[i];
+    const input_name& destination_name = inputs[i + 1];
 
-// Switches LC_CTYPE to the user's setting for as long as it lives and puts
-// the program's own setting back afterwards.
-class user_ctype {
- public:
-  user_ctype() {
-    if (const char* current = std::setlocale(LC_CTYPE, nullptr)) saved_ = current;
-    std::setlocale(LC_CTYPE, "");
-  }
-  ~user_ctype() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-  user_ctype(const user_ctype&) = delete;
-  user_ctype& operator=(const user_ctype&) = delete;
-
- private:
-  std::string saved_ = "C";
-};
-
-// Byte offsets at which the characters of `text` start.
-std::vector<std::size_t> character_starts(const std::string& text) {
-  std::vector<std::size_t> starts;
-  starts.reserve(text.size());
-  user_ctype ctype;
-  std::mbstate_t state{};
-  std::size_t i = 0;
-  while (i < text.size()) {
-    starts.push_back(i);
-    std::size_t length = std::mbrlen(text.data() + i, text.size() - i, &state);
-    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
-      // Not text in this locale: the byte stands for itself.
-      length = 1;
-      state = std::mbstate_t{};
-    } else if (length == 0) {
-      length = 1;
-    }
-    i += length;
-  }
-  return starts;
-}
-
-}  // namespace
-
-std::string base_name(std::string& path) {
-  if (path.empty()) return ".";
-  const std::vector<std::size_t> starts = character_starts(path);
-  auto char_end = [&](std::size_t index) {
-    return index + 1 < starts.size() ? starts[index + 1] : path.size();
-  };
-  auto is_separator = [&](std::size_t index) {
-    char c = path[starts[index]];
-    return char_end(index) - starts[index] == 1 && (c == '/' || c == '\\');
-  };
-
-  std::size_t first = 0;  // first character after a drive designator
-  if (starts.size() >= 2 && char_end(1) - starts[1] == 1 && path[starts[1]] == ':') {
-    first = 2;
-    if (first == starts.size()) return ".";
-  }
-
-  std::size_t last_text = starts.size();  // last character that is no separator
-  for (std::size_t i = starts.size(); i-- > first;) {
-    if (!is_separator(i)) {
-      last_text = i;
-      break;
-    }
-  }
-  if (last_text == starts.size()) return "/";
-
-  path.resize(char_end(last_text));
-  std::size_t begin = starts[first];
-  for (std::size_t i = last_text; i-- > first;) {
-    if (is_separator(i)) {
-      begin = char_end(i);
-      break;
-    }
-  }
-  return path.substr(begin);
-}
-
-void run_pairs(const run_settings& settings, const std::vector<std::string>& files,
-               std::string_view indent_text, const reg_mode& mode, output_file& output,
-               std::ostream& out) {
-  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
-    std::string source_path = files[i];
-    std::string destination_path = files[i + 1];
-    const std::string source_base = base_name(source_path);
-    const std::string destination_base = base_name(destination_path);
-
-    out << "src filename:      " << source_base << '\n'
-        << "dst filename:      " << destination_base << '\n'
+    out << "src filename:      " << source_name.base << '\n'
+        << "dst filename:      " << destination_name.base << '\n'
         << "skip bytes:        " << settings.skip << '\n'
         << "output filename:   " << settings.outfile << '\n'
         << "label:             " << settings.label << '\n'
-        << "register:          " << settings.reg << '\n';
+        << "register:          " << settings.reg.letter << '\n';
 
-    input_file source = input_file::open(source_path);
-    input_file destination = input_file::open(destination_path);
+    input_file source = input_file::open(source_name.path);
+    input_file destination = input_file::open(destination_name.path);
 
-    const std::string label_line = make_label_line(source_base, destination_base);
+    const std::string label_line = make_label_line(source_name.base, destination_name.base);
     out << "acme symbol:       " << label_line << '\n';
 
     // The whole comparison happens before the output is touched, so a pair
@@ -115,7 +35,7 @@ void run_pairs(const run_settings& settings, const std::vector<std::string>& fil
     const difference_table table = build_difference_table(source, destination, settings.skip);
     output.append([&](text_output& routine) {
       routine.write(label_line);
-      write_routine_body(table, mode, indent_text, settings.label, routine);
+      write_routine_body(table, settings.reg, indent_text, settings.label, routine);
     });
   }
 }
@@ -132,17 +52,15 @@ int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostrea
   }
   const int first_file = parse_options(argc, argv, settings, err);
   const int file_count = argc - first_file;
-  if (file_count == 0) throw run_error("\nError: no files specified.\n");
-  if (file_count == 1) throw run_error("\nError: no destination file given.\n");
-  const std::vector<std::string> files(argv + first_file, argv + argc);
+  if (file_count == 0) throw run_error("no files specified.");
+  if (file_count == 1) throw run_error("no destination file given.");
 
-  // The inputs as they will be opened, trailing separators removed.
-  std::vector<std::string> opened = files;
-  for (std::string& path : opened) base_name(path);
-  output_file output(settings.outfile, opened);
+  std::vector<input_name> inputs;
+  inputs.reserve(static_cast<std::size_t>(file_count));
+  for (int i = first_file; i < argc; ++i) inputs.push_back(name_input(argv[i]));
+  output_file output(settings.outfile, inputs);
 
-  const std::string indent_text(static_cast<std::size_t>(settings.indent), ' ');
-  run_pairs(settings, files, indent_text, find_reg_mode(settings.reg), output, out);
+  run_pairs(settings, inputs, output, out);
   output.close();
   out << "done!\n";
   return 0;
@@ -151,19 +69,27 @@ int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostrea
 }  // namespace
 
 int run_framepoke(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+  // Base names are read in the user's character set. Nothing else depends
+  // on LC_CTYPE: numbers are read by the program's own rules, the console
+  // streams pass bytes through as they are, and on Windows file names are
+  // converted in the ANSI code page explicitly.
+  std::setlocale(LC_CTYPE, "");
   int status = 1;
   try {
     status = run_steps(argc, argv, out, err);
   } catch (const run_error& failure) {
-    (failure.where() == run_error::stream::standard_error ? err : out) << failure.what();
+    (failure.where() == run_error::stream::standard_error ? err : out)
+        << error_text(failure.what());
   } catch (const std::bad_alloc&) {
-    out << "\nError: out of memory.\n";
+    out << error_text("out of memory.");
   }
-  // The console text is what the user asked for; losing it (a full disk
-  // behind a redirection, a closed pipe) must not pass for success.
+  // The console text is what the user asked for; losing it must not pass
+  // for success. A full disk behind a redirection ends up here; so does a
+  // closed pipe, but only where SIGPIPE is ignored: otherwise the signal
+  // ends the process at the write.
   out.flush();
   if (!out && status == 0) {
-    err << "\nError: couldn't write standard output.\n";
+    err << error_text("couldn't write standard output.");
     return 1;
   }
   return status;

@@ -2,24 +2,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "platform.h"
 #include "run_error.h"
 
-void input_file::closer::operator()(std::FILE* file) const { std::fclose(file); }
-
 input_file input_file::open(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  stdio_file file(std::fopen(path.c_str(), "rb"));
   std::error_code ec;
   // Opening a directory succeeds on some systems and only the first read
   // fails; it is refused here, without reading, so that pipes still work.
-  if (file && std::filesystem::is_directory(native_path(path), ec)) {
-    std::fclose(file);
-    file = nullptr;
-  }
-  if (!file) throw run_error(quoted_message("couldn't read file", path));
-  return input_file(file, path);
+  if (!file || std::filesystem::is_directory(native_path(path), ec))
+    throw run_error(quoted_message("couldn't read file", path));
+  return input_file(file.release(), path);
 }
 
 input_file::input_file(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {

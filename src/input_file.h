@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "stdio_file.h"
 
 /// A file open for reading as raw bytes, unbuffered (reads come in large
 /// blocks), with the path that its messages name.
@@ -36,10 +37,7 @@ class input_file {
   const std::string& path() const { return path_; }
 
  private:
-  struct closer {
-    void operator()(std::FILE* file) const;
-  };
-  std::unique_ptr<std::FILE, closer> file_;
+  stdio_file file_;
   std::string path_;
 };
 

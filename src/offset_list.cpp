@@ -20,7 +20,6 @@ void offset_list::push_back(std::uint64_t offset) {
   if (cursor_ >= limit_) add_chunk();
   const std::uint64_t delta = offset - last_;
   last_ = offset;
-  ++count_;
   const int bytes = static_cast<int>((std::bit_width(delta | 1) + 6) / 7);
   const std::uint64_t code = delta << bytes | std::uint64_t{1} << (bytes - 1);
   // Through a local pointer: a store through `cursor_` itself could change

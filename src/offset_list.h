@@ -24,10 +24,7 @@ class offset_list {
   void push_back(std::uint64_t offset);
 
   /// True when the list holds no offset.
-  bool empty() const { return count_ == 0; }
-
-  /// Number of offsets held.
-  std::uint64_t size() const { return count_; }
+  bool empty() const { return chunks_.empty(); }
 
   /// Calls `visit(offset)` for every offset, in ascending order.
   template <typename Visit>
@@ -49,7 +46,6 @@ class offset_list {
   std::uint8_t* cursor_ = nullptr;  // next free byte of the last chunk
   std::uint8_t* limit_ = nullptr;   // past the last position 8 bytes fit at
   std::uint64_t last_ = 0;
-  std::uint64_t count_ = 0;
   std::vector<chunk> chunks_;
 };
 

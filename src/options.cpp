@@ -7,8 +7,8 @@
 namespace {
 
 bool is_c_space(char c) {
-  // sscanf skips white space by the C locale's isspace; the program never
-  // changes its own locale for this, so the set is fixed.
+  // White space as sscanf skips it in the C locale; the user's LC_CTYPE,
+  // which the run otherwise uses, plays no part in reading a number.
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -73,29 +73,32 @@ void apply_option(char letter, std::string_view value, run_settings& settings) {
       std::optional<std::int32_t> n = read_integer(value);
       // A negative indentation has no text to stand for, so it is refused
       // with the same message as a value that is not a number.
-      if (!n || *n < 0) throw run_error("\nError: -i needs an integer value for string intendation\n");
+      if (!n || *n < 0) throw run_error("-i needs an integer value for string intendation");
       settings.indent = *n;
       return;
     }
     case 's': {
       std::optional<std::int32_t> n = read_integer(value);
-      if (!n) throw run_error("\nError: -s needs an integer value for file offset\n");
+      if (!n) throw run_error("-s needs an integer value for file offset");
       settings.skip = *n;
       return;
     }
     case 'l':
-      if (value.size() > max_text_setting) throw run_error("\nError: -l label parameter too long\n");
+      if (value.size() > max_text_setting) throw run_error("-l label parameter too long");
       settings.label = value;
       return;
     case 'o':
-      if (value.size() > max_text_setting) throw run_error("\nError: -o outfile parameter too long\n");
+      if (value.size() > max_text_setting) throw run_error("-o outfile parameter too long");
       settings.outfile = value;
       return;
     default:  // 'r'
-      if (value != "a" && value != "x" && value != "y")
-        throw run_error("\nError: valid values for -r are: a, x, y\n");
-      settings.reg = value[0];
-      return;
+      for (const reg_mode& mode : reg_modes) {
+        if (value == std::string_view(&mode.letter, 1)) {
+          settings.reg = mode;
+          return;
+        }
+      }
+      throw run_error("valid values for -r are: a, x, y");
   }
 }
 

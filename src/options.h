@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "reg_mode.h"
+
 /// Everything the command line can change; the member initialisers are the
 /// defaults a run starts with.
 struct run_settings {
@@ -18,8 +20,8 @@ struct run_settings {
   std::string label = "INFILE_SRC";
   /// Path of the output file (at most 127 characters).
   std::string outfile = "out.asm";
-  /// Register the speedcode uses: 'a', 'x' or 'y'.
-  char reg = 'a';
+  /// Register the speedcode uses.
+  reg_mode reg = reg_modes[0];
   /// Leading bytes of every input that are ignored; a negative value cannot
   /// be applied and leaves the files read from their first byte.
   std::int32_t skip = 0;

@@ -13,13 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string also_an_input(const std::string& path) {
-  return "\nError: output file \"" + path + "\" is also an input file.\n";
+  return "output file \"" + path + "\" is also an input file.";
 }
 
-bool names_an_input(const fs::path& output, const std::vector<std::string>& inputs) {
+bool names_an_input(const fs::path& output, const std::vector<input_name>& inputs) {
   std::error_code ec;
-  for (const std::string& input : inputs)
-    if (fs::equivalent(output, native_path(input), ec)) return true;
+  for (const input_name& input : inputs)
+    if (fs::equivalent(output, native_path(input.path), ec)) return true;
   return false;
 }
 
@@ -60,9 +60,7 @@ class pending_routine {
 
 }  // namespace
 
-void output_file::closer::operator()(std::FILE* file) const { std::fclose(file); }
-
-output_file::output_file(std::string path, const std::vector<std::string>& inputs)
+output_file::output_file(std::string path, const std::vector<input_name>& inputs)
     : path_(std::move(path)) {
   const fs::path native = native_path(path_);
   std::error_code ec;
@@ -71,7 +69,7 @@ output_file::output_file(std::string path, const std::vector<std::string>& input
   // Console text and routines would go into the same file, each through a
   // descriptor of its own; the message must not go there as well.
   if (existed && is_standard_output(native))
-    throw run_error("\nError: output file \"" + path_ + "\" is also the standard output.\n",
+    throw run_error("output file \"" + path_ + "\" is also the standard output.",
                     run_error::stream::standard_error);
 
   file_.reset(create_text_file(path_));

@@ -11,8 +11,9 @@
 
 std::filesystem::path native_path(const std::string& path) {
   // fopen and the command line read narrow names in the ANSI code page;
-  // std::filesystem would read them in the C library's locale, which is
-  // "C", and so take any byte beyond ASCII for another character.
+  // std::filesystem would read them by the C library's locale instead,
+  // which need not be that code page, and so could take a byte beyond
+  // ASCII for another character.
   const int size = static_cast<int>(path.size());
   const int wide_size = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');

@@ -1,32 +1,17 @@
 #include "routine_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr std::array<reg_mode, 3> reg_modes{{
-    {'a', "lda #$", "sta", "", false},
-    {'x', "ldx #$", "stx", "inx", true},
-    {'y', "ldy #$", "sty", "iny", true},
-}};
-
 constexpr char hex_digits[] = "0123456789abcdef";
 
-}  // namespace
-
-const reg_mode& find_reg_mode(char reg) {
-  for (const reg_mode& mode : reg_modes)
-    if (mode.reg == reg) return mode;
-  std::fprintf(stderr, "framepoke: internal error: no register '%c'\n", reg);
-  std::abort();
-}
-
+// A '.' cannot stand inside a label for most assemblers; '_' takes its place.
 void point_to_underscore(std::string& text) { std::replace(text.begin(), text.end(), '.', '_'); }
+
+}  // namespace
 
 std::string make_label_line(std::string_view source_base, std::string_view destination_base) {
   std::string line;
@@ -92,7 +77,7 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
     const offset_list& entry = table.entries[v];
     if (entry.empty()) continue;
     out.write(indent_text);
-    if (v != 0 && mode.chained && !table.entries[v - 1].empty()) {
+    if (v != 0 && !mode.step.empty() && !table.entries[v - 1].empty()) {
       out.write(mode.step);
       out.write("\n");
     } else {

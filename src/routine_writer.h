@@ -9,25 +9,8 @@
 #include <string_view>
 
 #include "difference_table.h"
+#include "reg_mode.h"
 #include "text_output.h"
-
-/// One row of the register table: how a value is loaded, stored and, where
-/// the register has an increment, reached from the value one below.
-struct reg_mode {
-  char reg;                ///< 'a', 'x' or 'y'
-  std::string_view load;   ///< text in front of the two hex digits of a load
-  std::string_view store;  ///< store mnemonic
-  std::string_view step;   ///< increment mnemonic; empty for a
-  bool chained;            ///< whether a group may be reached with `step`
-};
-
-/// The row for register `reg`, which must be 'a', 'x' or 'y' (the option
-/// scan lets no other through). Any other letter is a fault of the caller:
-/// it is reported on standard error and the process aborts, in every build.
-const reg_mode& find_reg_mode(char reg);
-
-/// Replaces every '.' in `text` by '_'; nothing else changes.
-void point_to_underscore(std::string& text);
 
 /// The routine's label line, "<source>_to_<destination>:" and a line feed,
 /// with every '.' of both base names replaced by '_'.
@@ -51,8 +34,8 @@ std::size_t format_offset_quick(char* out, std::uint64_t offset);
 void write_store_line(text_output& out, std::string_view prefix, std::uint64_t offset);
 
 /// Writes the routine's body for `table`: for every value with stores, in
-/// ascending order, a load of the value (or, for a chained register whose
-/// previous value also has stores, the increment) followed by the value's
+/// ascending order, a load of the value (or, for a register with an
+/// increment, when the previous value also has stores, the increment) followed by the value's
 /// store lines in ascending offset order, each storing to `label` plus the
 /// offset; then the indented "rts", which every routine gets, also an empty
 /// one.

@@ -1,10 +1,16 @@
 #include "run_error.h"
 
-run_error::run_error(const std::string& message, stream where)
-    : std::runtime_error(message), where_(where) {}
+run_error::run_error(const std::string& body, stream where)
+    : std::runtime_error(body), where_(where) {}
+
+std::string error_text(std::string_view body) {
+  std::string text = "\nError: ";
+  text.append(body).append("\n");
+  return text;
+}
 
 std::string quoted_message(std::string_view what, std::string_view path) {
-  std::string message = "\nError: ";
-  message.append(what).append(" \"").append(path).append("\".\n");
+  std::string message(what);
+  message.append(" \"").append(path).append("\".");
   return message;
 }

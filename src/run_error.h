@@ -7,14 +7,15 @@
 #include <string>
 #include <string_view>
 
-/// A failure that ends the run with status 1. `what()` is the complete
-/// message, its leading line feed and "Error:" included.
+/// A failure that ends the run with status 1. `what()` is the message's
+/// body, such as "couldn't read file \"x.bin\"."; `error_text` gives the
+/// text that is printed.
 class run_error : public std::runtime_error {
  public:
   /// The console stream the message is printed on.
   enum class stream { standard_output, standard_error };
 
-  explicit run_error(const std::string& message, stream where = stream::standard_output);
+  explicit run_error(const std::string& body, stream where = stream::standard_output);
 
   /// Standard output, unless the failure concerns standard output itself.
   stream where() const { return where_; }
@@ -23,7 +24,11 @@ class run_error : public std::runtime_error {
   stream where_;
 };
 
-/// "\nError: <what> \"<path>\".\n", the form of every message naming a file.
+/// The text every failure is printed as: a line feed, "Error: ", `body` and
+/// a line feed.
+std::string error_text(std::string_view body);
+
+/// "<what> \"<path>\".", the body of every message that names one file.
 std::string quoted_message(std::string_view what, std::string_view path);
 
 #endif  // FRAMEPOKE_RUN_ERROR_H_

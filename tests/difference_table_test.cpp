@@ -28,7 +28,6 @@ table_contents contents_of(const difference_table& table) {
     if (entry.empty()) continue;
     std::vector<std::uint64_t>& offsets = contents[v];
     entry.for_each([&](std::uint64_t offset) { offsets.push_back(offset); });
-    EXPECT_EQ(entry.size(), offsets.size()) << "value " << v;
   }
   return contents;
 }
@@ -61,7 +60,7 @@ compared compare(const bytes& source, const bytes& destination, std::int32_t ski
   return compare_inputs(s, d, skip);
 }
 
-const std::string dst_shorter = "\nError: destination file \"dst\" is shorter than source file \"src\".\n";
+const std::string dst_shorter = "destination file \"dst\" is shorter than source file \"src\".";
 
 bytes random_bytes(std::size_t size, std::mt19937& random) {
   bytes b(size);

@@ -254,8 +254,9 @@ TEST_F(Hardening, TenThousandFilesKeepMemoryAndDescriptorsFlat) {
     names.push_back(name);
     write_file(dir_ / name, std::string(8, static_cast<char>(i % 3)));
   }
-  // Three descriptors for the console and three for a pair: anything kept
-  // open from one pair to the next would run out at once.
+  // Three descriptors for the console, one for the output file and two for
+  // a pair's inputs: inputs kept open from one pair to the next would run
+  // out at once.
   run_options few_files;
   few_files.open_files = 8;
   const std::vector<std::string> some(names.begin(), names.begin() + 100);

@@ -115,7 +115,7 @@ pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bo
       out.flush();
       if (when != moment::before_writing) raise(signal_number);
       out.write(std::string(300000, 'y'));
-      if (when == moment::then_failing) throw run_error("\nError: stop.\n");
+      if (when == moment::then_failing) throw run_error("stop.");
       out.write("    rts\n");
     });
     output.close();

@@ -59,7 +59,6 @@ TEST(OffsetList, RoundTripsAscendingOffsets) {
     offset_list list;
     for (std::uint64_t o : row.offsets) list.push_back(o);
     EXPECT_EQ(row.offsets.empty(), list.empty());
-    EXPECT_EQ(row.offsets.size(), list.size());
     std::vector<std::uint64_t> back;
     list.for_each([&](std::uint64_t o) { back.push_back(o); });
     EXPECT_EQ(row.offsets, back);

@@ -18,16 +18,19 @@ namespace {
 const std::string text_127(127, 'x');
 const std::string text_128(128, 'x');
 
-const std::string i_message = "\nError: -i needs an integer value for string intendation\n";
-const std::string s_message = "\nError: -s needs an integer value for file offset\n";
-const std::string l_message = "\nError: -l label parameter too long\n";
-const std::string o_message = "\nError: -o outfile parameter too long\n";
-const std::string r_message = "\nError: valid values for -r are: a, x, y\n";
+const std::string i_message = "-i needs an integer value for string intendation";
+const std::string s_message = "-s needs an integer value for file offset";
+const std::string l_message = "-l label parameter too long";
+const std::string o_message = "-o outfile parameter too long";
+const std::string r_message = "valid values for -r are: a, x, y";
+
+const reg_mode& x_mode = reg_modes[1];
+const reg_mode& y_mode = reg_modes[2];
 
 std::string describe(const run_settings& s) {
   std::ostringstream text;
   text << "indent=" << s.indent << " label=[" << s.label << "] outfile=[" << s.outfile
-       << "] reg=" << s.reg << " skip=" << s.skip;
+       << "] reg=" << s.reg.letter << " skip=" << s.skip;
   return text.str();
 }
 
@@ -61,15 +64,15 @@ TEST(ParseOptions, ArgumentVectorsGiveSettingsAndDiagnostics) {
       {{"-i", "08", "a"}, {.indent = 0}, 3, "", ""},
       {{"-lscreen", "a"}, {.label = "screen"}, 2, "", ""},
       {{"-o", "new.asm", "a"}, {.outfile = "new.asm"}, 3, "", ""},
-      {{"-r", "x", "a"}, {.reg = 'x'}, 3, "", ""},
-      {{"-ry", "a"}, {.reg = 'y'}, 2, "", ""},
-      {{"-r", "a", "a"}, {.reg = 'a'}, 3, "", ""},
+      {{"-r", "x", "a"}, {.reg = x_mode}, 3, "", ""},
+      {{"-ry", "a"}, {.reg = y_mode}, 2, "", ""},
+      {{"-r", "a", "a"}, {.reg = reg_modes[0]}, 3, "", ""},
       {{"-s", "0x7e", "a"}, {.skip = 126}, 3, "", ""},
       {{"-s2", "a"}, {.skip = 2}, 2, "", ""},
       {{"-s", "3x", "a"}, {.skip = 3}, 3, "", ""},
       {{"-s", "-5", "a"}, {.skip = -5}, 3, "", ""},
       {{"-i", "3", "-l", "L", "-o", "o.s", "-r", "y", "-s", "7", "f"},
-       {.indent = 3, .label = "L", .outfile = "o.s", .reg = 'y', .skip = 7},
+       {.indent = 3, .label = "L", .outfile = "o.s", .reg = y_mode, .skip = 7},
        11, "", ""},
       // clusters: the first option letter takes the rest of the argument
       {{"-qi8", "a"}, {.indent = 8}, 2, "", "fp: unknown option -- q\n"},
@@ -93,7 +96,7 @@ TEST(ParseOptions, ArgumentVectorsGiveSettingsAndDiagnostics) {
       {{"a", "-q"}, {}, 1, "", ""},
       // repeated options: the last one counts
       {{"-l", "one", "-l", "two", "a"}, {.label = "two"}, 5, "", ""},
-      {{"-i1", "-i2", "-r", "x", "-ry", "a"}, {.indent = 2, .reg = 'y'}, 6, "", ""},
+      {{"-i1", "-i2", "-r", "x", "-ry", "a"}, {.indent = 2, .reg = y_mode}, 6, "", ""},
       // a missing value ends the scan with the scanner's diagnostic only
       {{"-i"}, {}, 2, "", "fp: option requires an argument -- i\n"},
       {{"-s1", "-l"}, {.skip = 1}, 3, "", "fp: option requires an argument -- l\n"},

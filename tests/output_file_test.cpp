@@ -43,7 +43,7 @@ class OutputFile : public ::testing::Test {
   }
   std::string refusal(const std::string& path) const {
     try {
-      output_file output(path, {at("a"), at("b")});
+      output_file output(path, {{at("a"), "a"}, {at("b"), "b"}});
     } catch (const run_error& e) {
       return e.what();
     }
@@ -66,17 +66,15 @@ TEST_F(OutputFile, AnOutputThatIsAnInputIsRefusedAndLeftAsItWas) {
   put("b", "frame b");
   fs::create_directories(dir_ / "d");
   // Named as an input that exists: refused before it is emptied.
-  EXPECT_EQ("\nError: output file \"" + at("a") + "\" is also an input file.\n", refusal(at("a")));
+  EXPECT_EQ("output file \"" + at("a") + "\" is also an input file.", refusal(at("a")));
   EXPECT_EQ("frame a", contents("a"));
-  EXPECT_EQ("\nError: output file \"" + (dir_ / "d/../b").string() +
-                "\" is also an input file.\n",
+  EXPECT_EQ("output file \"" + (dir_ / "d/../b").string() + "\" is also an input file.",
             refusal((dir_ / "d/../b").string()));
   EXPECT_EQ("frame b", contents("b"));
   // Named as an input that does not exist yet: the file made for it is
   // removed again.
   fs::remove(dir_ / "b");
-  EXPECT_EQ("\nError: output file \"" + (dir_ / "d//..//b").string() +
-                "\" is also an input file.\n",
+  EXPECT_EQ("output file \"" + (dir_ / "d//..//b").string() + "\" is also an input file.",
             refusal((dir_ / "d//..//b").string()));
   EXPECT_FALSE(fs::exists(dir_ / "b"));
   EXPECT_EQ("", refusal(at("c")));
@@ -93,7 +91,7 @@ TEST_F(OutputFile, ARoutineIsAppendedWholeOrNotAtAll) {
   EXPECT_THROW(output.append([](text_output& out) {
                  out.write(std::string(1 << 20, 'x'));
                  out.flush();
-                 throw run_error("\nError: stop.\n");
+                 throw run_error("stop.");
                }),
                run_error);
   EXPECT_EQ(two, contents("out.asm"));
@@ -171,8 +169,7 @@ TEST_F(OutputFile, AnOutputThatIsTheStandardOutputIsRefusedBeforeItIsTouched) {
       }
     });
     if (r.refused) {
-      EXPECT_EQ("\nError: output file \"" + r.outfile + "\" is also the standard output.\n",
-                message);
+      EXPECT_EQ("output file \"" + r.outfile + "\" is also the standard output.", message);
       EXPECT_EQ(run_error::stream::standard_error, where);
       EXPECT_EQ("console text\n", contents("console.txt"));
     } else {

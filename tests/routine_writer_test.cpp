@@ -20,11 +20,17 @@ text_output::sink into(std::string& text) {
   return [&text](const char* data, std::size_t size) { text.append(data, size); };
 }
 
+// The register table's row for `letter`.
+const reg_mode& mode_of(char letter) {
+  return *std::find_if(reg_modes.begin(), reg_modes.end(),
+                       [&](const reg_mode& mode) { return mode.letter == letter; });
+}
+
 std::string body_of(const difference_table& table, char reg, std::string_view indent_text,
                     std::string_view label, std::size_t capacity = std::size_t{1} << 18) {
   std::string text;
   text_output out(into(text), capacity);
-  write_routine_body(table, find_reg_mode(reg), indent_text, label, out);
+  write_routine_body(table, mode_of(reg), indent_text, label, out);
   out.flush();
   return text;
 }
@@ -148,25 +154,11 @@ TEST(LabelLine, FromBaseNames) {
       {"", "", "_to_:\n"},
       {".", "/", "__to_/:\n"},
       {"x:y", "\xe8\xa1\xa8.bin", "x:y_to_\xe8\xa1\xa8_bin:\n"},
+      {"_._", "x.\\/:", "____to_x_\\/::\n"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(row.line, make_label_line(row.source, row.destination))
         << row.source << " / " << row.destination;
-}
-
-TEST(PointToUnderscore, ReplacesEveryDotOnly) {
-  const struct {
-    const char* in;
-    const char* out;
-  } rows[] = {
-      {"", ""},         {"abc", "abc"},   {".", "_"},         {"a.b.c", "a_b_c"},
-      {"...", "___"},   {"a b-c", "a b-c"}, {"_._", "___"},   {"x.\\/:", "x_\\/:"},
-  };
-  for (const auto& row : rows) {
-    std::string text = row.in;
-    point_to_underscore(text);
-    EXPECT_EQ(row.out, text) << row.in;
-  }
 }
 
 std::string reference_line(const std::string& prefix, std::uint64_t offset) {
@@ -253,10 +245,4 @@ TEST(StoreLine, EveryPrefixLengthThroughAnyBuffer) {
       EXPECT_EQ(expected, text);
     }
   }
-}
-
-TEST(RegModeDeathTest, AnyOtherLetterIsAFaultOfTheCaller) {
-  EXPECT_EQ("stx", find_reg_mode('x').store);
-  for (char letter : {'X', 'b', '\0'})
-    EXPECT_DEATH(find_reg_mode(letter), "no register");
 }

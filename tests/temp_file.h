@@ -4,17 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-using bytes = std::vector<std::uint8_t>;
+#include "stdio_file.h"
 
-struct file_closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+using bytes = std::vector<std::uint8_t>;
+using file_ptr = stdio_file;
 
 /// A temporary file holding `content`, positioned at its start; empty (and
 /// the test failed) when no temporary file can be made.

@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     });
     output.close();
   } catch (const run_error& e) {
-    std::fputs(e.what(), stdout);
+    std::fputs(error_text(e.what()).c_str(), stdout);
     return 1;
   }
   return 0;
