@@ -9,11 +9,13 @@
 #                                           RUNNER (e.g. qemu-aarch64 -L DIR)
 #                                           and compared with the build
 #                                           machine's program NATIVE
-#   package_test.sh zip BUILD SOURCE PREFIX NATIVE
+#   package_test.sh zip BUILD SOURCE PREFIX RUNTIME NATIVE
 #                                           the .zip CPack makes from the
 #                                           MinGW build BUILD, its program run
-#                                           under Wine in PREFIX and compared
-#                                           with the Linux program NATIVE
+#                                           under Wine in PREFIX (with
+#                                           XDG_RUNTIME_DIR RUNTIME) and
+#                                           compared with the Linux program
+#                                           NATIVE
 #   package_test.sh man BUILD SOURCE        the manual page renders cleanly
 #
 # Exit status 77 means skipped (a tool is missing, outside CI).
@@ -178,7 +180,7 @@ EOF
   ;;
 
 zip)
-  prefix=$4 native=$5
+  prefix=$4 runtime=$5 native=$6
   needs cpack cmake
   [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe ]] ||
     skip_or_fail "needs framepoke.exe cross-built in $build by tests/run_all.sh" \
@@ -207,7 +209,7 @@ EOF
     "$(x86_64-w64-mingw32-objdump -p "$dir/framepoke.exe" | awk '/DLL Name:/ {print $3}' | sort)"
 
   needs wine wine
-  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" XDG_RUNTIME_DIR=$runtime
   unset DISPLAY WAYLAND_DISPLAY
   [[ -f $prefix/system.reg ]] || fail "no Wine prefix in $prefix (the fixture windows_wine_prefix makes it)"
   status=0

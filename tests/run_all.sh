@@ -14,13 +14,13 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # neither can be done the script stops and prints the command to run.
 packages=(
   cmake g++ make libgtest-dev locales                 # the tool and its tests
-  clang libclang-rt-14-dev util-linux                 # sanitizers, fuzzing, prlimit
+  clang libclang-rt-dev util-linux                    # sanitizers, fuzzing, prlimit
   acme cc65 64tass xa65 dasm                          # assemblers and sim65 (tests/asm)
   g++-mingw-w64-x86-64-posix wine                     # Windows build under Wine
   dpkg-dev file lintian mandoc man-db                 # release packages, manual page
   g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user # aarch64 and s390x under qemu-user
   g++-i686-linux-gnu libc6-i386                       # i686, and its gconv modules
-  googletest libc++-14-dev libc++abi-14-dev           # GoogleTest sources; libc++
+  googletest libc++-dev libc++abi-dev                 # GoogleTest sources; libc++
 )
 install_packages() {
   command -v dpkg-query >/dev/null || {
@@ -152,9 +152,9 @@ if command -v clang++ >/dev/null 2>&1; then
     rm -rf "$work" "$log"
   done
 elif [[ "${CI:-}" == true ]]; then
-  echo "FAILED: fuzzing needs clang++ (Debian packages clang and libclang-rt-14-dev)"
+  echo "FAILED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
   exit 1
 else
-  echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-14-dev)"
+  echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
 fi
 # --- end of fuzzing ---------------------------------------------------------
