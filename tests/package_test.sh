@@ -120,6 +120,14 @@ deb)
   expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"
   expect "cmake/cross-deb-depends.cmake on the build machine's program" "$reference" \
     "$(cmake -DBINARY="$native" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
+  # The README quotes the line for each Debian release the suite runs on.
+  release=$( (. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}") 2>/dev/null || true)
+  if [[ $release == debian-* ]]; then
+    quoted=$(sed -n "s/^| Debian ${release#debian-} | \`\(.*\)\` |\$/\1/p" "$source/README.md")
+    [[ -n $quoted ]] || fail "README.md quotes no Depends line for Debian ${release#debian-}"
+    expect "the Depends line README.md quotes for Debian ${release#debian-}" "$quoted" \
+      "$(dpkg-deb -f "$deb" Depends)"
+  fi
 
   # Directories and files, each with its owner and mode.
   expect "file list of the .deb" "$(cat <<'EOF'
