@@ -40,6 +40,12 @@ esac
 # The release, for the packages only some releases have.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${ID:-}-${VERSION_ID:-}") || true)
 
+started=$SECONDS mark=$SECONDS
+took() {  # took STAGE: the time since the last stage ended
+  echo "tests/run_all.sh: stage $1: $((SECONDS - mark)) s"
+  mark=$SECONDS
+}
+
 # --- Debian packages ----------------------------------------------------------
 # Everything the suite needs, in one list; the names are those of Debian 12
 # and 13 alike. Missing ones are installed with apt-get, as root directly or
@@ -95,6 +101,7 @@ install_packages() {
   "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
 }
 install_packages
+took packages
 # --- end of Debian packages ---------------------------------------------------
 
 # Configures a build folder; the options that choose its compiler or
@@ -138,6 +145,7 @@ if selected native; then
   fi
   ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" "${native_excluded[@]}"
 fi
+took native
 # --- end of native build --------------------------------------------------------
 
 # --- Other targets ------------------------------------------------------------
@@ -156,6 +164,7 @@ if selected cross; then
     ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs" -LE huge_output
   done
 fi
+took cross
 # i686, run natively (the toolchain links the cross package's loader).
 if ! selected i686; then
   :
@@ -166,6 +175,7 @@ else
   cmake --build build-i686 -j "$jobs"
   ctest --test-dir build-i686 --output-on-failure --no-tests=error -j "$jobs"
 fi
+took i686
 # g++ 11, Ubuntu 22.04's compiler, with GoogleTest compiled by it: the unit,
 # end-to-end and assembler tests.
 if ! selected gcc11; then
@@ -181,12 +191,14 @@ else
   # Not a missing package: the release has none. Debian 12 runs this stage.
   echo "SKIPPED: the g++ 11 build: ${os_release:-this system} has no g++-11 package (Debian 12 has)"
 fi
+took gcc11
 # clang and libc++ (this build has the assembler tests too).
 if selected libcxx; then
   configure build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
   cmake --build build-libcxx -j "$jobs"
   ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages'
 fi
+took libcxx
 # --- end of other targets ------------------------------------------------------
 
 # --- Sanitizer run ----------------------------------------------------------
@@ -205,6 +217,7 @@ if selected asan; then
     -LE 'windows|packages|huge_output' \
     -E 'Hardening.ExhaustedMemoryEndsWithItsMessage'
 fi
+took asan
 # --- end of sanitizer run ---------------------------------------------------
 
 # --- Fuzzing ----------------------------------------------------------------
@@ -239,4 +252,6 @@ elif [[ "${CI:-}" == true ]]; then
 else
   echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
 fi
+took fuzz
 # --- end of fuzzing ---------------------------------------------------------
+echo "tests/run_all.sh: passed ($((SECONDS - started)) s)"
