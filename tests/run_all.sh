@@ -13,11 +13,13 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # --- Stages and the host ------------------------------------------------------
 stages=${RUN_ALL_STAGES:-native,cross,i686,gcc11,libcxx,asan,fuzz}
+left_out=0 skipped=0
 selected() {  # selected STAGE
   if [[ ,$stages, == *,$1,* ]]; then
     return 0
   fi
   echo "LEFT OUT: stage $1 (not in RUN_ALL_STAGES=$stages)"
+  left_out=$((left_out + 1))
   return 1
 }
 # A stage that cannot run here reports itself skipped and says why; under
@@ -28,6 +30,7 @@ cannot_run() {  # cannot_run WHAT WHY
     exit 1
   fi
   echo "SKIPPED: $1 $2"
+  skipped=$((skipped + 1))
 }
 # The Windows program runs under Wine, which runs x86-64 Windows programs
 # on x86-64 hosts only, and the i686 programs run natively: both need an
@@ -190,6 +193,7 @@ elif [[ $os_release == debian-12 ]]; then
 else
   # Not a missing package: the release has none. Debian 12 runs this stage.
   echo "SKIPPED: the g++ 11 build: ${os_release:-this system} has no g++-11 package (Debian 12 has)"
+  skipped=$((skipped + 1))
 fi
 took gcc11
 # clang and libc++ (this build has the assembler tests too).
@@ -251,7 +255,8 @@ elif [[ "${CI:-}" == true ]]; then
   exit 1
 else
   echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
+  skipped=$((skipped + 1))
 fi
 took fuzz
 # --- end of fuzzing ---------------------------------------------------------
-echo "tests/run_all.sh: passed ($((SECONDS - started)) s)"
+echo "tests/run_all.sh: passed ($((SECONDS - started)) s; stages skipped: $skipped, left out: $left_out)"
