@@ -191,9 +191,10 @@ elif command -v g++-11 >/dev/null; then
 elif [[ $os_release == debian-12 ]]; then
   cannot_run "the g++ 11 build:" "needs g++-11 (Debian package g++-11)"
 else
-  # Not a missing package: the release has none. Debian 12 runs this stage.
-  echo "SKIPPED: the g++ 11 build: ${os_release:-this system} has no g++-11 package (Debian 12 has)"
-  skipped=$((skipped + 1))
+  # Not a missing package: the release has none, and CI runs this stage on
+  # Debian 12.
+  echo "LEFT OUT: stage gcc11: ${os_release:-this system} has no g++-11 package (Debian 12 has)"
+  left_out=$((left_out + 1))
 fi
 took gcc11
 # clang and libc++ (this build has the assembler tests too).
