@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
   try {
     input_file source = input_file::open(argv[1]);
     input_file destination = input_file::open(argv[2]);
-    const difference_table table =
-        build_difference_table(source, destination, 0, "    ", "sta", "INFILE_SRC");
+    const difference_table table = build_difference_table(source, destination, 0);
     unsigned long long positions = 0;
     for (const offset_list& entry : table.entries) positions += entry.size();
     const double per =

@@ -16,8 +16,8 @@
 #   include()d by CPack through the CPACK_PROJECT_CONFIG_FILE of a cross
 #     build, where it sets CPACK_DEBIAN_PACKAGE_DEPENDS and, from the
 #     compiler's target, CPACK_DEBIAN_PACKAGE_ARCHITECTURE;
-#   cmake -DBINARY=prog -DOBJDUMP=objdump -P cross-deb-depends.cmake
-#     prints the line for any program, which lets the package test hold it
+#   cmake -DBINARY=prog[;prog...] -DOBJDUMP=objdump -P cross-deb-depends.cmake
+#     prints the line for any programs, which lets the package test hold it
 #     against dpkg-shlibdeps for the native one.
 
 # The Debian package whose symbols file covers each library a C++ program
@@ -25,14 +25,18 @@
 set(framepoke_deb_library_packages
     libc.so.6 libc6 libm.so.6 libc6 libgcc_s.so.1 libgcc-s1 libstdc++.so.6 libstdc++6)
 
-# Sets `out` to the Depends line for `binary`, read with `objdump` (one that
-# knows the binary's architecture).
-function(framepoke_deb_depends out binary objdump)
-  execute_process(COMMAND ${objdump} -p -T ${binary}
-                  OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_VARIABLE error)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${objdump} -p -T ${binary} failed: ${error}")
-  endif()
+# Sets `out` to the Depends line for the programs `binaries` (a list), read
+# with `objdump` (one that knows their architecture).
+function(framepoke_deb_depends out binaries objdump)
+  set(dump "")
+  foreach(binary IN LISTS binaries)
+    execute_process(COMMAND ${objdump} -p -T ${binary}
+                    OUTPUT_VARIABLE one_dump RESULT_VARIABLE status ERROR_VARIABLE error)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${objdump} -p -T ${binary} failed: ${error}")
+    endif()
+    string(APPEND dump "${one_dump}")
+  endforeach()
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE build_arch
                   OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -140,7 +144,7 @@ function(framepoke_deb_depends out binary objdump)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  framepoke_deb_depends(line ${BINARY} ${OBJDUMP})
+  framepoke_deb_depends(line "${BINARY}" ${OBJDUMP})
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${line}")
 elseif(CPACK_GENERATOR STREQUAL "DEB")
   execute_process(COMMAND dpkg-architecture -t ${CPACK_FRAMEPOKE_CROSS_TARGET} -qDEB_HOST_ARCH
@@ -150,6 +154,6 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     message(FATAL_ERROR "no Debian architecture for ${CPACK_FRAMEPOKE_CROSS_TARGET} "
                         "(dpkg-architecture, Debian package dpkg-dev): ${error}")
   endif()
-  framepoke_deb_depends(CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_FRAMEPOKE_CROSS_BINARY}
+  framepoke_deb_depends(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_FRAMEPOKE_CROSS_BINARY}"
                         ${CPACK_FRAMEPOKE_CROSS_OBJDUMP})
 endif()

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t available = destination.size() > from ? destination.size() - from : 0;
   difference_table table;
   try {
-    table = build_difference_table(src, dst, skip, indent, mode.store, label);
+    table = build_difference_table(src, dst, skip);
   } catch (const run_error& e) {
     if (available >= compared) fail("complete comparison not reported");
     if (std::string(e.what()).find("is shorter than") == std::string::npos)
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string text;
   text_output out([&](const char* bytes, std::size_t n) { text.append(bytes, n); });
-  write_routine_body(table, mode, indent, out);
+  write_routine_body(table, mode, indent, label, out);
   out.flush();
 
   // Run the routine on the source's bytes.

@@ -17,6 +17,11 @@ using value_offsets = std::array<offset_list, 256>;
 void collect_differences(const std::uint8_t* src, const std::uint8_t* dst, std::size_t length,
                          std::uint64_t base, value_offsets& entries);
 
+/// The same, with the loop `collect_differences` runs but with the
+/// gathering of differing positions that every target has.
+void collect_differences_portable(const std::uint8_t* src, const std::uint8_t* dst,
+                                  std::size_t length, std::uint64_t base, value_offsets& entries);
+
 /// The same, byte by byte: the reference the faster scans are tested
 /// against.
 void collect_differences_plain(const std::uint8_t* src, const std::uint8_t* dst,

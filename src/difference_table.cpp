@@ -19,11 +19,8 @@ std::size_t difference_table::memory_bytes() const {
 }
 
 difference_table build_difference_table(input_file& source, input_file& destination,
-                                        std::int32_t skip, std::string_view indent_text,
-                                        std::string_view store, std::string_view label) {
+                                        std::int32_t skip) {
   difference_table table;
-  table.store_prefix.reserve(indent_text.size() + store.size() + label.size() + 3);
-  table.store_prefix.append(indent_text).append(store).append(" ").append(label).append("+$");
 
   source.skip_to(skip);
   destination.skip_to(skip);

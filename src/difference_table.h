@@ -5,21 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "difference_scan.h"
 #include "input_file.h"
 
 /// For every destination value 0..255, the offsets where the destination
-/// holds that value and the source does not, plus the text that turns an
-/// offset into its store line.
+/// holds that value and the source does not.
 struct difference_table {
   /// Indexed by destination byte value; offsets ascend within an entry.
   value_offsets entries;
-  /// The text in front of the hexadecimal offset in every store line: the
-  /// indentation, the store mnemonic, a space, the label and "+$".
-  std::string store_prefix;
 
   /// Heap memory held by the entries, for measurements.
   std::size_t memory_bytes() const;
@@ -33,7 +27,6 @@ struct difference_table {
 /// ("couldn't read file" naming that file) and when the destination ends
 /// before the source ("destination file ... is shorter than source file").
 difference_table build_difference_table(input_file& source, input_file& destination,
-                                        std::int32_t skip, std::string_view indent_text,
-                                        std::string_view store, std::string_view label);
+                                        std::int32_t skip);
 
 #endif  // FRAMEPOKE_DIFFERENCE_TABLE_H_

@@ -89,7 +89,7 @@ std::string base_name(std::string& path) {
 }
 
 void run_pairs(const run_settings& settings, const std::vector<std::string>& files,
-               std::string_view indent_text, const reg_mode& mode, const output_file& output,
+               std::string_view indent_text, const reg_mode& mode, output_file& output,
                std::ostream& out) {
   for (std::size_t i = 0; i + 1 < files.size(); ++i) {
     std::string source_path = files[i];
@@ -112,11 +112,10 @@ void run_pairs(const run_settings& settings, const std::vector<std::string>& fil
 
     // The whole comparison happens before the output is touched, so a pair
     // that fails while reading leaves no partial routine behind.
-    const difference_table table = build_difference_table(
-        source, destination, settings.skip, indent_text, mode.store, settings.label);
+    const difference_table table = build_difference_table(source, destination, settings.skip);
     output.append([&](text_output& routine) {
       routine.write(label_line);
-      write_routine_body(table, mode, indent_text, routine);
+      write_routine_body(table, mode, indent_text, settings.label, routine);
     });
   }
 }
@@ -140,10 +139,11 @@ int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostrea
   // The inputs as they will be opened, trailing separators removed.
   std::vector<std::string> opened = files;
   for (std::string& path : opened) base_name(path);
-  const output_file output(settings.outfile, opened);
+  output_file output(settings.outfile, opened);
 
   const std::string indent_text(static_cast<std::size_t>(settings.indent), ' ');
   run_pairs(settings, files, indent_text, find_reg_mode(settings.reg), output, out);
+  output.close();
   out << "done!\n";
   return 0;
 }
@@ -155,7 +155,7 @@ int run_framepoke(int argc, const char* const argv[], std::ostream& out, std::os
   try {
     status = run_steps(argc, argv, out, err);
   } catch (const run_error& failure) {
-    out << failure.what();
+    (failure.where() == run_error::stream::standard_error ? err : out) << failure.what();
   } catch (const std::bad_alloc&) {
     out << "\nError: out of memory.\n";
   }

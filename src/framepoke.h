@@ -27,13 +27,14 @@ std::string base_name(std::string& path);
 /// or not at all. Throws run_error at the first pair that fails; the
 /// routines of the pairs before it stay in the output.
 void run_pairs(const run_settings& settings, const std::vector<std::string>& files,
-               std::string_view indent_text, const reg_mode& mode, const output_file& output,
+               std::string_view indent_text, const reg_mode& mode, output_file& output,
                std::ostream& out);
 
 /// The whole program for an argument vector, as `main` runs it: the banner,
 /// the help check, the option scan, the file checks, the output file and
 /// the pairs. Normal console text and the program's messages go to `out`,
-/// the option scanner's diagnostics to `err`. `out` is flushed at the end;
+/// the option scanner's diagnostics and a message about standard output
+/// itself to `err`. `out` is flushed at the end;
 /// when that fails, a run that would have ended with status 0 says so on
 /// `err` instead. Returns the exit status, 0 after the help or a complete
 /// run and 1 after any error.

@@ -1,5 +1,6 @@
 #include "input_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -26,10 +27,22 @@ input_file::input_file(std::FILE* file, std::string path) : file_(file), path_(s
 }
 
 void input_file::skip_to(std::int32_t offset) {
-  if (offset > 0) std::fseek(file_.get(), offset, SEEK_SET);
-  // A failed positioning leaves the file where it was; whatever it set must
-  // not later pass for a read error.
+  if (offset <= 0) return;
+  if (regular_file_size(file_descriptor(file_.get())) &&
+      std::fseek(file_.get(), offset, SEEK_SET) == 0)
+    return;
   std::clearerr(file_.get());
+  // Anything that cannot be positioned is read through instead, in blocks
+  // like the comparison's.
+  constexpr std::size_t block_bytes = std::size_t{1} << 16;
+  std::size_t left = static_cast<std::size_t>(offset);
+  const std::unique_ptr<std::uint8_t[]> dropped(new std::uint8_t[std::min(left, block_bytes)]);
+  while (left > 0) {
+    const std::size_t wanted = std::min(left, block_bytes);
+    const std::size_t got = read(dropped.get(), wanted);
+    if (got < wanted) return;  // the input ended inside the skipped bytes
+    left -= got;
+  }
 }
 
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {

@@ -19,8 +19,12 @@ class input_file {
   /// Takes over `file`, already open for reading, named `path` in messages.
   input_file(std::FILE* file, std::string path);
 
-  /// Positions the file at byte `offset` when it is positive. A failed
-  /// positioning, as on a pipe, is not examined.
+  /// Moves past the first `offset` bytes when `offset` is positive, so that
+  /// the next read starts at byte `offset` of the file: a regular file is
+  /// positioned, any other input (a pipe, a FIFO, a character device) has
+  /// its bytes read and dropped. An input that ends before then is at its
+  /// end, as a regular file positioned past its end is. Throws run_error
+  /// "couldn't read file" naming the path when a read fails.
   void skip_to(std::int32_t offset);
 
   /// Reads up to `size` bytes into `buffer`; fewer only at the end of the

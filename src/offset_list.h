@@ -13,14 +13,14 @@
 /// chunks of bounded size, so a list costs a few bytes per offset and never
 /// needs a copy to grow.
 ///
-/// A distance below 2^56 takes n = 1..8 bytes, 7 bits of it per byte; the
-/// code is the distance shifted left by n with bit n-1 set, stored little
-/// endian, so the lowest set bit of the first byte tells the length. A
-/// larger distance is a zero byte followed by the distance in eight bytes,
-/// nine bytes in all.
+/// A distance takes n = 1..8 bytes, 7 bits of it per byte; the code is the
+/// distance shifted left by n with bit n-1 set, stored little endian, so the
+/// lowest set bit of the first byte tells the length. Distances are thus
+/// below 2^56 (64 PiB), beyond any file a run reads.
 class offset_list {
  public:
-  /// Appends `offset`, which must be greater than every offset already held.
+  /// Appends `offset`, which must be greater than every offset already held
+  /// and less than 2^56 past the last one (or past 0 for the first).
   void push_back(std::uint64_t offset);
 
   /// True when the list holds no offset.
@@ -44,7 +44,7 @@ class offset_list {
   };
 
   static std::uint64_t load_little_endian(const std::uint8_t* at);
-  void push_back_slow(std::uint64_t offset);
+  void add_chunk();
 
   std::uint8_t* cursor_ = nullptr;  // next free byte of the last chunk
   std::uint8_t* limit_ = nullptr;   // past the last position 8 bytes fit at
@@ -72,16 +72,9 @@ void offset_list::for_each(Visit&& visit) const {
       // so a whole word can be read and taken apart without a branch per
       // byte.
       const std::uint64_t word = load_little_endian(p);
-      std::uint64_t delta;
-      if ((word & 0xffu) != 0) {
-        const int bytes = std::countr_zero(word) + 1;
-        delta = (word & ~std::uint64_t{0} >> (64 - 8 * bytes)) >> bytes;
-        p += bytes;
-      } else {
-        delta = load_little_endian(p + 1);
-        p += 9;
-      }
-      offset += delta;
+      const int bytes = std::countr_zero(word) + 1;
+      offset += (word & ~std::uint64_t{0} >> (64 - 8 * bytes)) >> bytes;
+      p += bytes;
       visit(offset);
     }
   }

@@ -1,9 +1,7 @@
 #include "output_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -25,35 +23,44 @@ bool names_an_input(const fs::path& output, const std::vector<std::string>& inpu
   return false;
 }
 
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Cuts the file back to `size_` unless the routine was committed; while it
-// lives, an interrupt does the same before it ends the process.
+// A routine on its way into a regular file: interrupts are held off while
+// it lives, and unless it was committed the file is cut back to the size it
+// had before. Cutting back always comes before the hold ends, so an
+// interrupt never finds part of a routine in the file.
 class pending_routine {
  public:
-  pending_routine(int descriptor, std::optional<std::uint64_t> size)
-      : descriptor_(descriptor), size_(size) {
-    if (size_) start_interrupt_rollback(descriptor_, *size_);
+  pending_routine(std::FILE* file, std::optional<std::uint64_t> size) : file_(file), size_(size) {
+    if (size_) hold_interrupts();
   }
   ~pending_routine() {
     if (!size_) return;
-    stop_interrupt_rollback();
-    if (!committed_) truncate_file(descriptor_, *size_);
+    if (!committed_) cut_back();
+    release_interrupts();
   }
   pending_routine(const pending_routine&) = delete;
   pending_routine& operator=(const pending_routine&) = delete;
 
+  /// Between two writes: an interrupt that came ends the process here,
+  /// with the file cut back.
+  void check_interrupt() {
+    if (!size_ || !interrupt_received()) return;
+    cut_back();
+    release_interrupts();
+  }
+
   void commit() { committed_ = true; }
 
  private:
-  int descriptor_;
+  void cut_back() const { truncate_file(file_, *size_); }
+
+  std::FILE* file_;
   std::optional<std::uint64_t> size_;
   bool committed_ = false;
 };
 
 }  // namespace
+
+void output_file::closer::operator()(std::FILE* file) const { std::fclose(file); }
 
 output_file::output_file(std::string path, const std::vector<std::string>& inputs)
     : path_(std::move(path)) {
@@ -61,44 +68,46 @@ output_file::output_file(std::string path, const std::vector<std::string>& input
   std::error_code ec;
   const bool existed = fs::exists(native, ec);
   if (existed && names_an_input(native, inputs)) throw run_error(also_an_input(path_));
+  // Console text and routines would go into the same file, each through a
+  // descriptor of its own; the message must not go there as well.
+  if (existed && is_standard_output(native))
+    throw run_error("\nError: output file \"" + path_ + "\" is also the standard output.\n",
+                    run_error::stream::standard_error);
 
-  std::FILE* created = std::fopen(path_.c_str(), "w");
-  if (!created) throw run_error(quoted_message("couldn't create file", path_));
-  if (std::fclose(created) != 0) throw run_error(quoted_message("couldn't write file", path_));
+  file_.reset(create_text_file(path_));
+  if (!file_) throw run_error(quoted_message("couldn't create file", path_));
+  // Unbuffered: text_output already writes in large pieces, and nothing may
+  // wait in a stdio buffer once a routine is cut back.
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
 
   // A name that was free before may still be an input's: the input did not
   // exist either, or it is spelt another way. Only now can the file system
   // tell, and the file the run made is taken back, as if never created.
   if (!existed && names_an_input(native, inputs)) {
+    file_.reset();
     const fs::path made = fs::canonical(native, ec);
     fs::remove(ec ? native : made, ec);
     throw run_error(also_an_input(path_));
   }
+  prepare_output_writes();
 }
 
-void output_file::append(const std::function<void(text_output&)>& write) const {
+void output_file::append(const std::function<void(text_output&)>& write) {
   const std::string write_error = quoted_message("couldn't write file", path_);
-  std::unique_ptr<std::FILE, file_closer> file(std::fopen(path_.c_str(), "a"));
-  if (!file) throw run_error(write_error);
-  std::FILE* raw = file.get();
-  // Unbuffered: text_output already writes in large pieces, and nothing may
-  // wait in a stdio buffer once the routine is cut back.
-  std::setvbuf(raw, nullptr, _IONBF, 0);
-  const int descriptor = file_descriptor(raw);
-  const std::optional<std::uint64_t> size_before = regular_file_size(descriptor);
-  {
-    pending_routine routine(descriptor, size_before);
-    text_output out([&](const char* data, std::size_t size) {
-      if (std::fwrite(data, 1, size, raw) != size) throw run_error(write_error);
-    });
-    write(out);
-    out.flush();
-    if (std::fflush(raw) != 0 || std::ferror(raw)) throw run_error(write_error);
-    routine.commit();
-  }
-  if (std::fclose(file.release()) != 0) {
-    std::error_code ec;
-    if (size_before) fs::resize_file(native_path(path_), *size_before, ec);
-    throw run_error(write_error);
-  }
+  std::FILE* file = file_.get();
+  pending_routine routine(file, regular_file_size(file_descriptor(file)));
+  text_output out([&](const char* data, std::size_t size) {
+    routine.check_interrupt();
+    if (std::fwrite(data, 1, size, file) != size) throw run_error(write_error);
+  });
+  write(out);
+  out.flush();
+  if (std::fflush(file) != 0 || std::ferror(file)) throw run_error(write_error);
+  routine.commit();
+}
+
+void output_file::close() {
+  std::FILE* file = file_.release();
+  if (file && std::fclose(file) != 0)
+    throw run_error(quoted_message("couldn't write file", path_));
 }

@@ -45,17 +45,49 @@ std::size_t format_offset(char* out, std::uint64_t offset) {
   return static_cast<std::size_t>(width);
 }
 
+namespace {
+
+// The eight lowercase hexadecimal digits of `value`, the most significant
+// in the lowest byte, built without a branch or a table look-up per digit.
+std::uint64_t hex_digits_of(std::uint32_t value) {
+  std::uint64_t x = value;
+  // Spread the nibbles apart, one to a byte, the least significant in the
+  // highest byte.
+  x = (x & 0x0000ffffu) << 32 | (x & 0xffff0000u) >> 16;
+  x = (x & 0x000000ff000000ffu) << 16 | (x & 0x0000ff000000ff00u) >> 8;
+  x = (x & 0x000f000f000f000fu) << 8 | (x & 0x00f000f000f000f0u) >> 4;
+  // '0'..'9' for 0..9, 'a'..'f' for 10..15: adding 6 carries into bit 4
+  // exactly for the letters.
+  const std::uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
+  return x + 0x3030303030303030u + letters * ('a' - '9' - 1);
+}
+
+}  // namespace
+
+std::size_t format_offset_quick(char* out, std::uint64_t offset) {
+  if (offset > 0xffffffffu) return format_offset(out, offset);
+  const auto width = std::max<std::size_t>(
+      4, (static_cast<std::size_t>(std::bit_width(offset)) + 3) / 4);
+  // The digits that are kept move to the bottom; all eight bytes are stored.
+  const std::uint64_t kept = hex_digits_of(static_cast<std::uint32_t>(offset)) >> (8 * (8 - width));
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(kept >> (8 * i));
+  return width;
+}
+
 void write_store_line(text_output& out, std::string_view prefix, std::uint64_t offset) {
   // Built in place with one claim; two writes per line cost 4% at 64 MiB.
   char* line = out.claim(prefix.size() + max_offset_digits + 1);
   std::memcpy(line, prefix.data(), prefix.size());
-  const std::size_t width = format_offset(line + prefix.size(), offset);
+  const std::size_t width = format_offset_quick(line + prefix.size(), offset);
   line[prefix.size() + width] = '\n';
   out.commit(prefix.size() + width + 1);
 }
 
 void write_routine_body(const difference_table& table, const reg_mode& mode,
-                        std::string_view indent_text, text_output& out) {
+                        std::string_view indent_text, std::string_view label, text_output& out) {
+  std::string store_prefix;
+  store_prefix.reserve(indent_text.size() + mode.store.size() + label.size() + 3);
+  store_prefix.append(indent_text).append(mode.store).append(" ").append(label).append("+$");
   for (std::size_t v = 0; v < 256; ++v) {
     const offset_list& entry = table.entries[v];
     if (entry.empty()) continue;
@@ -68,7 +100,7 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
       out.write(mode.load);
       out.write(std::string_view(value, 3));
     }
-    entry.for_each([&](std::uint64_t offset) { write_store_line(out, table.store_prefix, offset); });
+    entry.for_each([&](std::uint64_t offset) { write_store_line(out, store_prefix, offset); });
   }
   out.write(indent_text);
   out.write("rts\n");

@@ -40,16 +40,23 @@ inline constexpr std::size_t max_offset_digits = 16;
 /// never cut short, to `out`; returns the number of characters written.
 std::size_t format_offset(char* out, std::uint64_t offset);
 
-/// Appends the store line for `offset`: `prefix` (a table's store_prefix),
-/// the offset as `format_offset` writes it, and a line feed.
+/// Writes the same digits as `format_offset` and returns their number, built
+/// without a loop per digit; may write up to `max_offset_digits` characters
+/// in all, those past the digits being scratch.
+std::size_t format_offset_quick(char* out, std::uint64_t offset);
+
+/// Appends the store line for `offset`: `prefix` (the indentation, the store
+/// mnemonic, a space, the label and "+$"), the offset as `format_offset`
+/// writes it, and a line feed.
 void write_store_line(text_output& out, std::string_view prefix, std::uint64_t offset);
 
 /// Writes the routine's body for `table`: for every value with stores, in
 /// ascending order, a load of the value (or, for a chained register whose
 /// previous value also has stores, the increment) followed by the value's
-/// store lines in ascending offset order; then the indented "rts", which
-/// every routine gets, also an empty one.
+/// store lines in ascending offset order, each storing to `label` plus the
+/// offset; then the indented "rts", which every routine gets, also an empty
+/// one.
 void write_routine_body(const difference_table& table, const reg_mode& mode,
-                        std::string_view indent_text, text_output& out);
+                        std::string_view indent_text, std::string_view label, text_output& out);
 
 #endif  // FRAMEPOKE_ROUTINE_WRITER_H_

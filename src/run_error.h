@@ -8,10 +8,19 @@
 #include <string_view>
 
 /// A failure that ends the run with status 1. `what()` is the complete
-/// message for standard output, its leading line feed and "Error:" included.
+/// message, its leading line feed and "Error:" included.
 class run_error : public std::runtime_error {
  public:
-  explicit run_error(const std::string& message);
+  /// The console stream the message is printed on.
+  enum class stream { standard_output, standard_error };
+
+  explicit run_error(const std::string& message, stream where = stream::standard_output);
+
+  /// Standard output, unless the failure concerns standard output itself.
+  stream where() const { return where_; }
+
+ private:
+  stream where_;
 };
 
 /// "\nError: <what> \"<path>\".\n", the form of every message naming a file.

@@ -8,18 +8,14 @@ text_output::text_output(sink destination, std::size_t capacity)
       buffer_(new char[std::max<std::size_t>(capacity, 64)]),
       capacity_(std::max<std::size_t>(capacity, 64)) {}
 
-char* text_output::claim(std::size_t size) {
-  if (capacity_ - used_ < size) {
-    flush();
-    if (capacity_ < size) {
-      buffer_.reset(new char[size]);
-      capacity_ = size;
-    }
+char* text_output::claim_slow(std::size_t size) {
+  flush();
+  if (capacity_ < size) {
+    buffer_.reset(new char[size]);
+    capacity_ = size;
   }
-  return buffer_.get() + used_;
+  return buffer_.get();
 }
-
-void text_output::commit(std::size_t used) { used_ += used; }
 
 void text_output::write(std::string_view text) {
   while (!text.empty()) {

@@ -24,15 +24,22 @@ class text_output {
 
   /// Room for at least `size` characters at the end of the buffer, which
   /// grows when it is smaller; `commit` then says how many were filled.
-  char* claim(std::size_t size);
+  char* claim(std::size_t size) {
+    // Inline, as it is called for every store line (64 MiB 1% pair 1.05
+    // times as fast).
+    if (capacity_ - used_ < size) return claim_slow(size);
+    return buffer_.get() + used_;
+  }
 
   /// Keeps the first `used` characters of the last `claim`.
-  void commit(std::size_t used);
+  void commit(std::size_t used) { used_ += used; }
 
   /// Hands everything buffered to the sink.
   void flush();
 
  private:
+  // `claim` when the buffer's rest is too small: flushes, and grows it.
+  char* claim_slow(std::size_t size);
   sink sink_;
   // Not zero-filled: a run of many small frames would otherwise spend much
   // of its time clearing a buffer it barely uses.

@@ -1,5 +1,6 @@
-// The scan a target runs against the byte-by-byte one. On targets without a
-// faster scan the two are the same function, and this still checks it.
+// The scan a target runs, and the same scan with the gathering every target
+// has, against the byte-by-byte one. Both run on every target, so the shared
+// loop is checked with each gathering wherever the suite runs.
 #include "difference_scan.h"
 
 #include <cstdint>
@@ -20,8 +21,9 @@ std::vector<std::vector<std::uint64_t>> contents(const value_offsets& entries) {
 
 TEST(DifferenceScan, SameEntriesAsTheByteByByteScan) {
   // Lengths around the 64-byte masks and the 2 KiB stretches, so that every
-  // tail length occurs; densities from none to every byte; and starts off
-  // any alignment.
+  // tail length occurs; densities from none to every byte, so that masks
+  // hold from none to all 64 positions (beyond the four always gathered);
+  // and starts off any alignment.
   const std::vector<std::size_t> lengths = {0,    1,    63,   64,   65,   127,  128,  2047,
                                             2048, 2049, 2111, 4095, 4096, 4097, 65536, 70001};
   const std::vector<double> densities = {0.0, 0.001, 0.05, 0.5, 1.0};
@@ -45,13 +47,15 @@ TEST(DifferenceScan, SameEntriesAsTheByteByByteScan) {
           for (std::size_t p : {meet - 1, meet})
             if (p < destination.size()) destination[p] = static_cast<std::uint8_t>(source[p] ^ 0x80);
         }
-        value_offsets fast, plain;
+        value_offsets fast, portable, plain;
         const std::uint64_t base = 0x123456789;
-        collect_differences(source.data() + misalign, destination.data() + misalign, length, base,
-                            fast);
-        collect_differences_plain(source.data() + misalign, destination.data() + misalign,
-                                  length, base, plain);
+        const std::uint8_t* src = source.data() + misalign;
+        const std::uint8_t* dst = destination.data() + misalign;
+        collect_differences(src, dst, length, base, fast);
+        collect_differences_portable(src, dst, length, base, portable);
+        collect_differences_plain(src, dst, length, base, plain);
         EXPECT_EQ(contents(plain), contents(fast));
+        EXPECT_EQ(contents(plain), contents(portable));
       }
     }
   }

@@ -48,8 +48,7 @@ struct compared {
 
 compared compare_inputs(input_file& source, input_file& destination, std::int32_t skip = 0) {
   try {
-    const difference_table table =
-        build_difference_table(source, destination, skip, "    ", "sta", "INFILE_SRC");
+    const difference_table table = build_difference_table(source, destination, skip);
     return {contents_of(table), ""};
   } catch (const run_error& e) {
     return {{}, e.what()};
@@ -137,28 +136,6 @@ TEST(DifferenceTable, DestinationIsReadOnlyAsFarAsTheSource) {
   }
 }
 
-TEST(DifferenceTable, StorePrefixCarriesIndentMnemonicAndLabel) {
-  const struct {
-    const char* indent;
-    const char* store;
-    const char* label;
-    const char* prefix;
-  } rows[] = {
-      {"    ", "sta", "INFILE_SRC", "    sta INFILE_SRC+$"},
-      {"    ", "sta", "", "    sta +$"},
-      {"", "stx", "screen", "stx screen+$"},
-      {"  ", "sty", "a.b c", "  sty a.b c+$"},
-  };
-  for (const auto& row : rows) {
-    input_file s(file_holding({0, 0, 0, 0}).release(), "src");
-    input_file d(file_holding({0, 0, 0, 5}).release(), "dst");
-    const difference_table table =
-        build_difference_table(s, d, 0, row.indent, row.store, row.label);
-    EXPECT_EQ(row.prefix, table.store_prefix);
-    EXPECT_EQ((table_contents{{5, {3}}}), contents_of(table));
-  }
-}
-
 TEST(DifferenceTable, OffsetsPastFourHexDigitsKeepAllDigits) {
   bytes source(70000, 0);
   bytes destination = source;
@@ -236,14 +213,37 @@ file_ptr open_pipe_like(pipe_like& state) {
 
 }  // namespace
 
-TEST(DifferenceTable, SkipOnAStreamThatCannotBePositionedReadsFromItsStart) {
-  pipe_like source{{0, 0, 0, 0}};
-  pipe_like destination{{0, 3, 0, 3}};
-  input_file s(open_pipe_like(source).release(), "src");
-  input_file d(open_pipe_like(destination).release(), "dst");
-  const compared result = compare_inputs(s, d, 2);
-  EXPECT_EQ("", result.error);
-  EXPECT_EQ((table_contents{{3, {1, 3}}}), result.contents);
+TEST(DifferenceTable, SkipOnAStreamThatCannotBePositionedGivesTheTableOfAFile) {
+  std::mt19937 random(1303);
+  const bytes source = random_bytes(150000, random);
+  bytes destination = source;
+  for (std::size_t i = 0; i < destination.size(); i += 97) destination[i] ^= 0x21;
+  const bytes short_destination(destination.begin(), destination.begin() + 70000);
+  struct row {
+    const bytes* destination;
+    std::int32_t skip;
+  };
+  // Past one read block, past either end, negative.
+  const row rows[] = {{&destination, 2},     {&destination, 65536 + 7}, {&destination, 149999},
+                      {&destination, 150000}, {&destination, 200000},   {&destination, -3},
+                      {&short_destination, 2}, {&short_destination, 69999}, {&short_destination, 70001}};
+  for (const row& r : rows) {
+    SCOPED_TRACE("skip " + std::to_string(r.skip) + ", destination of " +
+                 std::to_string(r.destination->size()));
+    const compared from_files = compare(source, *r.destination, r.skip);
+    for (int piped = 1; piped <= 3; ++piped) {
+      SCOPED_TRACE(piped == 1 ? "source piped" : piped == 2 ? "destination piped" : "both piped");
+      pipe_like source_stream{source};
+      pipe_like destination_stream{*r.destination};
+      input_file s(piped & 1 ? open_pipe_like(source_stream).release()
+                             : file_holding(source).release(), "src");
+      input_file d(piped & 2 ? open_pipe_like(destination_stream).release()
+                             : file_holding(*r.destination).release(), "dst");
+      const compared result = compare_inputs(s, d, r.skip);
+      EXPECT_EQ(from_files.error, result.error);
+      EXPECT_EQ(from_files.contents, result.contents);
+    }
+  }
 }
 
 TEST(DifferenceTable, ReadErrorsNameTheFileThatFailed) {
@@ -258,12 +258,16 @@ TEST(DifferenceTable, ReadErrorsNameTheFileThatFailed) {
       {static_cast<std::size_t>(-1), 0, "dst"},
       {static_cast<std::size_t>(-1), 150000, "dst"},
   };
-  for (const auto& row : rows) {
-    pipe_like source{zeros, 0, row.source_fails_after};
-    pipe_like destination{ones, 0, row.destination_fails_after};
-    input_file s(open_pipe_like(source).release(), "src");
-    input_file d(open_pipe_like(destination).release(), "dst");
-    EXPECT_EQ(quoted_message("couldn't read file", row.failed), compare_inputs(s, d).error);
+  // Failing while the skipped bytes are read through, or after them.
+  for (std::int32_t skip : {0, 100000}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE("skip " + std::to_string(skip));
+      pipe_like source{zeros, 0, row.source_fails_after};
+      pipe_like destination{ones, 0, row.destination_fails_after};
+      input_file s(open_pipe_like(source).release(), "src");
+      input_file d(open_pipe_like(destination).release(), "dst");
+      EXPECT_EQ(quoted_message("couldn't read file", row.failed), compare_inputs(s, d, skip).error);
+    }
   }
 }
 #endif

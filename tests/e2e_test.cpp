@@ -567,6 +567,68 @@ TEST_F(EndToEnd, StandardOutputThatCannotBeWritten) {
   EXPECT_EQ(1, r.status);
 }
 
+TEST_F(EndToEnd, OutputThatIsTheStandardOutputIsRefused) {
+  // What a shell does before the run: `> out.asm`, `>> x.asm`, `| cat`.
+  write_file(dir_ / "x.asm", "older text\n");
+  fs::create_directory(dir_ / "d");
+  struct row {
+    std::vector<std::string> options;
+    std::string outfile;
+    std::string stdout_path;  // empty: a pipe into cat
+    bool appended;
+    std::string before;  // the file's text before the run
+  };
+  const std::vector<row> rows = {
+      {{}, "out.asm", "out.asm", false, ""},
+      {{"-o", "x.asm"}, "x.asm", "x.asm", true, "older text\n"},
+      {{"-o", "d/../x.asm"}, "d/../x.asm", "x.asm", true, "older text\n"},
+      {{"-o", "/dev/stdout"}, "/dev/stdout", "f.txt", false, ""},
+      {{"-o", "/dev/stdout"}, "/dev/stdout", "", false, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.outfile + (r.stdout_path.empty() ? " into a pipe" : " into " + r.stdout_path));
+    if (r.appended) write_file(dir_ / r.stdout_path, r.before);
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), {"a.bin", "b.bin"});
+    run_options console;
+    console.stdout_path = r.stdout_path;
+    console.stdout_appended = r.appended;
+    if (r.stdout_path.empty())
+      console.prefix = {"bash", "-c", "\"$0\" \"$@\" | cat; exit ${PIPESTATUS[0]}"};
+    outcome result = run(args, console);
+    EXPECT_EQ("\nError: output file \"" + r.outfile + "\" is also the standard output.\n",
+              result.err);
+    EXPECT_EQ(1, result.status);
+    // The banner, which the run printed first, and nothing else.
+    EXPECT_EQ(r.before + banner, r.stdout_path.empty() ? result.out : output(r.stdout_path));
+  }
+  // Standard output and the output file both the null device: nothing
+  // of either is kept, so nothing is spoilt.
+  run_options nowhere;
+  nowhere.stdout_path = "/dev/null";
+  outcome r = run({"-o", "/dev/null", "a.bin", "b.bin"}, nowhere);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+}
+
+TEST_F(EndToEnd, ClosedStandardOutputIsNotTheOutputFile) {
+  // The output file may get the standard output's number; the console text
+  // must still not reach it, also where more of it than a stdio buffer
+  // holds is written while the output is open.
+  std::vector<std::string> files;
+  for (int i = 0; i < 40; ++i) files.insert(files.end(), {"a.bin", "b.bin"});
+  outcome r = run(files);
+  ASSERT_EQ(0, r.status);
+  ASSERT_GT(r.out.size(), std::size_t{8192});
+  const std::string routines = output();
+  run_options closed;
+  closed.stdout_closed = true;
+  r = run(files, closed);
+  EXPECT_EQ("\nError: couldn't write standard output.\n", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(routines, output());
+}
+
 TEST_F(EndToEnd, FailedWriteIsReportedAndNotTakenForSuccess) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   outcome r = run({"-o", "/dev/full", "a.bin", "b.bin"});
@@ -577,8 +639,9 @@ TEST_F(EndToEnd, FailedWriteIsReportedAndNotTakenForSuccess) {
 }
 
 TEST_F(EndToEnd, PairThatCannotBeWrittenWholeIsTakenBackOut) {
-  // The second routine outgrows the limit part way; the file must end with
-  // the first routine, not with half of the second.
+  // The second routine outgrows a file-size limit (ulimit -f) part way: it
+  // is a write failure like a full disk, not SIGXFSZ ending the run, and
+  // the file must end with the first routine, not with half of the second.
   write_file(dir_ / "zeros", std::string(4000, '\0'));
   write_file(dir_ / "ones", std::string(4000, '\1'));
   run_options small_files;

@@ -3,6 +3,7 @@
 // the output must hold whole routines only, and the process must end by
 // that very signal so that shells and build tools see the interruption.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,10 +15,13 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "output_file.h"
+#include "run_error.h"
 #include "run_support.h"
 
 namespace fs = std::filesystem;
@@ -27,8 +31,8 @@ namespace {
 const std::vector<std::string> args = {"a.bin", "b.bin", "zeros", "counting", "zeros", "counting"};
 
 // Starts the run in `folder` with its console on /dev/null.
-pid_t start(const fs::path& folder) {
-  std::vector<std::string> words = program_command(args);
+pid_t start(const fs::path& folder, const std::vector<std::string>& arguments = args) {
+  std::vector<std::string> words = program_command(arguments);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -54,6 +58,97 @@ int wait_for(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+TEST(Interrupt, EndsTheRunAtOnceWhileItWaitsForInput) {
+  // A FIFO nobody opens for writing keeps the run waiting in its opening;
+  // one whose writer never writes keeps it waiting in a read. Either way an
+  // interrupt must end it at once, with the routine before complete.
+  const fs::path dir = fs::temp_directory_path() / ("framepoke-waiting-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  write_file(dir / "a.bin", std::string(5, '\0'));
+  write_file(dir / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool silent_writer : {false, true}) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) +
+                   (silent_writer ? ", writer that never writes" : ", no writer"));
+      fs::remove(dir / "out.asm");
+      const int writer = silent_writer ? open((dir / "fifo").c_str(), O_RDWR) : -1;
+      const pid_t pid = start(dir, {"a.bin", "b.bin", "fifo"});
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (read_file(dir / "out.asm") != example_a && std::chrono::steady_clock::now() < deadline)
+        usleep(2000);
+      usleep(50000);  // well into the wait
+      const auto sent = std::chrono::steady_clock::now();
+      kill(pid, signal_number);
+      const int status = wait_for(pid);
+      const auto took = std::chrono::steady_clock::now() - sent;
+      if (writer >= 0) close(writer);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(signal_number, WTERMSIG(status));
+      EXPECT_LT(took, std::chrono::seconds(5));
+      EXPECT_EQ(example_a, read_file(dir / "out.asm"));
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// Where the second routine receives its signal.
+enum class moment { before_writing, after_a_part, then_failing, between_routines };
+
+// In a child: writes one routine, then a second one that gets `signal_number`
+// at `when`; exits with 0 if it outlives the signal.
+pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bool nohup) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+  if (nohup) std::signal(SIGHUP, SIG_IGN);
+  try {
+    output_file output(path.string(), {});
+    output.append([](text_output& out) { out.write("first:\n    rts\n"); });
+    if (when == moment::between_routines) raise(signal_number);
+    output.append([&](text_output& out) {
+      out.write("second:\n");
+      if (when == moment::before_writing) raise(signal_number);
+      out.write(std::string(300000, 'x'));  // more than the writer's buffer
+      out.flush();
+      if (when != moment::before_writing) raise(signal_number);
+      out.write(std::string(300000, 'y'));
+      if (when == moment::then_failing) throw run_error("\nError: stop.\n");
+      out.write("    rts\n");
+    });
+    output.close();
+  } catch (const run_error&) {
+    _exit(1);
+  }
+  _exit(0);
+}
+
+TEST(Interrupt, ASignalWhileARoutineIsWrittenLeavesTheRoutinesBefore) {
+  const fs::path dir = fs::temp_directory_path() / ("framepoke-rollback-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path path = dir / "out.asm";
+  const std::string first = "first:\n    rts\n";
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (moment when : {moment::before_writing, moment::after_a_part, moment::then_failing,
+                        moment::between_routines}) {
+      SCOPED_TRACE("signal " + std::to_string(signal_number) + " at moment " +
+                   std::to_string(static_cast<int>(when)));
+      const int status = wait_for(write_with_signal(path, signal_number, when, false));
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(signal_number, WTERMSIG(status));
+      EXPECT_EQ(first, read_file(path));
+    }
+  }
+  // A signal the starting shell ignores (nohup) stays ignored.
+  const int status = wait_for(write_with_signal(path, SIGHUP, moment::after_a_part, true));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(first + "second:\n" + std::string(300000, 'x') + std::string(300000, 'y') + "    rts\n",
+            read_file(path));
+  fs::remove_all(dir);
 }
 
 TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
@@ -89,6 +184,11 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
               complete.size() >> 20);
   ASSERT_GT(complete.size(), std::size_t{10} << 20);
 
+  // Where each routine of the whole output ends.
+  std::vector<std::size_t> routine_ends;
+  for (std::size_t at = 0; (at = complete.find("    rts\n", at)) != std::string::npos;)
+    routine_ends.push_back(at += 8);
+
   std::mt19937 random(20261222);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   const int runs = 24;
@@ -104,9 +204,19 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
     timespec pause{static_cast<time_t>(delay.count() / 1000000000),
                    static_cast<long>(delay.count() % 1000000000)};
     nanosleep(&pause, nullptr);
+    std::error_code ec;
+    const std::uintmax_t size_before = fs::file_size(dir / "out.asm", ec);
     kill(pid, signal_number);
     const int status = wait_for(pid);
     const std::string left = read_file(dir / "out.asm");
+
+    // A routine followed by more text was complete before the signal came
+    // and must have stayed; the last one the file held may still have been
+    // waiting to be counted as done.
+    std::size_t kept = 0;
+    for (std::size_t end : routine_ends)
+      if (!ec && end < size_before) kept = end;
+    EXPECT_GE(left.size(), kept) << "cut back too far: " << size_before << " bytes before the signal";
 
     EXPECT_EQ(0, complete.compare(0, left.size(), left)) << "not a prefix of the whole output";
     const std::string end = "    rts\n";

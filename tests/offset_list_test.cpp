@@ -1,7 +1,6 @@
 #include "offset_list.h"
 
 #include <cstdint>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,28 +9,29 @@
 
 namespace {
 
-constexpr std::uint64_t max_offset = std::numeric_limits<std::uint64_t>::max();
+// The largest distance a code holds.
+constexpr std::uint64_t max_distance = (std::uint64_t{1} << 56) - 1;
 
-// Distances of every bit width, so that codes of every length (one to nine
-// bytes) occur, ending at the largest offset there is.
+// Distances of every bit width a code holds, so that codes of every length
+// (one to eight bytes) occur, ending with the largest distance.
 std::vector<std::uint64_t> every_code_length() {
   std::vector<std::uint64_t> offsets = {0};
-  for (int bits = 1; bits < 64; ++bits)
+  for (int bits = 1; bits <= 56; ++bits)
     offsets.push_back(offsets.back() + (std::uint64_t{1} << (bits - 1)) + 1);
-  offsets.push_back(max_offset);
+  offsets.push_back(offsets.back() + max_distance);
   return offsets;
 }
 
-// Many offsets with gaps of random code lengths, across many chunks, with a
-// nine-byte code now and then so that long codes fall on chunk ends.
-std::vector<std::uint64_t> random_gaps(int count, int max_bits, bool huge_jumps) {
+// Many offsets with gaps of random code lengths, across many chunks, with an
+// eight-byte code now and then so that long codes fall on chunk ends.
+std::vector<std::uint64_t> random_gaps(int count, int max_bits, bool long_codes) {
   std::mt19937_64 random(7);
   std::vector<std::uint64_t> offsets;
   std::uint64_t at = 0;
   for (int i = 0; i < count; ++i) {
     const int bits = static_cast<int>(random() % static_cast<std::uint64_t>(max_bits + 1));
     at += 1 + (random() & ((std::uint64_t{1} << bits) - 1));
-    if (huge_jumps && i % 1000 == 999) at += std::uint64_t{1} << 57;
+    if (long_codes && i % 100 == 99) at += std::uint64_t{1} << 50;
     offsets.push_back(at);
   }
   return offsets;
@@ -47,12 +47,12 @@ TEST(OffsetList, RoundTripsAscendingOffsets) {
       {"one", {5}},
       {"around 7-bit steps", {0, 1, 2, 127, 128, 129, 255, 256, 16383, 16384, 16385}},
       {"first offset far out", {std::uint64_t{1} << 35, (std::uint64_t{1} << 35) + 1}},
-      {"zero then the largest", {0, max_offset}},
-      {"the two largest", {max_offset - 1, max_offset}},
-      {"the largest alone", {max_offset}},
+      {"zero then the largest distance", {0, max_distance}},
+      {"the largest distance first", {max_distance, max_distance + 1}},
+      {"the largest distance twice", {max_distance, 2 * max_distance}},
       {"every code length", every_code_length()},
       {"random gaps", random_gaps(50000, 40, false)},
-      {"random gaps and nine-byte codes", random_gaps(20000, 40, true)},
+      {"random gaps and eight-byte codes", random_gaps(20000, 40, true)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

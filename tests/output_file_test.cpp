@@ -1,5 +1,12 @@
 #include "output_file.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,18 +103,110 @@ TEST_F(OutputFile, ARoutineIsAppendedWholeOrNotAtAll) {
                }),
                std::bad_alloc);
   EXPECT_EQ(two, contents("out.asm"));
+  // The next routine follows right after the ones that stayed.
+  output.append([](text_output& out) { out.write("third:\n    rts\n"); });
+  EXPECT_EQ(two + "third:\n    rts\n", contents("out.asm"));
 }
 
-TEST_F(OutputFile, AnOutputThatCannotBeOpenedForAppending) {
+TEST_F(OutputFile, TheFileIsOpenedOnceForTheWholeRun) {
+  // Moved away after it was opened, the file still receives every routine:
+  // nothing opens the name again.
   output_file output(at("out.asm"), {});
-  fs::remove(dir_ / "out.asm");
-  fs::create_directories(dir_ / "out.asm");
-  try {
-    output.append([](text_output& out) { out.write("x"); });
-    FAIL() << "no error";
-  } catch (const run_error& e) {
-    EXPECT_EQ(quoted_message("couldn't write file", at("out.asm")), e.what());
+  fs::rename(dir_ / "out.asm", dir_ / "moved.asm");
+  output.append([](text_output& out) { out.write("first:\n    rts\n"); });
+  output.append([](text_output& out) { out.write("second:\n    rts\n"); });
+  output.close();
+  EXPECT_EQ("first:\n    rts\nsecond:\n    rts\n", contents("moved.asm"));
+  EXPECT_FALSE(fs::exists(dir_ / "out.asm"));
+}
+
+// Runs `body` with the standard output on `path` (closed when empty), and
+// puts the test's own standard output back afterwards.
+template <typename Body>
+void with_standard_output(const std::string& path, Body body) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  if (path.empty()) {
+    close(STDOUT_FILENO);
+  } else {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0) << path;
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
   }
+  body();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+}
+
+TEST_F(OutputFile, AnOutputThatIsTheStandardOutputIsRefusedBeforeItIsTouched) {
+  put("console.txt", "console text\n");
+  put("other.asm", "other\n");
+  fs::create_directories(dir_ / "d");
+  struct row {
+    std::string standard_output;  // empty: closed
+    std::string outfile;
+    bool refused;
+  };
+  const std::vector<row> rows = {
+      {at("console.txt"), at("console.txt"), true},
+      {at("console.txt"), (dir_ / "d/../console.txt").string(), true},
+      {at("console.txt"), "/dev/stdout", true},
+      {at("console.txt"), at("other.asm"), false},
+      // Nothing is kept on a character device, so nothing can be spoilt.
+      {"/dev/null", "/dev/null", false},
+      {"", at("other.asm"), false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("standard output " + r.standard_output + ", output " + r.outfile);
+    std::string message;
+    run_error::stream where = run_error::stream::standard_output;
+    with_standard_output(r.standard_output, [&] {
+      try {
+        output_file output(r.outfile, {});
+      } catch (const run_error& e) {
+        message = e.what();
+        where = e.where();
+      }
+    });
+    if (r.refused) {
+      EXPECT_EQ("\nError: output file \"" + r.outfile + "\" is also the standard output.\n",
+                message);
+      EXPECT_EQ(run_error::stream::standard_error, where);
+      EXPECT_EQ("console text\n", contents("console.txt"));
+    } else {
+      EXPECT_EQ("", message);
+    }
+  }
+}
+
+TEST_F(OutputFile, AFileSizeLimitFailsTheWriteAndKeepsTheRoutinesBefore) {
+  // In a child, since the limit and the signal's disposition are the
+  // process's. Killed by SIGXFSZ, it would not exit at all.
+  const std::string path = at("out.asm");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 0;
+    try {
+      output_file output(path, {});
+      output.append([](text_output& out) { out.write("first:\n    rts\n"); });
+      output.append([](text_output& out) { out.write(std::string(10000, 'x')); });
+      code = 2;  // no error
+    } catch (const run_error& e) {
+      code = e.what() == quoted_message("couldn't write file", path) ? 0 : 3;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no error, 3: another message";
+  EXPECT_EQ("first:\n    rts\n", contents("out.asm"));
 }
 
 }  // namespace

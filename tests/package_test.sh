@@ -5,18 +5,23 @@
 #                                           the .deb CPack makes from BUILD,
 #                                           for the build machine's
 #                                           architecture or, cross-built, for
-#                                           ARCH, its program run through
+#                                           ARCH, its programs run through
 #                                           RUNNER (e.g. qemu-aarch64 -L DIR)
 #                                           and compared with the build
-#                                           machine's program NATIVE
+#                                           machine's program NATIVE and the
+#                                           framepoke-cost beside it
 #   package_test.sh zip BUILD SOURCE PREFIX RUNTIME NATIVE
 #                                           the .zip CPack makes from the
-#                                           MinGW build BUILD, its program run
-#                                           under Wine in PREFIX (with
+#                                           MinGW build BUILD, its programs
+#                                           run under Wine in PREFIX (with
 #                                           XDG_RUNTIME_DIR RUNTIME) and
 #                                           compared with the Linux program
-#                                           NATIVE
-#   package_test.sh man BUILD SOURCE        the manual page renders cleanly
+#                                           NATIVE and the framepoke-cost
+#                                           beside it
+#   package_test.sh man BUILD SOURCE [NATIVE]
+#                                           the manual pages render cleanly
+#                                           and name the version of the
+#                                           framepoke-cost beside NATIVE
 #
 # Exit status 77 means skipped (a tool is missing, outside CI).
 set -euo pipefail
@@ -74,10 +79,16 @@ worked_example_routine='a_bin_to_b_bin:
     stx screen+$0004
     rts
 '
+# What framepoke-cost reports for it, and with a budget it does not meet.
+worked_example_cost='routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %
+a_bin_to_b_bin       4      2      1     18      28   0.14    0.16
+total                4      2      1     18      28   0.14    0.16'
+worked_example_over='framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 27'
 
 case $mode in
 deb)
   native=$4 arch=${5:-} runner=("${@:6}")
+  native_cost=$(dirname "$native")/framepoke-cost
   needs cpack cmake
   needs dpkg-deb dpkg
   needs dpkg-shlibdeps dpkg-dev
@@ -87,7 +98,7 @@ deb)
   if [[ -z $arch ]]; then
     arch=$(dpkg --print-architecture)
   else
-    [[ -f $build/CPackConfig.cmake && -f $build/framepoke ]] ||
+    [[ -f $build/CPackConfig.cmake && -f $build/framepoke && -f $build/framepoke-cost ]] ||
       skip_or_fail "needs framepoke cross-built for $arch in $build by tests/run_all.sh" \
         "(Debian package g++-aarch64-linux-gnu)"
     needs "${runner[0]}" qemu-user
@@ -113,13 +124,13 @@ deb)
   # must give dpkg-shlibdeps's line for the build machine's program.
   mkdir -p "$tmp/shlibdeps/debian"
   touch "$tmp/shlibdeps/debian/control"
-  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" 2>"$tmp/shlibdeps.log") ||
-    fail "dpkg-shlibdeps $native: $(cat "$tmp/shlibdeps.log")"
+  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" "$native_cost" 2>"$tmp/shlibdeps.log") ||
+    fail "dpkg-shlibdeps $native $native_cost: $(cat "$tmp/shlibdeps.log")"
   reference=${reference#shlibs:Depends=}
   [[ $reference == libc6\ *libstdc++6* ]] || fail "dpkg-shlibdeps gave: $reference"
   expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"
-  expect "cmake/cross-deb-depends.cmake on the build machine's program" "$reference" \
-    "$(cmake -DBINARY="$native" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
+  expect "cmake/cross-deb-depends.cmake on the build machine's programs" "$reference" \
+    "$(cmake -DBINARY="$native;$native_cost" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
   # The README quotes the line for each Debian release the suite runs on.
   release=$( (. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}") 2>/dev/null || true)
   if [[ $release == debian-* ]]; then
@@ -134,6 +145,7 @@ deb)
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/framepoke
+-rwxr-xr-x root/root ./usr/bin/framepoke-cost
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/framepoke/
@@ -142,6 +154,7 @@ drwxr-xr-x root/root ./usr/share/doc/framepoke/
 -rw-r--r-- root/root ./usr/share/doc/framepoke/copyright
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/framepoke-cost.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/framepoke.1.gz
 EOF
 )" "$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)"
@@ -155,7 +168,10 @@ EOF
   packaged=$tmp/root/usr/bin/framepoke
   cmp -s "$source/LICENSE" "$tmp/root/usr/share/doc/framepoke/copyright" ||
     fail "copyright is not the LICENSE"
-  [[ $(file -b "$packaged") == *", stripped"* ]] || fail "not stripped: $(file -b "$packaged")"
+  packaged_cost=$tmp/root/usr/bin/framepoke-cost
+  for program in "$packaged" "$packaged_cost"; do
+    [[ $(file -b "$program") == *", stripped"* ]] || fail "not stripped: $(file -b "$program")"
+  done
 
   # The packaged program prints the help and writes the worked example as
   # the build machine's program does, console output included.
@@ -175,13 +191,28 @@ EOF
     fail "$native on the worked example"
   cmp "$tmp/native.stdout" "$tmp/stdout" || fail "console output differs from $native's"
 
+  # The packaged framepoke-cost reports that routine as the build machine's
+  # does, and fails a budget it does not meet.
+  status=0
+  report=$(cd "$tmp/run" && "${runner[@]}" "$packaged_cost" out.asm) || status=$?
+  expect "exit status of the packaged framepoke-cost" 0 "$status"
+  expect "report of the packaged framepoke-cost" "$worked_example_cost" "$report"
+  expect "report of $native_cost" "$report" "$(cd "$tmp/run" && "$native_cost" out.asm)"
+  status=0
+  over=$(cd "$tmp/run" && "${runner[@]}" "$packaged_cost" --budget 27 out.asm 2>&1 >/dev/null) ||
+    status=$?
+  expect "exit status of the packaged framepoke-cost over its budget" 1 "$status"
+  expect "budget message of the packaged framepoke-cost" "$worked_example_over" "$over"
+
   # A plain install puts the same files under its prefix.
   cmake --install "$build" --prefix "$tmp/usr-local" >/dev/null
   expect "files of cmake --install" "$(cat <<'EOF'
 bin/framepoke
+bin/framepoke-cost
 share/doc/framepoke/README.md
 share/doc/framepoke/changelog.gz
 share/doc/framepoke/copyright
+share/man/man1/framepoke-cost.1.gz
 share/man/man1/framepoke.1.gz
 EOF
 )" "$(cd "$tmp/usr-local" && find . -type f | sed 's|^\./||' | sort)"
@@ -190,7 +221,8 @@ EOF
 zip)
   prefix=$4 runtime=$5 native=$6
   needs cpack cmake
-  [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe ]] ||
+  native_cost=$(dirname "$native")/framepoke-cost
+  [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe && -f $build/framepoke-cost.exe ]] ||
     skip_or_fail "needs framepoke.exe cross-built in $build by tests/run_all.sh" \
       "(Debian package g++-mingw-w64-x86-64-posix)"
   make_package ZIP
@@ -200,6 +232,7 @@ zip)
 framepoke-1.0-win64/CHANGELOG.txt
 framepoke-1.0-win64/LICENSE.txt
 framepoke-1.0-win64/README.md
+framepoke-1.0-win64/framepoke-cost.exe
 framepoke-1.0-win64/framepoke.exe
 EOF
 )" "$(cmake -E tar tf "$zip" | sort)"
@@ -213,8 +246,10 @@ EOF
 
   # Linked statically: nothing but DLLs that every Windows has.
   needs x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
-  expect "DLLs framepoke.exe imports" $'KERNEL32.dll\nmsvcrt.dll' \
-    "$(x86_64-w64-mingw32-objdump -p "$dir/framepoke.exe" | awk '/DLL Name:/ {print $3}' | sort)"
+  for exe in framepoke.exe framepoke-cost.exe; do
+    expect "DLLs $exe imports" $'KERNEL32.dll\nmsvcrt.dll' \
+      "$(x86_64-w64-mingw32-objdump -p "$dir/$exe" | awk '/DLL Name:/ {print $3}' | sort)"
+  done
 
   needs wine wine
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" XDG_RUNTIME_DIR=$runtime
@@ -225,16 +260,41 @@ EOF
   expect "exit status of the packaged framepoke.exe without arguments" 0 "$status"
   "$native" | sed 's/$/\r/' >"$tmp/help.expected"
   cmp "$tmp/help.expected" "$tmp/help.out" || fail "help of framepoke.exe is not the Linux one with CR LF"
+
+  # framepoke-cost.exe reads the worked example's routine, with LF line ends
+  # as the Linux framepoke writes them and with CR LF as framepoke.exe does,
+  # and prints the Linux program's report with CR LF.
+  mkdir "$tmp/cost"
+  printf '%s' "$worked_example_routine" >"$tmp/cost/lf.asm"
+  sed 's/$/\r/' "$tmp/cost/lf.asm" >"$tmp/cost/crlf.asm"
+  (cd "$tmp/cost" && "$native_cost" lf.asm) | sed 's/$/\r/' >"$tmp/cost.expected"
+  for file in lf.asm crlf.asm; do
+    status=0
+    (cd "$tmp/cost" && wine "$dir/framepoke-cost.exe" "$file" >"$tmp/cost.out") || status=$?
+    expect "exit status of the packaged framepoke-cost.exe on $file" 0 "$status"
+    cmp "$tmp/cost.expected" "$tmp/cost.out" ||
+      fail "report of framepoke-cost.exe on $file: $(cat -A "$tmp/cost.out")"
+  done
+  status=0
+  (cd "$tmp/cost" && wine "$dir/framepoke-cost.exe" --budget 27 lf.asm >/dev/null 2>"$tmp/cost.err") ||
+    status=$?
+  expect "exit status of framepoke-cost.exe over its budget" 1 "$status"
+  expect "budget message of framepoke-cost.exe" \
+    "${worked_example_over/out.asm/lf.asm}"$'\r' "$(cat "$tmp/cost.err")"
   ;;
 
 man)
   needs mandoc mandoc
   needs groff groff-base
   needs man man-db
+  native=${4:-}
+  for page in "$source/doc/framepoke.1" "$source/doc/framepoke-cost.1"; do
+    expect "mandoc -T lint $page" "" "$(mandoc -T lint -W style "$page" 2>&1)"
+    expect "groff -ww $page" "" "$(groff -t -ww -man -z "$page" 2>&1)"
+    expect "man --warnings $page" "" \
+      "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+  done
   page=$source/doc/framepoke.1
-  expect "mandoc -T lint" "" "$(mandoc -T lint -W style "$page" 2>&1)"
-  expect "groff -ww" "" "$(groff -ww -man -z "$page" 2>&1)"
-  expect "man --warnings" "" "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
   # The page describes every option the program knows, and every message.
   text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
   for word in ' -i spaces' ' -l label' ' -o outfile' ' -r a|x|y' ' -s skip' ' -h, -help, -?, --help' \
@@ -247,6 +307,27 @@ man)
     'unknown option --' 'option requires an argument --'; do
     [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
   done
+
+  # framepoke-cost(1): every option, every message, and the version the
+  # program prints (which comes from CMake's project version).
+  page=$source/doc/framepoke-cost.1
+  text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
+  for word in '--address=ADDR' '--budget=CYCLES' ' --csv' ' --help' ' --version' \
+    'EXIT STATUS' 'EXAMPLES' 'No such file or directory' 'not a line framepoke writes' \
+    'instruction outside a routine' 'store before any load' 'step before any load' \
+    'in a routine of register' 'has no rts: the next routine begins at line' \
+    'has no rts: the file ends at line' 'more than the budget of' 'a line of more than 65536 bytes' \
+    "unrecognized option '--option'" "invalid option -- 'c'" 'requires an argument' \
+    "doesn't allow an argument" 'invalid --address value' 'invalid --budget value' \
+    'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095'; do
+    [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
+  done
+  if [[ -n $native ]]; then
+    version=$("$(dirname "$native")/framepoke-cost" --version)
+    [[ $version =~ ^framepoke-cost\ \(framepoke\)\ ([0-9.]+)$ ]] || fail "framepoke-cost --version: $version"
+    expect "version in framepoke-cost(1)" ".TH FRAMEPOKE-COST 1 2026-12-22 \"framepoke ${BASH_REMATCH[1]}\" \"User Commands\"" \
+      "$(grep '^\.TH' "$page")"
+  fi
   ;;
 
 *)

@@ -21,10 +21,10 @@ text_output::sink into(std::string& text) {
 }
 
 std::string body_of(const difference_table& table, char reg, std::string_view indent_text,
-                    std::size_t capacity = std::size_t{1} << 18) {
+                    std::string_view label, std::size_t capacity = std::size_t{1} << 18) {
   std::string text;
   text_output out(into(text), capacity);
-  write_routine_body(table, find_reg_mode(reg), indent_text, out);
+  write_routine_body(table, find_reg_mode(reg), indent_text, label, out);
   out.flush();
   return text;
 }
@@ -35,17 +35,13 @@ std::string routine(const char* source_name, const bytes& source, const char* de
   const std::string indent_text(static_cast<std::size_t>(indent), ' ');
   input_file s(file_holding(source).release(), source_name);
   input_file d(file_holding(destination).release(), destination_name);
-  const difference_table table =
-      build_difference_table(s, d, 0, indent_text, find_reg_mode(reg).store, label);
-  return make_label_line(source_name, destination_name) + body_of(table, reg, indent_text);
+  const difference_table table = build_difference_table(s, d, 0);
+  return make_label_line(source_name, destination_name) + body_of(table, reg, indent_text, label);
 }
 
-// A table with the given offsets per value, stores written as in a run.
-difference_table table_with(const std::map<int, std::vector<std::uint64_t>>& entries,
-                            char reg, std::string_view indent_text, std::string_view label) {
+// A table with the given offsets per value.
+difference_table table_with(const std::map<int, std::vector<std::uint64_t>>& entries) {
   difference_table table;
-  table.store_prefix = std::string(indent_text) + std::string(find_reg_mode(reg).store) + " " +
-                       std::string(label) + "+$";
   for (const auto& [value, offsets] : entries)
     for (std::uint64_t o : offsets) table.entries[static_cast<std::size_t>(value)].push_back(o);
   return table;
@@ -88,6 +84,7 @@ TEST(RoutineWriter, Bodies) {
     char reg;
     const char* indent;
     const char* body;
+    const char* label = "L";
   } rows[] = {
       {"empty table", {}, 'a', "    ", "    rts\n"},
       {"empty table, x", {}, 'x', "    ", "    rts\n"},
@@ -110,11 +107,15 @@ TEST(RoutineWriter, Bodies) {
        "lda #$ab\nsta L+$1234\nsta L+$10000\nrts\n"},
       {"stores in ascending order per value", {{9, {3, 4, 0x1f, 0xffff}}}, 'x', "\t",
        "\tldx #$09\n\tstx L+$0003\n\tstx L+$0004\n\tstx L+$001f\n\tstx L+$ffff\n\trts\n"},
+      {"empty label", {{5, {3}}}, 'a', "    ", "    lda #$05\n    sta +$0003\n    rts\n", ""},
+      {"label kept as given", {{5, {3}}}, 'y', "  ", "  ldy #$05\n  sty a.b c+$0003\n  rts\n",
+       "a.b c"},
+      {"default label", {{5, {3}}}, 'x', "    ",
+       "    ldx #$05\n    stx INFILE_SRC+$0003\n    rts\n", "INFILE_SRC"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.body, body_of(table_with(row.entries, row.reg, row.indent, "L"), row.reg,
-                                row.indent));
+    EXPECT_EQ(row.body, body_of(table_with(row.entries), row.reg, row.indent, row.label));
   }
 }
 
@@ -125,15 +126,15 @@ TEST(RoutineWriter, SmallBufferGivesTheSameBody) {
   // The one-offset value is added apart: GCC 14 takes the copy of a
   // one-element vector out of the table's initializer list for an overflow
   // (-Warray-bounds), which it is not (ASan sees none).
-  difference_table table = table_with({{1, {0, 1, 2}}}, 'x', indent, label);
+  difference_table table = table_with({{1, {0, 1, 2}}});
   table.entries[2].push_back(0x12345);
-  const std::string expected = body_of(table, 'x', indent);
+  const std::string expected = body_of(table, 'x', indent, label);
   const std::string start = indent + "ldx #$01\n" + indent + "stx " + label + "+$0000\n";
   EXPECT_EQ(start, expected.substr(0, start.size()));
   for (std::size_t capacity : {std::size_t{1}, std::size_t{64}, std::size_t{100}, std::size_t{200},
                                std::size_t{4096}}) {
     SCOPED_TRACE("capacity " + std::to_string(capacity));
-    EXPECT_EQ(expected, body_of(table, 'x', indent, capacity));
+    EXPECT_EQ(expected, body_of(table, 'x', indent, label, capacity));
   }
 }
 
@@ -203,6 +204,30 @@ TEST(StoreLine, OffsetInAtLeastFourLowercaseDigitsNeverCut) {
     const std::size_t n = format_offset(out, row.offset);
     EXPECT_EQ(row.text, std::string(out, n));
     EXPECT_EQ('#', out[n]) << "nothing written past the digits";
+    std::fill(std::begin(out), std::end(out), '#');
+    EXPECT_EQ(row.text, std::string(out, format_offset_quick(out, row.offset)));
+    EXPECT_TRUE(std::all_of(out + max_offset_digits, std::end(out), [](char c) { return c == '#'; }))
+        << "nothing written past max_offset_digits";
+  }
+}
+
+TEST(StoreLine, QuickDigitsAreThePlainOnes) {
+  // Every width and every digit in every place: both ends of each width,
+  // each hexadecimal digit repeated, and a walk through the 32-bit range.
+  std::vector<std::uint64_t> offsets;
+  for (int bits = 0; bits <= 40; ++bits) {
+    const std::uint64_t top = std::uint64_t{1} << bits;
+    offsets.insert(offsets.end(), {top, top - 1, top + 1});
+  }
+  for (std::uint64_t digit = 0; digit < 16; ++digit)
+    offsets.push_back(digit * 0x11111111u);
+  for (std::uint64_t offset = 0; offset <= 0xffffffffu; offset += 0xfedcbau)
+    offsets.push_back(offset);
+  for (std::uint64_t offset : offsets) {
+    char plain[max_offset_digits], quick[max_offset_digits];
+    const std::size_t n = format_offset(plain, offset);
+    EXPECT_EQ(std::string(plain, n), std::string(quick, format_offset_quick(quick, offset)))
+        << offset;
   }
 }
 

@@ -64,12 +64,14 @@ std::string skip_under_emulator(const std::string& why) {
 }
 
 std::vector<std::string> program_command(const std::vector<std::string>& args,
-                                         const std::string& program_name) {
+                                         const std::string& program_name,
+                                         const std::string& binary) {
   std::vector<std::string> words;
   if (!emulator().empty()) {
     // qemu-user hands the program the name given with -0 as its argv[0].
     words = emulator();
-    words.insert(words.end(), {"-0", program_name, FRAMEPOKE_BINARY});
+    words.insert(words.end(),
+                 {"-0", program_name, binary.empty() ? std::string(FRAMEPOKE_BINARY) : binary});
   } else {
     words.push_back(program_name);
   }
@@ -82,8 +84,9 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
   const fs::path out_path = folder / ".stdout";
   const fs::path err_path = folder / ".stderr";
   std::vector<std::string> words = options.prefix;
-  const std::vector<std::string> program =
-      program_command(args, options.prefix.empty() ? "framepoke" : FRAMEPOKE_BINARY);
+  const std::string binary = options.binary.empty() ? FRAMEPOKE_BINARY : options.binary;
+  const std::vector<std::string> program = program_command(
+      args, options.prefix.empty() ? fs::path(binary).filename().string() : binary, binary);
   words.insert(words.end(), program.begin(), program.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -95,19 +98,23 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
     int in_fd = open("/dev/null", O_RDONLY);
     const std::string stdout_path =
         options.stdout_path.empty() ? out_path.string() : options.stdout_path;
-    int out_fd = open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out_fd = open(stdout_path.c_str(),
+                      O_WRONLY | O_CREAT | (options.stdout_appended ? O_APPEND : O_TRUNC), 0644);
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (options.stdout_closed) close(1);
     std::signal(SIGPIPE, SIG_DFL);  // a test may ignore it for a pipe writer
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    // SIGXFSZ as a shell leaves it: a write past the limit would end the
+    // program unless it sees to that itself.
+    std::signal(SIGXFSZ, SIG_DFL);
     if (options.file_size != RLIM_INFINITY) {
       rlimit limit{options.file_size, options.file_size};
       setrlimit(RLIMIT_FSIZE, &limit);
-      std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of killing
     }
     if (options.open_files != RLIM_INFINITY) {
       rlimit limit{options.open_files, options.open_files};
@@ -115,7 +122,7 @@ outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
     }
     alarm(options.time_limit);
     if (options.prefix.empty() && emulator().empty())
-      execv(FRAMEPOKE_BINARY, argv.data());
+      execv(binary.c_str(), argv.data());
     else
       execvp(argv[0], argv.data());
     _exit(127);

@@ -25,13 +25,17 @@ struct run_options {
   std::vector<std::string> prefix;  ///< e.g. prlimit and its options
   std::vector<std::pair<std::string, std::string>> environment;  ///< set in the child
   rlim_t open_files = RLIM_INFINITY;  ///< RLIMIT_NOFILE
-  rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE; writes past it fail
+  rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE, as `ulimit -f` sets it
   std::string stdout_path;  ///< where standard output goes; captured when empty
+  bool stdout_appended = false;  ///< stdout_path opened for appending, as `>>` does
+  bool stdout_closed = false;    ///< standard output closed, as `>&-` does
   unsigned time_limit = 120;  ///< seconds until the run is killed
+  std::string binary;  ///< the built program to run; framepoke when empty
 };
 
-/// Runs `prefix... framepoke args...` in `folder`, argv[0] being "framepoke"
-/// without a prefix, with standard input on /dev/null and no other inherited
+/// Runs `prefix... framepoke args...` in `folder` (or `options.binary` in
+/// place of framepoke), argv[0] being the program's file name without a
+/// prefix, with standard input on /dev/null and no other inherited
 /// descriptors. In a cross build the emulator() goes between the prefix and
 /// the program, and argv[0] is the same as in a native build. A run still
 /// going after `options.time_limit` seconds is killed by an alarm, which
@@ -44,11 +48,13 @@ outcome run_in(const std::filesystem::path& folder, const std::vector<std::strin
 /// build. run_in starts the program through it.
 const std::vector<std::string>& emulator();
 
-/// The words that start the built program with `args`: the program itself
-/// with argv[0] `program_name`, or in a cross build the emulator running it
-/// with that same argv[0]. The first word is a path or a name for PATH.
+/// The words that start the built program `binary` (framepoke when empty)
+/// with `args`: the program itself with argv[0] `program_name`, or in a
+/// cross build the emulator running it with that same argv[0]. The first
+/// word is a path or a name for PATH.
 std::vector<std::string> program_command(const std::vector<std::string>& args,
-                                         const std::string& program_name = "framepoke");
+                                         const std::string& program_name = "framepoke",
+                                         const std::string& binary = {});
 
 /// Empty for a native build; under an emulator the reason to skip a test
 /// that the emulator cannot host, naming the emulator: use as

@@ -14,10 +14,14 @@
 // well, where Windows passes "*.bin" on as it is.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -93,12 +97,11 @@ struct run_result {
   std::string err;
 };
 
-// Runs `argv` in `cwd` with the environment changed by `env` (an empty value
-// removes the variable), and captures both output streams in files kept
-// outside `cwd`, so that wildcard patterns cannot see them.
-run_result run_program(const std::vector<std::string>& argv, const fs::path& cwd,
-                       const std::map<std::string, std::string>& env,
-                       const fs::path& capture_dir) {
+// Starts `argv` in `cwd` with the environment changed by `env` (an empty
+// value removes the variable), and captures both output streams in files
+// kept outside `cwd`, so that wildcard patterns cannot see them.
+pid_t start_program(const std::vector<std::string>& argv, const fs::path& cwd,
+                    const std::map<std::string, std::string>& env, const fs::path& capture_dir) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
@@ -126,16 +129,29 @@ run_result run_program(const std::vector<std::string>& argv, const fs::path& cwd
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // The test's own dispositions must not leak into the run.
+    std::signal(SIGINT, SIG_DFL);
     ::execve(argp[0], argp.data(), envp.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// Waits for what start_program started and collects what it left.
+run_result finish_program(pid_t pid, const fs::path& capture_dir) {
   run_result result;
   int status = 0;
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
+  result.out = read_file(capture_dir / "stdout");
+  result.err = read_file(capture_dir / "stderr");
   return result;
+}
+
+run_result run_program(const std::vector<std::string>& argv, const fs::path& cwd,
+                       const std::map<std::string, std::string>& env,
+                       const fs::path& capture_dir) {
+  return finish_program(start_program(argv, cwd, env, capture_dir), capture_dir);
 }
 
 const std::string rule(79, '=');
@@ -211,9 +227,25 @@ class WindowsProgram : public ::testing::Test {
   // the locale `lc_all` implies (C.UTF-8: Windows-1252).
   run_result run(const fs::path& cwd, const std::vector<std::string>& args,
                  const std::string& lc_all = "C.UTF-8") const {
-    std::vector<std::string> argv = {wine_->string(), windows_exe.string()};
+    return run_program(command(windows_exe, args), cwd, environment(lc_all), cwd.parent_path());
+  }
+
+  // Starts framepoke.exe, or another program, in `cwd`; finish_program with
+  // cwd.parent_path() collects it.
+  pid_t start(const fs::path& cwd, const std::vector<std::string>& args,
+              const fs::path& program = windows_exe) const {
+    return start_program(command(program, args), cwd, environment("C.UTF-8"), cwd.parent_path());
+  }
+
+  std::vector<std::string> command(const fs::path& program,
+                                   const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {wine_->string(), program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::map<std::string, std::string> env = {
+    return argv;
+  }
+
+  static std::map<std::string, std::string> environment(const std::string& lc_all) {
+    return {
         {"WINEPREFIX", wine_prefix.string()},
         {"WINEDEBUG", "-all"},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
@@ -226,7 +258,6 @@ class WindowsProgram : public ::testing::Test {
         {"DISPLAY", ""},
         {"WAYLAND_DISPLAY", ""},
     };
-    return run_program(argv, cwd, env, cwd.parent_path());
   }
 
   // The name the program sees as argv[0], which starts its diagnostics.
@@ -493,6 +524,133 @@ TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
                    "\" is also an input file.\n"),
               result.out);
     EXPECT_EQ("ABAA", read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
+  }
+}
+
+// The standard output is a file handle under Wine as well: the volume
+// serial number and file index tell it from other files.
+TEST_F(WindowsProgram, RefusesAnOutputFileThatIsTheStandardOutput) {
+  // The captured standard output is ..\stdout, seen from the working folder.
+  for (const char* outfile : {"..\\stdout", "..\\STDOUT", "C:..\\sub\\..\\stdout"}) {
+    SCOPED_TRACE(outfile);
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "b.bin", "ABAA");
+    fs::create_directories(dir.parent_path() / "sub");
+    run_result result = run(dir, {"-o", outfile, "a.bin", "b.bin"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(banner()), result.out) << "the banner only, nothing of a routine";
+    EXPECT_EQ(crlf("\nError: output file \"" + std::string(outfile) + "\" is also the standard output.\n"),
+              result.err);
+  }
+  fs::path dir = fresh_folder();
+  write_file(dir / "a.bin", "AAAA");
+  write_file(dir / "b.bin", "ABAA");
+  run_result result = run(dir, {"-o", "..\\other.asm", "a.bin", "b.bin"});
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ("", result.err);
+}
+
+// STATUS_CONTROL_C_EXIT (0xC000013A), as Wine hands it on: its low byte.
+constexpr int control_c_exit = 0x3a;
+
+// Wine turns SIGINT into Ctrl-C, which the program's console control handler
+// receives on a thread of its own, as on Windows.
+TEST_F(WindowsProgram, CtrlCLeavesOnlyWholeRoutines) {
+  fs::path dir = fresh_folder();
+  std::string zeros(300000, '\0'), counting(300000, '\0');
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<char>(1 + i % 255);
+  write_file(dir / "z", zeros);
+  write_file(dir / "c", counting);
+  const std::vector<std::string> args = {"z", "c", "z", "c", "z", "c"};
+  ASSERT_EQ(0, run(dir, args).status);
+  const std::string complete = read_file(dir / "out.asm");
+  std::vector<std::size_t> routine_ends;
+  for (std::size_t at = 0; (at = complete.find("    rts\r\n", at)) != std::string::npos;)
+    routine_ends.push_back(at += 9);
+  ASSERT_EQ(5u, routine_ends.size());
+
+  int interrupted = 0;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    fs::remove(dir / "out.asm");
+    const pid_t pid = start(dir, args);
+    // Once the first routine is under way, at a later moment each run.
+    std::error_code ec;
+    for (int wait = 0; wait < 30000; ++wait) {
+      if (fs::file_size(dir / "out.asm", ec) > 0 && !ec) break;
+      usleep(1000);
+    }
+    usleep(static_cast<useconds_t>(i * 15000));
+    std::uintmax_t size_before = fs::file_size(dir / "out.asm", ec);
+    if (ec) size_before = 0;
+    kill(pid, SIGINT);
+    const run_result result = finish_program(pid, dir.parent_path());
+    const std::string left = read_file(dir / "out.asm");
+    EXPECT_EQ(0, complete.compare(0, left.size(), left)) << "not a prefix of the whole output";
+    EXPECT_TRUE(left.empty() ||
+                std::find(routine_ends.begin(), routine_ends.end(), left.size()) != routine_ends.end())
+        << "ends inside a routine, after " << left.size() << " bytes";
+    std::size_t kept = 0;
+    for (std::size_t end : routine_ends)
+      if (end < size_before) kept = end;
+    EXPECT_GE(left.size(), kept) << "cut back too far: " << size_before << " bytes before";
+    if (result.status == 0) continue;  // done before the signal came
+    EXPECT_EQ(control_c_exit, result.status);
+    ++interrupted;
+  }
+  EXPECT_GE(interrupted, 4);
+}
+
+TEST_F(WindowsProgram, CtrlCEndsTheRunAtOnceWhileItWaitsForInput) {
+  fs::path dir = fresh_folder();
+  write_file(dir / "a.bin", "AAAA");
+  write_file(dir / "b.bin", "ABAA");
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+  // A writer that never writes: the run waits in its first read.
+  const int writer = ::open((dir / "fifo").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  const pid_t pid = start(dir, {"a.bin", "b.bin", "fifo"});
+  const std::string routine = crlf("a_bin_to_b_bin:\n    lda #$42\n    sta INFILE_SRC+$0001\n    rts\n");
+  for (int wait = 0; wait < 30000 && read_file(dir / "out.asm") != routine; ++wait) usleep(1000);
+  usleep(200000);
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  const run_result result = finish_program(pid, dir.parent_path());
+  ::close(writer);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
+  EXPECT_EQ(control_c_exit, result.status);
+  EXPECT_EQ(routine, read_file(dir / "out.asm"));
+}
+
+// Ctrl-Break and closing the console cannot be sent under Wine; the probe
+// calls the handler with them while it writes as framepoke does.
+TEST_F(WindowsProgram, ConsoleEventsCutTheRoutineBackAndEndTheRun) {
+  const fs::path probe = windows_exe.parent_path() / "framepoke_console_event_probe.exe";
+  REQUIRE_OR_SKIP(fs::exists(probe), "needs " + probe.string() + ", built with framepoke.exe");
+  const std::string first = crlf("first:\n    rts\n");
+  struct row {
+    std::string event;  // CTRL_C_EVENT 0, CTRL_BREAK_EVENT 1, CTRL_CLOSE_EVENT 2, CTRL_LOGOFF_EVENT 5
+    std::string when;
+    int status;
+  };
+  const row rows[] = {
+      {"0", "writing", control_c_exit}, {"1", "writing", control_c_exit},
+      {"2", "writing", control_c_exit}, {"1", "between", control_c_exit},
+      {"2", "between", control_c_exit},
+      {"5", "writing", 0},  // not the handler's: the run goes on
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("event " + r.event + " " + r.when);
+    fs::path dir = fresh_folder();
+    const run_result result = finish_program(start(dir, {r.event, r.when}, probe), dir.parent_path());
+    EXPECT_EQ(r.status, result.status) << result.out;
+    if (r.status == 0)
+      EXPECT_EQ(first + crlf("second:\n" + std::string(300000, 'x') + std::string(300000, 'y') +
+                             "    rts\n"),
+                read_file(dir / "out.asm"));
+    else
+      EXPECT_EQ(first, read_file(dir / "out.asm"));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace asm_test {
 
@@ -81,6 +82,40 @@ command_result run_framepoke(const fs::path& dir, const std::string& arguments) 
   command_result result = run_in(dir, quote(FRAMEPOKE_BINARY) + " " + arguments);
   EXPECT_EQ(0, result.status) << "framepoke " << arguments << "\n" << result.output;
   return result;
+}
+
+std::vector<cost_row> run_framepoke_cost(const fs::path& dir, const std::string& arguments) {
+  const command_result result =
+      run_in(dir, quote(FRAMEPOKE_COST_BINARY) + " --csv " + arguments);
+  EXPECT_EQ(0, result.status) << "framepoke-cost --csv " << arguments << "\n" << result.output;
+  std::vector<cost_row> rows;
+  std::istringstream lines(result.output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ("routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent", line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    cost_row row;
+    std::string field;
+    std::getline(fields, row.name, ',');
+    for (long* figure : {&row.stores, &row.loads, &row.steps, &row.bytes, &row.cycles}) {
+      std::getline(fields, field, ',');
+      *figure = std::stol(field);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::string> split_routines(const std::string& speedcode) {
+  std::vector<std::string> routines;
+  std::istringstream lines(speedcode);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == ':') routines.emplace_back();
+    if (routines.empty()) routines.emplace_back();
+    routines.back() += line + "\n";
+  }
+  return routines;
 }
 
 void scribble(bytes& frame, std::size_t count, random_source& random) {

@@ -43,6 +43,20 @@ std::string hex(const bytes& data);
 // Runs the built framepoke in `dir`; a failing run fails the calling test.
 command_result run_framepoke(const fs::path& dir, const std::string& arguments);
 
+// One routine's line of framepoke-cost --csv.
+struct cost_row {
+  std::string name;
+  long stores = 0, loads = 0, steps = 0, bytes = 0, cycles = 0;
+};
+
+// Runs the built framepoke-cost with --csv and `arguments` in `dir` and
+// returns its routines; a failing run fails the calling test.
+std::vector<cost_row> run_framepoke_cost(const fs::path& dir, const std::string& arguments);
+
+// The routines of a speedcode text, each from its label line to the line
+// before the next label line.
+std::vector<std::string> split_routines(const std::string& speedcode);
+
 // One of the five assemblers, with a prelude in its own syntax that puts
 // `label` at `address`, sets the origin to $1000 and includes `source`.
 struct assembler {

@@ -3,6 +3,8 @@
 // the label and the origin and then includes the output. They must all take
 // it and produce the same machine code.
 
+#include <algorithm>
+#include <iostream>
 #include <map>
 
 #include "asm_support.h"
@@ -215,6 +217,67 @@ TEST(Assemblers, DifferOnlyInAddressingForAZeroPageLabel) {
     EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.output;
     EXPECT_EQ(expected.at(a.assembler), hex(a.code)) << a.assembler;
   }
+}
+
+// The size of every routine, each assembled on its own by every assembler
+// that takes it, against framepoke-cost's count of its bytes: all three
+// registers, indents 0 to 8, several labels, multi-pair runs, and a label in
+// the zero page, where ACME's absolute stores are what framepoke-cost counts
+// without --address and the others' zero-page stores what it counts with it.
+TEST(Assemblers, SizeEveryRoutineAsFramepokeCostCountsIt) {
+  ASM_TEST_REQUIRE(all_assembler_needs());
+  const fs::path dir = fresh_dir();
+  const std::string longest(127, 'L');
+  struct variant {
+    std::string options;        // framepoke's, besides -r
+    std::string label;
+    unsigned address;           // where the assemblers put the label
+    std::string cost_options;   // framepoke-cost's
+    std::vector<std::string> assemblers;  // that give framepoke-cost's sizes
+  };
+  const std::vector<std::string> all = {"acme", "ca65", "64tass", "xa", "dasm"};
+  const std::vector<std::string> zero_page = {"ca65", "64tass", "xa", "dasm"};
+  const std::vector<variant> variants = {
+      {"-i 0", "INFILE_SRC", label_address, "", {"acme", "ca65", "64tass", "xa"}},
+      {"-i 1 -l screen", "screen", label_address, "", all},
+      {"-i 4 -l Frame_Buf2", "Frame_Buf2", label_address, "", all},
+      {"-i 8 -l " + longest, longest, label_address, "", all},
+      // Offsets 0 to $1ff from $0080: stores below $0100 and above it.
+      {"-l zp", "zp", 0x0080, "", {"acme"}},
+      {"-l zp", "zp", 0x0080, "--address 0x80", zero_page},
+      {"-l zp", "zp", 0x0080, "'--address=$0080'", zero_page},
+      {"-i 0 -l zp", "zp", 0x0000, "--address 0", {"ca65", "64tass", "xa"}},
+  };
+  std::size_t compared = 0;
+  for (const char* reg : {"a", "x", "y"}) {
+    for (const variant& v : variants) {
+      const std::string context = std::string("-r ") + reg + " " + v.options.substr(0, 20) +
+                                  " / framepoke-cost " + v.cost_options;
+      write_abc(dir, v.address < 0x100 ? 0x200 : 700, 11);
+      run_framepoke(dir, std::string("-r ") + reg + " " + v.options + " a b c a");
+      const std::vector<cost_row> rows = run_framepoke_cost(dir, v.cost_options + " out.asm");
+      const std::vector<std::string> routines = split_routines(::read_file(dir / "out.asm"));
+      ASSERT_EQ(3u, routines.size()) << context;
+      ASSERT_EQ(routines.size(), rows.size()) << context;
+      for (std::size_t i = 0; i < routines.size(); ++i) {
+        ::write_file(dir / "routine.asm", routines[i]);
+        EXPECT_EQ(rows[i].name + ":", routines[i].substr(0, routines[i].find('\n'))) << context;
+        for (const assembler& a : assemblers()) {
+          if (std::find(v.assemblers.begin(), v.assemblers.end(), a.name) == v.assemblers.end())
+            continue;
+          const fs::path out = dir / ("routine_" + a.name + ".bin");
+          fs::remove(out);
+          const command_result result = a.assemble(dir, v.label, v.address, dir / "routine.asm", out);
+          ASSERT_EQ(0, result.status) << a.name << ", " << context << "\n" << result.output;
+          EXPECT_EQ(rows[i].bytes, static_cast<long>(read_file(out).size()))
+              << a.name << ", " << context << ", " << rows[i].name;
+          ++compared;
+        }
+      }
+    }
+  }
+  std::cout << "framepoke-cost agreed with the assemblers on " << compared
+            << " assembled routines\n";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The C64 example (examples/) built the way the README tells a user to:
 // `make -C examples`, whose Makefile runs framepoke on the screen frames and
-// on the colour frames and ACME on player.asm. It runs on a copy of the
-// folder, so that the source tree stays as it is.
+// on the colour frames, framepoke-cost on its output with a cycle budget,
+// and ACME on player.asm. It runs on a copy of the folder, so that the
+// source tree stays as it is.
 
 #include <chrono>
 #include <regex>
@@ -17,20 +18,24 @@ const std::vector<tool_need> make_needs = {{"make", "make"}, {"acme", "acme"}};
 // What `make` writes: the two speedcode files and the program.
 const std::vector<std::string> made_files = {"screen.asm", "colour.asm", "player.prg"};
 
-// A copy of examples/ in a fresh folder, with a copy of the built framepoke
-// beside it, so that the test may set the times of every file make looks at.
+// A copy of examples/ in a fresh folder, with copies of the built framepoke
+// and framepoke-cost beside it, so that the test may set the times of every
+// file make looks at.
 struct example_copy {
   fs::path root = fresh_dir();
   fs::path examples = root / "examples";
   fs::path framepoke = root / "framepoke";
+  fs::path framepoke_cost = root / "framepoke-cost";
 
   example_copy() {
     fs::copy(EXAMPLES_DIR, examples, fs::copy_options::recursive);
     fs::copy_file(FRAMEPOKE_BINARY, framepoke);
+    fs::copy_file(FRAMEPOKE_COST_BINARY, framepoke_cost);
   }
 
   command_result make(const std::string& target = "") const {
-    return run_in(root, "make -C examples FRAMEPOKE=" + quote(framepoke.string()) + " " + target);
+    return run_in(root, "make -C examples FRAMEPOKE=" + quote(framepoke.string()) +
+                            " FRAMEPOKE_COST=" + quote(framepoke_cost.string()) + " " + target);
   }
 };
 
@@ -153,6 +158,41 @@ TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
     sources.insert(entry.path().filename().string());
   for (const std::string& name : made_files) sources.erase(name);
   EXPECT_EQ(sources, left);
+}
+
+// The Makefile's budget stops the build, before ACME, when a routine takes
+// more cycles than BUDGET, and names the routine; the player's largest
+// routine, colour1 to colour2 with 228 cycles, meets the default budget.
+TEST(ExampleMakefile, StopsTheBuildWhenARoutineNoLongerFitsTheBudget) {
+  ASM_TEST_REQUIRE(make_needs);
+  const example_copy copy;
+  ASSERT_EQ(0, copy.make("clean").status);
+  const std::string over =
+      "framepoke-cost: colour.asm: colour1_bin_to_colour2_bin takes 228 cycles, more than the "
+      "budget of 227\n";
+
+  command_result made = copy.make("BUDGET=227");
+  EXPECT_NE(0, made.status) << made.output;
+  EXPECT_NE(std::string::npos, made.output.find(over)) << made.output;
+  EXPECT_FALSE(fs::exists(copy.examples / "player.prg")) << "ACME ran after the failed budget";
+  EXPECT_TRUE(fs::exists(copy.examples / "colour.asm")) << "the speedcode itself stays";
+
+  made = copy.make("BUDGET=228");
+  ASSERT_EQ(0, made.status) << made.output;
+  EXPECT_TRUE(fs::exists(copy.examples / "player.prg"));
+  EXPECT_EQ(std::string::npos, made.output.find("more than the budget")) << made.output;
+
+  // A budget lowered later is checked although nothing else changed; the
+  // program built before stays as it was.
+  const bytes prg = read_file(copy.examples / "player.prg");
+  made = copy.make("BUDGET=227");
+  EXPECT_NE(0, made.status) << made.output;
+  EXPECT_NE(std::string::npos, made.output.find(over)) << made.output;
+  EXPECT_EQ(hex(prg), hex(read_file(copy.examples / "player.prg")));
+
+  made = copy.make();  // the Makefile's own budget
+  ASSERT_EQ(0, made.status) << made.output;
+  EXPECT_NE(std::string::npos, made.output.find("--budget 2000 ")) << made.output;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //
 // The routines' costs are printed: bytes from ld65's label file, cycles from
 // sim65's own count (see sim65_harness.s for how one routine is isolated).
+// framepoke-cost must report the same figures for every routine.
 
 #include <algorithm>
 #include <charconv>
@@ -96,6 +97,7 @@ class sim65_harness {
   }
 
   const std::string& arguments() const { return arguments_; }
+  const fs::path& dir() const { return dir_; }
   const std::string& speedcode() const { return speedcode_; }
 
   // Replaces the speedcode and rebuilds the harness around it.
@@ -189,15 +191,30 @@ class sim65_harness {
 // Runs a sequence through the harness, expects every routine to be right,
 // checks sim65's counts against the instructions' sizes and timings (absolute
 // stores: 3 bytes, 4 cycles; immediate loads and increments: 2 bytes or 1
-// byte, 2 cycles; rts: 1 byte, 6 cycles), and prints the costs.
-void expect_sequence_runs(sim65_harness& harness, const sequence& s, const std::string& title,
-                          std::ostream& report) {
-  if (!harness.prepare(s)) return;
+// byte, 2 cycles; rts: 1 byte, 6 cycles) and against framepoke-cost's report
+// of the same file, and prints the costs. Returns the number of routines
+// framepoke-cost was held against.
+std::size_t expect_sequence_runs(sim65_harness& harness, const sequence& s,
+                                 const std::string& title, std::ostream& report) {
+  if (!harness.prepare(s)) return 0;
   EXPECT_EQ(0, harness.verify()) << title << ": framepoke " << harness.arguments()
                                  << "\n(exit status = number of the routine that failed)";
   report << title << ": framepoke " << harness.arguments().substr(0, 60)
          << (harness.arguments().size() > 60 ? " ..." : "") << "\n";
-  for (const routine_cost& c : harness.costs()) {
+  const std::vector<routine_cost> measured = harness.costs();
+  const std::vector<cost_row> reported = run_framepoke_cost(harness.dir(), "speedcode.asm");
+  EXPECT_EQ(measured.size(), reported.size()) << title;
+  for (std::size_t i = 0; i < measured.size() && i < reported.size(); ++i) {
+    const routine_cost& c = measured[i];
+    const cost_row& r = reported[i];
+    EXPECT_EQ(c.name, r.name) << title;
+    EXPECT_EQ(static_cast<long>(c.stores), r.stores) << title << " " << c.name;
+    EXPECT_EQ(static_cast<long>(c.loads), r.loads) << title << " " << c.name;
+    EXPECT_EQ(static_cast<long>(c.steps), r.steps) << title << " " << c.name;
+    EXPECT_EQ(c.bytes, r.bytes) << title << " " << c.name << ": framepoke-cost against ld65";
+    EXPECT_EQ(c.cycles, r.cycles) << title << " " << c.name << ": framepoke-cost against sim65";
+  }
+  for (const routine_cost& c : measured) {
     EXPECT_EQ(static_cast<long>(3 * c.stores + 2 * c.loads + c.steps + 1), c.bytes)
         << title << " " << c.name;
     EXPECT_EQ(static_cast<long>(4 * c.stores + 2 * c.loads + 2 * c.steps + 6), c.cycles)
@@ -207,6 +224,7 @@ void expect_sequence_runs(sim65_harness& harness, const sequence& s, const std::
            << c.steps << " steps " << std::setw(6) << c.bytes << " bytes " << std::setw(7)
            << c.cycles << " cycles\n";
   }
+  return std::min(measured.size(), reported.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -281,16 +299,18 @@ TEST_P(RandomSequences, TurnEveryFrameIntoTheNext) {
   ASM_TEST_REQUIRE(sim65_needs);
   sim65_harness harness(fresh_dir());
   std::ostringstream report;
+  std::size_t compared = 0;
   for (std::size_t i = 0; i < sequences_per_shard; ++i) {
     const std::uint64_t seed = GetParam() * sequences_per_shard + i;
     const sequence s = random_sequence(seed);
     std::ostringstream title;
     title << "seed " << seed << " (" << s.frames.size() << " frames of " << s.frames[0].size()
           << " bytes)";
-    expect_sequence_runs(harness, s, title.str(), report);
+    compared += expect_sequence_runs(harness, s, title.str(), report);
     if (HasFailure()) break;  // the directory is left as it is for a look
   }
-  std::cout << report.str();
+  std::cout << report.str() << "framepoke-cost agreed with ld65 and sim65 on " << compared
+            << " routines\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomSequences, ::testing::Range<std::size_t>(0, shards));
@@ -315,11 +335,13 @@ TEST(Sim65, PlaysTheExampleFramesWithEveryRegister) {
   ASM_TEST_REQUIRE(sim65_needs);
   sim65_harness harness(fresh_dir());
   std::ostringstream report;
+  std::size_t compared = 0;
   for (const char* set : {"screen", "colour"})
     for (char reg : {'a', 'x', 'y'})
-      expect_sequence_runs(harness, example_sequence(set, reg),
-                           std::string("examples ") + set + ", -r " + reg, report);
-  std::cout << report.str();
+      compared += expect_sequence_runs(harness, example_sequence(set, reg),
+                                       std::string("examples ") + set + ", -r " + reg, report);
+  std::cout << report.str() << "framepoke-cost agreed with ld65 and sim65 on " << compared
+            << " routines\n";
 }
 
 // ---------------------------------------------------------------------------

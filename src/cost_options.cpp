@@ -1,0 +1,135 @@
+#include "cost_options.h"
+
+#include <limits>
+
+#include "cost_error.h"
+
+const std::string_view cost_help_text =
+    "Usage: framepoke-cost [OPTION]... FILE...\n"
+    "Report what each routine of the speedcode framepoke wrote to FILE costs on\n"
+    "the 6502: its stores, loads and steps (inx/iny), its size in bytes, its\n"
+    "cycles from the first instruction to the end of its rts, and its share of a\n"
+    "PAL frame (19656 cycles) and of an NTSC frame (17095 cycles), in percent.\n"
+    "A total line follows. With FILE -, read standard input.\n"
+    "\n"
+    "      --address=ADDR   the label of the stores lies at ADDR (decimal, or hex\n"
+    "                         after $ or 0x); a store below $0100 then counts as\n"
+    "                         a zero-page store (2 bytes, 3 cycles), as ca65,\n"
+    "                         64tass, xa and dasm assemble it; ACME assembles\n"
+    "                         every store as absolute (3 bytes, 4 cycles)\n"
+    "      --budget=CYCLES  fail when a routine takes more than CYCLES cycles,\n"
+    "                         naming each such routine on standard error\n"
+    "      --csv            print a header line and one comma-separated line per\n"
+    "                         routine instead of the table\n"
+    "      --help           display this help and exit\n"
+    "      --version        output version information and exit\n"
+    "\n"
+    "Exit status: 0 if every routine fits the budget (or none is given), 1 if a\n"
+    "routine takes more, 2 if trouble (an option or a file that cannot be used).\n";
+
+std::optional<std::uint64_t> read_cost_number(std::string_view text) {
+  unsigned base = 10;
+  if (text.size() > 1 && text[0] == '$') {
+    base = 16;
+    text.remove_prefix(1);
+  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) return std::nullopt;
+    value = value * base + digit;
+  }
+  return value;
+}
+
+namespace {
+
+enum class option { address, budget, csv, help, version };
+
+struct option_name {
+  std::string_view name;
+  option id;
+  bool takes_value;
+};
+
+constexpr option_name options[] = {
+    {"address", option::address, true}, {"budget", option::budget, true},
+    {"csv", option::csv, false},        {"help", option::help, false},
+    {"version", option::version, false},
+};
+
+void apply_value(cost_settings& settings, option id, const std::string& value) {
+  const std::optional<std::uint64_t> number = read_cost_number(value);
+  if (id == option::address) {
+    if (!number || *number > 0xffff)
+      throw usage_error("invalid --address value '" + value +
+                        "' (an address from 0 to 65535, decimal or hex after $ or 0x)");
+    settings.label_address = static_cast<std::uint32_t>(*number);
+  } else {
+    if (!number)
+      throw usage_error("invalid --budget value '" + value +
+                        "' (a number of cycles, decimal or hex after $ or 0x)");
+    settings.budget = *number;
+  }
+}
+
+}  // namespace
+
+cost_settings parse_cost_options(const std::vector<std::string>& args) {
+  cost_settings settings;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+      settings.files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_files = true;
+      continue;
+    }
+    if (arg[1] != '-') throw usage_error(std::string("invalid option -- '") + arg[1] + "'");
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(2, equals - 2);
+    const option_name* found = nullptr;
+    for (const option_name& o : options)
+      if (o.name == name) found = &o;
+    if (!found) throw usage_error("unrecognized option '" + arg + "'");
+    const std::string spelled = "--" + std::string(name);
+    if (found->takes_value) {
+      std::string value;
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        throw usage_error("option '" + spelled + "' requires an argument");
+      }
+      apply_value(settings, found->id, value);
+      continue;
+    }
+    if (equals != std::string::npos)
+      throw usage_error("option '" + spelled + "' doesn't allow an argument");
+    switch (found->id) {
+      case option::csv: settings.csv = true; break;
+      case option::help: settings.what = cost_settings::action::help; return settings;
+      case option::version: settings.what = cost_settings::action::version; return settings;
+      case option::address:
+      case option::budget: break;
+    }
+  }
+  if (settings.files.empty()) throw usage_error("missing file operand");
+  return settings;
+}

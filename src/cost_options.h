@@ -1,0 +1,46 @@
+// framepoke-cost's command line: GNU-style long options and file names.
+#ifndef FRAMEPOKE_COST_OPTIONS_H_
+#define FRAMEPOKE_COST_OPTIONS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What the command line asks for.
+struct cost_settings {
+  enum class action { report, help, version };
+  action what = action::report;
+  /// --csv: comma-separated values instead of the aligned table.
+  bool csv = false;
+  /// --address: where the stores' label lies, at most $ffff.
+  std::optional<std::uint32_t> label_address;
+  /// --budget: the most cycles a routine may take.
+  std::optional<std::uint64_t> budget;
+  /// The files to read, in command-line order; "-" is standard input.
+  std::vector<std::string> files;
+};
+
+/// Reads a number the way --address and --budget take it: decimal digits,
+/// or hexadecimal ones (either case) after "$", "0x" or "0X"; nothing else,
+/// no sign, no spaces. Nothing when the text is not such a number or its
+/// value does not fit in 64 bits.
+std::optional<std::uint64_t> read_cost_number(std::string_view text);
+
+/// Reads the arguments after the program's name. Options may stand
+/// anywhere before "--"; after it, and for "-" and every argument not
+/// starting with '-', arguments are file names. A value follows its option
+/// after '=' or as the next argument, whatever that starts with; given
+/// twice, the last counts. --help and --version end the scan at once.
+/// Throws usage_error for an unknown option ("unrecognized option '--x'",
+/// "invalid option -- 'x'"), a missing or surplus value ("option '--budget'
+/// requires an argument", "option '--csv' doesn't allow an argument"), a bad
+/// value ("invalid --address value 'V' ...") and when no file is named
+/// ("missing file operand").
+cost_settings parse_cost_options(const std::vector<std::string>& args);
+
+/// The text --help prints.
+extern const std::string_view cost_help_text;
+
+#endif  // FRAMEPOKE_COST_OPTIONS_H_

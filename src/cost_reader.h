@@ -1,0 +1,70 @@
+// Reading the speedcode files framepoke writes, routine by routine, as a
+// stream: memory holds one line and one result per routine, never the file.
+#ifndef FRAMEPOKE_COST_READER_H_
+#define FRAMEPOKE_COST_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cost_model.h"
+
+/// Longest line the reader takes, its line end not counted. framepoke's
+/// lines are far shorter unless an indent of this size was asked for.
+inline constexpr std::size_t max_speedcode_line = 65536;
+
+/// Counts the instructions of every routine in one file handed over in
+/// pieces of any size. Lines end in LF or CR LF; the last one may lack its
+/// line end. Every fault throws cost_error with a message that names the
+/// file and, where there is one, the line:
+/// "FILE:N: not a line framepoke writes: \"TEXT\"",
+/// "FILE:N: instruction outside a routine: \"TEXT\"" (before the first
+/// label or after an rts),
+/// "FILE:N: store before any load: \"TEXT\"" (likewise "step"),
+/// "FILE:N: register R in a routine of register S: \"TEXT\"",
+/// "FILE:N: routine NAME has no rts: the next routine begins at line M" and
+/// "FILE:N: routine NAME has no rts: the file ends at line M (cut short?)",
+/// N being the routine's label line there. TEXT is the line's first 100
+/// bytes ("..." follows a longer one), control characters shown as \xhh.
+class speedcode_reader {
+ public:
+  /// A reader for the file called `file_name` in messages. With
+  /// `label_address`, where the stores' label lies, a store to an address
+  /// below $0100 counts as a zero-page store; without, every store is
+  /// absolute.
+  speedcode_reader(std::string file_name, std::optional<std::uint32_t> label_address);
+
+  /// Takes the next piece of the file.
+  void feed(std::string_view piece);
+
+  /// The file has ended: returns its routines in file order.
+  std::vector<routine_cost> finish();
+
+ private:
+  void take_line(std::string_view line);
+  [[noreturn]] void fail_at(std::uint64_t line, const std::string& what) const;
+  [[noreturn]] void fail_on_line(const std::string& what, std::string_view text) const;
+  void check_register(char reg, std::string_view text);
+
+  std::string file_name_;
+  std::optional<std::uint32_t> label_address_;
+  std::string pending_;  // the start of a line that the last piece cut off
+  std::uint64_t line_number_ = 0;
+  bool inside_ = false;  // between a label line and its rts
+  bool loaded_ = false;  // the open routine has loaded its register
+  char reg_ = 0;         // the open routine's register, once known
+  std::uint64_t routine_line_ = 0;
+  routine_cost current_;
+  std::vector<routine_cost> routines_;
+};
+
+/// Reads the file at `path` ("-": standard input) in blocks of 64 KiB
+/// through a speedcode_reader and returns its routines. A file that cannot
+/// be opened or read throws cost_error "PATH: REASON" (the system's words).
+std::vector<routine_cost> read_speedcode_file(const std::string& path,
+                                              std::optional<std::uint32_t> label_address);
+
+#endif  // FRAMEPOKE_COST_READER_H_

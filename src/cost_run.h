@@ -1,0 +1,24 @@
+// A whole run of framepoke-cost, kept apart from main so that tests can run
+// it in-process.
+#ifndef FRAMEPOKE_COST_RUN_H_
+#define FRAMEPOKE_COST_RUN_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+/// Runs framepoke-cost with `args` (the arguments after the program's
+/// name): reads every file, prints the table (or CSV) of the routines of
+/// the files that read correctly on `out`, and every fault and every
+/// routine over the budget on `err`, each line starting with
+/// "framepoke-cost: ". Nothing goes to `out` when no file reads correctly.
+/// Returns the exit status: 0, 1 when a routine takes more cycles than the
+/// budget, 2 for a usage error, a file that cannot be read or used, or an
+/// `out` that cannot be written.
+int run_framepoke_cost(const std::vector<std::string>& args, std::ostream& out,
+                       std::ostream& err);
+
+/// What --version prints: "framepoke-cost (framepoke) VERSION\n".
+std::string cost_version_text();
+
+#endif  // FRAMEPOKE_COST_RUN_H_

@@ -1,0 +1,303 @@
+// End-to-end tests of framepoke-cost: the built program run in a fresh
+// folder on what the built framepoke wrote there, its standard output,
+// standard error and exit status compared byte for byte.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CostEndToEnd : public tool_test {
+ protected:
+  outcome cost(const std::vector<std::string>& args, run_options options = {}) {
+    options.binary = FRAMEPOKE_COST_BINARY;
+    return run(args, options);
+  }
+  // Runs framepoke, which must succeed.
+  void framepoke(const std::vector<std::string>& args) {
+    const outcome r = run(args);
+    ASSERT_EQ(0, r.status) << r.out << r.err;
+  }
+};
+
+const std::string header =
+    "routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n";
+
+// The worked example, a.bin to b.bin, with each register.
+const std::string worked_a = "a_bin_to_b_bin       4      3      0     19      28   0.14    0.16\n";
+const std::string worked_x = "a_bin_to_b_bin       4      2      1     18      28   0.14    0.16\n";
+
+// The total line of a table of one routine whose line is `line`.
+std::string total_of(const std::string& line) {
+  return "total" + std::string(9, ' ') + line.substr(14);
+}
+
+const std::string usage_hint = "Try 'framepoke-cost --help' for more information.\n";
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST_F(CostEndToEnd, ReportsTheWorkedExampleWithEveryRegisterIndentAndLabel) {
+  struct row {
+    std::vector<std::string> options;
+    const std::string& line;
+  };
+  for (const row& r : {row{{}, worked_a}, row{{"-r", "x", "-l", "screen"}, worked_x},
+                       row{{"-r", "y", "-i", "0", "-l", ""}, worked_x},
+                       row{{"-r", "x", "-i", "12", "-l", "my label+$x"}, worked_x}}) {
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), {"a.bin", "b.bin"});
+    framepoke(args);
+    const std::string total = total_of(r.line);
+    const outcome got = cost({"out.asm"});
+    EXPECT_EQ(header + r.line + total, got.out) << ::testing::PrintToString(args);
+    EXPECT_EQ("", got.err);
+    EXPECT_EQ(0, got.status);
+
+    write_file(dir_ / "crlf.asm", crlf(read_file(dir_ / "out.asm")));
+    EXPECT_EQ(header + r.line + total, cost({"crlf.asm"}).out) << "CR LF";
+  }
+}
+
+TEST_F(CostEndToEnd, ReportsEveryRoutineOfEveryFileInOrder) {
+  write_file(dir_ / "c.bin", std::string("\x01\x02\x03\x00\x04", 5));
+  framepoke({"-r", "x", "-o", "loop.asm", "a.bin", "b.bin", "c.bin", "a.bin"});
+  framepoke({"-o", "same.asm", "a.bin", "a.bin"});
+  const outcome r = cost({"loop.asm", "same.asm", "--csv"});
+  EXPECT_EQ(
+      "routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n"
+      "a_bin_to_b_bin,4,2,1,18,28,0.14,0.16\n"
+      "b_bin_to_c_bin,2,1,1,10,18,0.09,0.11\n"
+      "c_bin_to_a_bin,4,1,0,15,24,0.12,0.14\n"
+      "a_bin_to_a_bin,0,0,0,1,6,0.03,0.04\n",
+      r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+
+  // Standard input, here /dev/null: no routines.
+  EXPECT_EQ(
+      "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+      "total         0      0      0      0       0   0.00    0.00\n",
+      cost({"-"}).out);
+}
+
+TEST_F(CostEndToEnd, ZeroPageStoresOnlyWithAnAddressBelowPageOne) {
+  framepoke({"-r", "x", "-l", "zp", "a.bin", "b.bin"});
+  struct row {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  // Offsets 0, 1, 2 and 4: with the label at $00fc all but the last lie in
+  // the zero page, with it at $00fb all four.
+  for (const row& r : {row{{"out.asm"}, "4      2      1     18      28   0.14    0.16"},
+                       row{{"--address=$00fc", "out.asm"}, "4      2      1     15      25   0.13    0.15"},
+                       row{{"--address", "0xfb", "out.asm"}, "4      2      1     14      24   0.12    0.14"},
+                       row{{"--address", "256", "out.asm"}, "4      2      1     18      28   0.14    0.16"}}) {
+    const outcome got = cost(r.args);
+    EXPECT_EQ(header + "a_bin_to_b_bin       " + r.line + "\ntotal                " + r.line + "\n",
+              got.out)
+        << ::testing::PrintToString(r.args);
+    EXPECT_EQ(0, got.status);
+  }
+}
+
+TEST_F(CostEndToEnd, BudgetEndsWithStatusOneAndNamesEveryRoutineOverIt) {
+  write_file(dir_ / "c.bin", std::string("\x01\x02\x03\x00\x04", 5));
+  framepoke({"-r", "x", "a.bin", "b.bin", "c.bin", "a.bin"});
+  const std::string table =
+      "routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+      "a_bin_to_b_bin       4      2      1     18      28   0.14    0.16\n"
+      "b_bin_to_c_bin       2      1      1     10      18   0.09    0.11\n"
+      "c_bin_to_a_bin       4      1      0     15      24   0.12    0.14\n"
+      "total               10      4      2     43      70   0.36    0.41\n";
+  struct row {
+    std::string budget;
+    std::string err;
+    int status;
+  };
+  for (const row& r : {
+           row{"28", "", 0},
+           row{"$1c", "", 0},
+           row{"27",
+               "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 27\n",
+               1},
+           row{"23",
+               "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 23\n"
+               "framepoke-cost: out.asm: c_bin_to_a_bin takes 24 cycles, more than the budget of 23\n",
+               1},
+           row{"0",
+               "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 0\n"
+               "framepoke-cost: out.asm: b_bin_to_c_bin takes 18 cycles, more than the budget of 0\n"
+               "framepoke-cost: out.asm: c_bin_to_a_bin takes 24 cycles, more than the budget of 0\n",
+               1},
+       }) {
+    const outcome got = cost({"--budget", r.budget, "out.asm"});
+    EXPECT_EQ(table, got.out) << r.budget;
+    EXPECT_EQ(r.err, got.err) << r.budget;
+    EXPECT_EQ(r.status, got.status) << r.budget;
+  }
+}
+
+TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
+  framepoke({"a.bin", "b.bin"});
+  const std::string good = read_file(dir_ / "out.asm");
+  write_file(dir_ / "cut.asm", good.substr(0, good.size() - 8));  // "    rts\n" gone
+  write_file(dir_ / "half.asm", good.substr(0, good.size() - 3));  // "    r" left
+  write_file(dir_ / "edited.asm", "a_bin_to_b_bin:\n    lda #1\n    rts\n");
+  write_file(dir_ / "unloaded.asm", "a_bin_to_b_bin:\n    sta INFILE_SRC+$0000\n    rts\n");
+  fs::create_directory(dir_ / "folder.asm");
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : {
+           row{{"missing.asm"}, "framepoke-cost: missing.asm: No such file or directory\n"},
+           row{{"folder.asm"}, "framepoke-cost: folder.asm: Is a directory\n"},
+           row{{"cut.asm"},
+               "framepoke-cost: cut.asm:1: routine a_bin_to_b_bin has no rts: the file ends at "
+               "line 8 (cut short?)\n"},
+           row{{"half.asm"}, "framepoke-cost: half.asm:9: not a line framepoke writes: \"    r\"\n"},
+           row{{"edited.asm"},
+               "framepoke-cost: edited.asm:2: not a line framepoke writes: \"    lda #1\"\n"},
+           row{{"unloaded.asm"},
+               "framepoke-cost: unloaded.asm:2: store before any load: \"    sta INFILE_SRC+$0000\"\n"},
+           row{{"a.bin"}, "framepoke-cost: a.bin:1: not a line framepoke writes: "
+                          "\"\\x00\\x00\\x00\\x00\\x00\"\n"},
+       }) {
+    const outcome got = cost(r.args);
+    EXPECT_EQ("", got.out) << r.args[0];
+    EXPECT_EQ(r.err, got.err) << r.args[0];
+    EXPECT_EQ(2, got.status) << r.args[0];
+  }
+
+  // Good files around a bad one are still reported, the bad one is not.
+  const outcome got = cost({"out.asm", "cut.asm", "out.asm"});
+  EXPECT_EQ(header + worked_a + worked_a +
+                "total                8      6      0     38      56   0.28    0.33\n",
+            got.out);
+  EXPECT_EQ(
+      "framepoke-cost: cut.asm:1: routine a_bin_to_b_bin has no rts: the file ends at line 8 "
+      "(cut short?)\n",
+      got.err);
+  EXPECT_EQ(2, got.status);
+}
+
+TEST_F(CostEndToEnd, AnUnreadableFileIsNamedWithTheSystemsReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  framepoke({"a.bin", "b.bin"});
+  fs::permissions(dir_ / "out.asm", fs::perms::none);
+  const outcome got = cost({"out.asm"});
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ("framepoke-cost: out.asm: Permission denied\n", got.err);
+  EXPECT_EQ(2, got.status);
+}
+
+TEST_F(CostEndToEnd, OptionsFollowGnuConventions) {
+  framepoke({"a.bin", "b.bin"});
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : {
+           row{{}, "framepoke-cost: missing file operand\n" + usage_hint},
+           row{{"--frobnicate", "out.asm"}, "framepoke-cost: unrecognized option '--frobnicate'\n" + usage_hint},
+           row{{"-v", "out.asm"}, "framepoke-cost: invalid option -- 'v'\n" + usage_hint},
+           row{{"out.asm", "--budget"}, "framepoke-cost: option '--budget' requires an argument\n" + usage_hint},
+           row{{"--csv=1", "out.asm"}, "framepoke-cost: option '--csv' doesn't allow an argument\n" + usage_hint},
+           row{{"--budget=lots", "out.asm"},
+               "framepoke-cost: invalid --budget value 'lots' (a number of cycles, decimal or hex "
+               "after $ or 0x)\n" + usage_hint},
+           row{{"--address", "$10000", "out.asm"},
+               "framepoke-cost: invalid --address value '$10000' (an address from 0 to 65535, "
+               "decimal or hex after $ or 0x)\n" + usage_hint},
+       }) {
+    const outcome got = cost(r.args);
+    EXPECT_EQ("", got.out) << ::testing::PrintToString(r.args);
+    EXPECT_EQ(r.err, got.err) << ::testing::PrintToString(r.args);
+    EXPECT_EQ(2, got.status) << ::testing::PrintToString(r.args);
+  }
+
+  outcome got = cost({"--version"});
+  EXPECT_EQ("framepoke-cost (framepoke) " FRAMEPOKE_VERSION "\n", got.out);
+  EXPECT_EQ("", got.err);
+  EXPECT_EQ(0, got.status);
+
+  got = cost({"--help", "--frobnicate"});
+  EXPECT_EQ(0u, got.out.find("Usage: framepoke-cost [OPTION]... FILE...\n")) << got.out;
+  for (const char* option : {"--address=ADDR", "--budget=CYCLES", "--csv", "--help", "--version"})
+    EXPECT_NE(std::string::npos, got.out.find("      " + std::string(option) + " ")) << option;
+  EXPECT_EQ("", got.err);
+  EXPECT_EQ(0, got.status);
+
+  // A file named like an option, after "--".
+  fs::rename(dir_ / "out.asm", dir_ / "--csv");
+  got = cost({"--", "--csv"});
+  EXPECT_EQ(header + worked_a + total_of(worked_a), got.out);
+  EXPECT_EQ(0, got.status);
+}
+
+TEST_F(CostEndToEnd, AStandardOutputThatCannotBeWrittenIsTrouble) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  framepoke({"a.bin", "b.bin"});
+  run_options full;
+  full.stdout_path = "/dev/full";
+  const outcome got = cost({"out.asm"}, full);
+  EXPECT_EQ("framepoke-cost: couldn't write standard output\n", got.err);
+  EXPECT_EQ(2, got.status);
+}
+
+// The README shows framepoke-cost's output for the example frames; it must
+// be what the program prints for them.
+TEST_F(CostEndToEnd, TheReadmesTablesAreItsOutput) {
+  const std::string readme = read_file(README_FILE);
+  ASSERT_FALSE(readme.empty()) << README_FILE;
+  const fs::path examples = EXAMPLES_DIR;
+  auto frames = [&](const std::string& set) {
+    std::vector<std::string> files;
+    for (int i : {0, 1, 2, 3, 0}) files.push_back((examples / (set + std::to_string(i) + ".bin")).string());
+    return files;
+  };
+  struct session {
+    std::vector<std::pair<std::string, std::vector<std::string>>> framepoke_runs;  // output, options
+    std::string shown_command;
+    std::vector<std::string> cost_args;
+  };
+  for (const session& s : {
+           session{{{"build/example.asm", {"-r", "x"}}},
+                   "$ build/framepoke-cost build/example.asm\n",
+                   {"build/example.asm"}},
+           session{{{"screen.asm", {"-l", "SCREEN"}}, {"colour.asm", {"-l", "COLOUR"}}},
+                   "$ framepoke-cost screen.asm colour.asm\n",
+                   {"screen.asm", "colour.asm"}},
+       }) {
+    fs::create_directories(dir_ / "build");
+    for (const auto& [output, options] : s.framepoke_runs) {
+      std::vector<std::string> args = options;
+      args.insert(args.end(), {"-o", output});
+      const std::string set = output.find("colour") != std::string::npos ? "colour" : "screen";
+      for (const std::string& f : frames(set)) args.push_back(f);
+      framepoke(args);
+    }
+    const outcome got = cost(s.cost_args);
+    ASSERT_EQ(0, got.status) << got.err;
+    EXPECT_NE(std::string::npos, readme.find(s.shown_command + got.out))
+        << "README.md should show\n" << s.shown_command << got.out;
+  }
+}
+
+}  // namespace

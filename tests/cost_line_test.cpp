@@ -1,0 +1,63 @@
+#include "cost_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using kind = speedcode_line::kind;
+
+struct row {
+  std::string line;
+  kind what;
+  char reg = 0;
+  std::uint64_t offset = 0;
+  std::string name = {};
+};
+
+}  // namespace
+
+TEST(CostLine, ReadsEveryLineFramepokeWrites) {
+  for (const row& r : {
+           row{"a_bin_to_b_bin:", kind::label, 0, 0, "a_bin_to_b_bin"},
+           row{"my file-1_prg_to_x_y:", kind::label, 0, 0, "my file-1_prg_to_x_y"},
+           row{"  spaced name_to_b:", kind::label, 0, 0, "  spaced name_to_b"},  // file " spaced"
+           row{"rts_to_inx:", kind::label, 0, 0, "rts_to_inx"},
+           row{"a:b_to_c::", kind::label, 0, 0, "a:b_to_c:"},
+           row{"    lda #$00", kind::load, 'a'},
+           row{"ldx #$ff", kind::load, 'x'},  // indent 0
+           row{"        ldy #$7e", kind::load, 'y'},
+           row{"    sta INFILE_SRC+$0000", kind::store, 'a', 0},
+           row{"stx screen+$001a", kind::store, 'x', 0x1a},
+           row{"  sty Frame_Buf2+$ffff", kind::store, 'y', 0xffff},
+           row{"    sta INFILE_SRC+$10000", kind::store, 'a', 0x10000},
+           row{"    sta INFILE_SRC+$ffffffffffffffff", kind::store, 'a', ~std::uint64_t{0}},
+           row{"    sta +$0003", kind::store, 'a', 3},                   // empty label
+           row{"    sta my label+$x+$0003", kind::store, 'a', 3},        // label with "+$"
+           row{"    inx", kind::step, 'x'},
+           row{"iny", kind::step, 'y'},
+           row{"    rts", kind::rts},
+           row{"rts", kind::rts},
+       }) {
+    const speedcode_line line = parse_speedcode_line(r.line);
+    EXPECT_EQ(r.what, line.what) << r.line;
+    EXPECT_EQ(r.reg, line.reg) << r.line;
+    EXPECT_EQ(r.offset, line.offset) << r.line;
+    EXPECT_EQ(r.name, line.name) << r.line;
+  }
+}
+
+TEST(CostLine, RefusesEveryOtherLine) {
+  for (const std::string line : {
+           "", "    ", ":", "\tlda #$00", "    lda #$0", "    lda #$000", "    lda #$0A",
+           "    lda #00", "    lda  #$00", "    ldz #$00", "    LDA #$00", "    lda #$00 ",
+           "    sta INFILE_SRC+$000", "    sta INFILE_SRC+$00000", "    sta INFILE_SRC+$001A",
+           "    sta INFILE_SRC+$12345678901234567", "    sta INFILE_SRC+0000",
+           "    sta INFILE_SRC+$0000 ", "    staINFILE_SRC+$0000", "    stz INFILE_SRC+$0000",
+           "    sta INFILE_SRC", "    sta", "    stx+$0000", "    ina", "    dex", "    inx ",
+           "    rts ", "    rti", "    nop", "; comment", "    rts ; done",
+           "    lda #$00\r",  // a line end the reader takes off, not this function
+       })
+    EXPECT_EQ(kind::other, parse_speedcode_line(line).what) << '"' << line << '"';
+}

@@ -1,0 +1,92 @@
+#include "cost_options.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cost_error.h"
+
+namespace {
+
+// The settings as one line of text, or "error: MESSAGE".
+std::string scan(const std::vector<std::string>& args) {
+  try {
+    const cost_settings s = parse_cost_options(args);
+    std::string text = s.what == cost_settings::action::help      ? "help"
+                       : s.what == cost_settings::action::version ? "version"
+                                                                   : "report";
+    if (s.csv) text += " csv";
+    if (s.label_address) text += " address=" + std::to_string(*s.label_address);
+    if (s.budget) text += " budget=" + std::to_string(*s.budget);
+    for (const std::string& f : s.files) text += " [" + f + "]";
+    return text;
+  } catch (const usage_error& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+}  // namespace
+
+TEST(CostOptions, ReadsNumbersInDecimalAndHex) {
+  struct row {
+    const char* text;
+    std::optional<std::uint64_t> expected;
+  };
+  for (const row& r : {
+           row{"0", 0}, row{"170", 170}, row{"010", 10}, row{"$80", 0x80}, row{"$00FC", 0xfc},
+           row{"0x80", 0x80}, row{"0XfF", 0xff}, row{"18446744073709551615", ~std::uint64_t{0}},
+           row{"$ffffffffffffffff", ~std::uint64_t{0}},
+           row{"18446744073709551616", std::nullopt}, row{"$10000000000000000", std::nullopt},
+           row{"", std::nullopt}, row{"$", std::nullopt}, row{"0x", std::nullopt},
+           row{"-1", std::nullopt}, row{"+1", std::nullopt}, row{" 1", std::nullopt},
+           row{"1 ", std::nullopt}, row{"12abc", std::nullopt}, row{"ff", std::nullopt},
+           row{"$$1", std::nullopt}, row{"0x0x1", std::nullopt}, row{"1e3", std::nullopt},
+       })
+    EXPECT_EQ(r.expected, read_cost_number(r.text)) << '"' << r.text << '"';
+}
+
+TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
+  struct row {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  for (const row& r : {
+           row{{"a.asm"}, "report [a.asm]"},
+           row{{"a.asm", "b.asm", "-"}, "report [a.asm] [b.asm] [-]"},
+           row{{"--csv", "a.asm"}, "report csv [a.asm]"},
+           row{{"a.asm", "--csv"}, "report csv [a.asm]"},  // options after file names too
+           row{{"--address=$80", "a.asm"}, "report address=128 [a.asm]"},
+           row{{"--address", "0x80", "a.asm"}, "report address=128 [a.asm]"},
+           row{{"--address", "65535", "a.asm"}, "report address=65535 [a.asm]"},
+           row{{"--budget=2000", "--budget", "$100", "a.asm"}, "report budget=256 [a.asm]"},
+           row{{"--budget", "-1", "a.asm"},
+               "error: invalid --budget value '-1' (a number of cycles, decimal or hex after $ or 0x)"},
+           row{{"--", "--csv", "-x"}, "report [--csv] [-x]"},
+           row{{"a", "--", "--"}, "report [a] [--]"},
+           row{{""}, "report []"},
+           row{{"--help"}, "help"},
+           row{{"--version"}, "version"},
+           row{{"a.asm", "--help", "--bogus"}, "help [a.asm]"},  // the scan ends there
+           row{{"--bogus", "--help"}, "error: unrecognized option '--bogus'"},
+           row{{"--csv=yes", "a"}, "error: option '--csv' doesn't allow an argument"},
+           row{{"--help=1"}, "error: option '--help' doesn't allow an argument"},
+           row{{"--budget=x1", "a"},
+               "error: invalid --budget value 'x1' (a number of cycles, decimal or hex after $ or 0x)"},
+           row{{"--budget="}, "error: invalid --budget value '' (a number of cycles, decimal or hex after $ or 0x)"},
+           row{{"a", "--budget"}, "error: option '--budget' requires an argument"},
+           row{{"a", "--address"}, "error: option '--address' requires an argument"},
+           row{{"--address=65536", "a"},
+               "error: invalid --address value '65536' (an address from 0 to 65535, decimal or hex after $ or 0x)"},
+           row{{"--address=$1ffff", "a"},
+               "error: invalid --address value '$1ffff' (an address from 0 to 65535, decimal or hex after $ or 0x)"},
+           row{{"--addr=1", "a"}, "error: unrecognized option '--addr=1'"},
+           row{{"--CSV", "a"}, "error: unrecognized option '--CSV'"},
+           row{{"-c", "a"}, "error: invalid option -- 'c'"},
+           row{{"-h"}, "error: invalid option -- 'h'"},
+           row{{}, "error: missing file operand"},
+           row{{"--csv"}, "error: missing file operand"},
+       })
+    EXPECT_EQ(r.expected, scan(r.args)) << ::testing::PrintToString(r.args);
+}

@@ -1,0 +1,179 @@
+#include "cost_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cost_error.h"
+#include "run_support.h"
+
+namespace {
+
+// A routine as "name stores/zero-page loads steps returns", for comparing.
+std::string describe(const std::vector<routine_cost>& routines) {
+  std::ostringstream text;
+  for (const routine_cost& r : routines)
+    text << r.name << " " << r.absolute_stores << "/" << r.zero_page_stores << " " << r.loads
+         << " " << r.steps << " " << r.returns << "\n";
+  return text.str();
+}
+
+// Reads `text` in pieces of `piece` bytes (all at once for 0); the routines,
+// or "error: MESSAGE".
+std::string read_text(const std::string& text, std::size_t piece = 0,
+                      std::optional<std::uint32_t> address = std::nullopt) {
+  try {
+    speedcode_reader reader("f.asm", address);
+    if (piece == 0) {
+      reader.feed(text);
+    } else {
+      for (std::size_t at = 0; at < text.size(); at += piece)
+        reader.feed(std::string_view(text).substr(at, piece));
+    }
+    return describe(reader.finish());
+  } catch (const cost_error& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+const std::string worked_x =
+    "a_bin_to_b_bin:\n"
+    "    ldx #$01\n"
+    "    stx screen+$0000\n"
+    "    inx\n"
+    "    stx screen+$0001\n"
+    "    stx screen+$0002\n"
+    "    ldx #$05\n"
+    "    stx screen+$0004\n"
+    "    rts\n";
+
+struct row {
+  std::string input;
+  std::string expected;
+};
+
+}  // namespace
+
+TEST(CostReader, CountsEveryRoutineInFileOrder) {
+  for (const row& r : {
+           row{"", ""},
+           row{worked_x, "a_bin_to_b_bin 4/0 2 1 1\n"},
+           row{"a_to_a:\n    rts\n", "a_to_a 0/0 0 0 1\n"},
+           row{"a_to_a:\nrts\nb_to_c:\nlda #$00\nsta L+$0000\nrts\n",  // indent 0
+               "a_to_a 0/0 0 0 1\nb_to_c 1/0 1 0 1\n"},
+           row{"b_to_c:\n  ldy #$10\n  sty +$12345\n  iny\n  sty +$0000\n  rts",  // no final LF
+               "b_to_c 2/0 1 1 1\n"},
+           row{worked_x + "b_bin_to_a_bin:\n    ldx #$00\n    stx screen+$0000\n"
+                          "    stx screen+$0001\n    stx screen+$0002\n    stx screen+$0004\n"
+                          "    rts\n",
+               "a_bin_to_b_bin 4/0 2 1 1\nb_bin_to_a_bin 4/0 1 0 1\n"},
+           row{"x_to_y:\n        lda #$01\n        sta some label+$0001\n        rts\n",
+               "x_to_y 1/0 1 0 1\n"},
+       }) {
+    EXPECT_EQ(r.expected, read_text(r.input)) << r.input;
+    EXPECT_EQ(r.expected, read_text(crlf(r.input))) << "CR LF:\n" << r.input;
+    // The pieces a stream arrives in change nothing, wherever they end.
+    for (std::size_t piece : {1u, 2u, 3u, 7u, 64u})
+      EXPECT_EQ(r.expected, read_text(r.input, piece)) << "pieces of " << piece << ":\n" << r.input;
+  }
+}
+
+TEST(CostReader, CountsStoresBelowPageOneAsZeroPageOnlyWithTheLabelsAddress) {
+  const std::string routine =
+      "z_to_w:\n    lda #$01\n    sta zp+$0000\n    sta zp+$0003\n    sta zp+$0004\n"
+      "    sta zp+$00ff\n    sta zp+$0100\n    sta zp+$10000\n    rts\n";
+  struct address_row {
+    std::optional<std::uint32_t> address;
+    const char* expected;
+  };
+  for (const address_row& r : {
+           address_row{std::nullopt, "z_to_w 6/0 1 0 1\n"},
+           address_row{0x0000, "z_to_w 2/4 1 0 1\n"},  // $00, $03, $04, $ff
+           address_row{0x00fc, "z_to_w 4/2 1 0 1\n"},  // $fc, $ff; $0100 on
+           address_row{0x00fb, "z_to_w 3/3 1 0 1\n"},  // $fb, $fe, $ff
+           address_row{0x00ff, "z_to_w 5/1 1 0 1\n"},
+           address_row{0x0100, "z_to_w 6/0 1 0 1\n"},
+           address_row{0xffff, "z_to_w 6/0 1 0 1\n"},
+       })
+    EXPECT_EQ(r.expected, read_text(routine, 0, r.address))
+        << (r.address ? std::to_string(*r.address) : "no address");
+}
+
+TEST(CostReader, NamesTheFileTheLineAndTheFault) {
+  const std::string long_line(max_speedcode_line + 1, ' ');
+  for (const row& r : {
+           row{"a_to_b:\n    lda #$01\n    sta L+$001\n    rts\n",
+               "error: f.asm:3: not a line framepoke writes: \"    sta L+$001\""},
+           row{"a_to_b:\n\n    rts\n", "error: f.asm:2: not a line framepoke writes: \"\""},
+           row{"a_to_b:\n    rts\n\n", "error: f.asm:3: not a line framepoke writes: \"\""},
+           row{std::string("\x7f" "ELF\x02\x01\x01\0\tx", 10),
+               "error: f.asm:1: not a line framepoke writes: \"\\x7fELF\\x02\\x01\\x01\\x00\\x09x\""},
+           row{std::string(150, 'x') + "\n",
+               "error: f.asm:1: not a line framepoke writes: \"" + std::string(100, 'x') + "\"..."},
+           row{"a_to_b:\n" + long_line + "\n",
+               "error: f.asm:2: not a line framepoke writes: a line of more than 65536 bytes"},
+           row{"a_to_b:\n" + long_line,
+               "error: f.asm:2: not a line framepoke writes: a line of more than 65536 bytes"},
+           row{"    lda #$01\n", "error: f.asm:1: instruction outside a routine: \"    lda #$01\""},
+           row{"a_to_b:\n    rts\n    rts\n",
+               "error: f.asm:3: instruction outside a routine: \"    rts\""},
+           row{"a_to_b:\n    sta L+$0000\n    rts\n",
+               "error: f.asm:2: store before any load: \"    sta L+$0000\""},
+           row{"a_to_b:\n    inx\n    rts\n", "error: f.asm:2: step before any load: \"    inx\""},
+           row{"a_to_b:\n    lda #$00\n    sta L+$0000\n    rts\nb_to_c:\n    stx L+$0000\n",
+               "error: f.asm:6: store before any load: \"    stx L+$0000\""},
+           row{"a_to_b:\n    ldx #$00\n    sty L+$0000\n    rts\n",
+               "error: f.asm:3: register y in a routine of register x: \"    sty L+$0000\""},
+           row{"a_to_b:\n    ldx #$00\n    stx L+$0000\n    iny\n",
+               "error: f.asm:4: register y in a routine of register x: \"    iny\""},
+           row{"a_to_b:\n    lda #$01\n    sta L+$0000\n",
+               "error: f.asm:1: routine a_to_b has no rts: the file ends at line 3 (cut short?)"},
+           row{"a_to_b:\n", "error: f.asm:1: routine a_to_b has no rts: the file ends at line 1 (cut short?)"},
+           row{"a_to_b:\n    rts\nb_to_c:\n    lda #$01\nc_to_d:\n    rts\n",
+               "error: f.asm:3: routine b_to_c has no rts: the next routine begins at line 5"},
+       }) {
+    EXPECT_EQ(r.expected, read_text(r.input)) << r.input.substr(0, 80);
+    for (std::size_t piece : {1u, 5u, 4096u})
+      EXPECT_EQ(r.expected, read_text(r.input, piece)) << "pieces of " << piece;
+  }
+  // The longest line taken, CR and LF aside, is exactly the limit.
+  const std::string longest = "a_to_b:\n" + std::string(max_speedcode_line - 3, ' ') + "rts\r\n";
+  EXPECT_EQ("a_to_b 0/0 0 0 1\n", read_text(longest));
+  EXPECT_EQ("a_to_b 0/0 0 0 1\n", read_text(longest, 1000));
+}
+
+TEST(CostReader, ReadsAFileAndReportsOneItCannotRead) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "cost_reader_test";
+  std::filesystem::create_directories(dir);
+  // More than one block of the reader, so that lines span two blocks.
+  std::string text = "a_to_b:\n    ldy #$00\n";
+  for (int i = 0; i < 5000; ++i) text += "    sty Frame_Buf2+$1234\n";
+  text += "    iny\n    sty Frame_Buf2+$0000\n    rts\n";
+  write_file(dir / "big.asm", text);
+  const std::vector<routine_cost> routines =
+      read_speedcode_file((dir / "big.asm").string(), std::nullopt);
+  EXPECT_EQ("a_to_b 5001/0 1 1 1\n", describe(routines));
+
+  const std::string missing = (dir / "missing.asm").string();
+  try {
+    read_speedcode_file(missing, std::nullopt);
+    ADD_FAILURE() << "no error for " << missing;
+  } catch (const cost_error& e) {
+    EXPECT_EQ(missing + ": No such file or directory", std::string(e.what()));
+  }
+  std::filesystem::remove_all(dir);
+}

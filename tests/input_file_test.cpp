@@ -1,0 +1,106 @@
+#include "input_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_error.h"
+#include "temp_file.h"
+
+namespace {
+
+// Everything `input` still delivers, read in odd-sized pieces.
+bytes rest_of(input_file& input) {
+  bytes all;
+  std::uint8_t piece[1000];
+  for (std::size_t got; (got = input.read(piece, sizeof piece)) > 0;)
+    all.insert(all.end(), piece, piece + got);
+  return all;
+}
+
+// An operating-system pipe holding `content`, written by a thread of its
+// own so that it may hold more than the pipe's buffer; the writer stops
+// when the reader goes.
+class os_pipe {
+ public:
+  explicit os_pipe(const bytes& content) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return;
+    }
+    read_end_ = fdopen(ends[0], "rb");
+    writer_ = std::thread([fd = ends[1], content] {
+      std::size_t done = 0;
+      while (done < content.size()) {
+        const ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      close(fd);
+    });
+  }
+  ~os_pipe() { writer_.join(); }
+  os_pipe(const os_pipe&) = delete;
+  os_pipe& operator=(const os_pipe&) = delete;
+
+  std::FILE* take() { return read_end_; }
+
+ private:
+  std::FILE* read_end_ = nullptr;
+  std::thread writer_;
+};
+
+bytes counting(std::size_t size) {
+  bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return b;
+}
+
+}  // namespace
+
+TEST(InputFile, SkipGivesTheSameBytesOnAPipeAsOnARegularFile) {
+  // A reader that stops reading leaves the writer with a broken pipe.
+  std::signal(SIGPIPE, SIG_IGN);
+  constexpr std::int32_t block = 65536;
+  const bytes content = counting(3 * block + 17);
+  const std::int32_t size = static_cast<std::int32_t>(content.size());
+  for (std::int32_t skip : {-2147483647 - 1, -5, 0, 1, 2, block - 1, block, block + 3,
+                            2 * block, size - 1, size, size + 1, 2147483647}) {
+    SCOPED_TRACE("skip " + std::to_string(skip));
+    const std::size_t from = std::min<std::size_t>(skip > 0 ? static_cast<std::size_t>(skip) : 0,
+                                                   content.size());
+    const bytes expected(content.begin() + static_cast<std::ptrdiff_t>(from), content.end());
+
+    input_file file(file_holding(content).release(), "file");
+    file.skip_to(skip);
+    EXPECT_EQ(expected, rest_of(file));
+
+    os_pipe feed(content);
+    input_file piped(feed.take(), "pipe");
+    piped.skip_to(skip);
+    EXPECT_EQ(expected, rest_of(piped));
+  }
+}
+
+TEST(InputFile, AReadErrorWhileSkippingNamesTheFile) {
+  // A directory opened as a stream cannot be positioned as a regular file
+  // and fails on its first read, on Linux with EISDIR.
+  std::FILE* directory = std::fopen("/", "rb");
+  if (!directory) GTEST_SKIP() << "this system does not open folders as streams";
+  input_file input(directory, "/");
+  try {
+    input.skip_to(2);
+    FAIL() << "no error";
+  } catch (const run_error& e) {
+    EXPECT_EQ(quoted_message("couldn't read file", "/"), e.what());
+  }
+}

@@ -1,0 +1,60 @@
+// A helper of the Windows tests under Wine, which turns Unix SIGINT into
+// Ctrl-C but can deliver neither Ctrl-Break nor the closing of the console.
+// It writes routines through output_file as framepoke does and calls the
+// console control handler, from a thread of its own as Windows would, with
+// the event given:
+//
+//   framepoke_console_event_probe EVENT WHEN
+//
+// EVENT is the event's number (CTRL_BREAK_EVENT is 1, CTRL_CLOSE_EVENT 2),
+// WHEN is "writing" (part of the second routine is in the file) or
+// "between" (after the first routine). out.asm is written in the working
+// folder. Exits with 0 when the run outlives the event, 1 on an error.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "output_file.h"
+#include "platform.h"
+#include "run_error.h"
+
+namespace {
+
+void deliver(unsigned long event, bool wait_for_record) {
+  std::thread([event] { on_console_event(event); }).detach();
+  // The handler only records the event while a routine is written; the
+  // writer finds it at its next write.
+  if (wait_for_record)
+    for (int i = 0; i < 5000 && !interrupt_received(); ++i) Sleep(1);
+  else
+    Sleep(2000);  // the handler ends the process meanwhile, or leaves it
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 3) return 2;
+  const unsigned long event = std::strtoul(argv[1], nullptr, 10);
+  const std::string when = argv[2];
+  try {
+    output_file output("out.asm", {});
+    output.append([](text_output& out) { out.write("first:\n    rts\n"); });
+    if (when == "between") deliver(event, false);
+    output.append([&](text_output& out) {
+      out.write("second:\n" + std::string(300000, 'x'));
+      out.flush();
+      if (when == "writing") deliver(event, true);
+      out.write(std::string(300000, 'y'));
+      out.write("    rts\n");
+    });
+    output.close();
+  } catch (const run_error& e) {
+    std::fputs(e.what(), stdout);
+    return 1;
+  }
+  return 0;
+}
