@@ -2,8 +2,6 @@
 // folder on what the built framepoke wrote there, its standard output,
 // standard error and exit status compared byte for byte.
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -198,10 +196,14 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
 }
 
 TEST_F(CostEndToEnd, AnUnreadableFileIsNamedWithTheSystemsReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  if (const std::string problem = unprivileged_run_problem(); !problem.empty())
+    SKIP_OR_FAIL_IN_CI(problem);
   framepoke({"a.bin", "b.bin"});
   fs::permissions(dir_ / "out.asm", fs::perms::none);
-  const outcome got = cost({"out.asm"});
+  // Root reads files without read permission; the run is made as nobody.
+  run_options unprivileged;
+  unprivileged.unprivileged = true;
+  const outcome got = cost({"out.asm"}, unprivileged);
   EXPECT_EQ("", got.out);
   EXPECT_EQ("framepoke-cost: out.asm: Permission denied\n", got.err);
   EXPECT_EQ(2, got.status);
