@@ -41,15 +41,6 @@ std::string total_of(const std::string& line) {
 
 const std::string usage_hint = "Try 'framepoke-cost --help' for more information.\n";
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 TEST_F(CostEndToEnd, ReportsTheWorkedExampleWithEveryRegisterIndentAndLabel) {
   struct row {
     std::vector<std::string> options;

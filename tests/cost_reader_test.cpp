@@ -41,15 +41,6 @@ std::string read_text(const std::string& text, std::size_t piece = 0,
   }
 }
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 const std::string worked_x =
     "a_bin_to_b_bin:\n"
     "    ldx #$01\n"

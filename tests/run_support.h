@@ -106,6 +106,10 @@ std::string skip_under_emulator(const std::string& why);
 /// Debian package.
 std::string unprivileged_run_problem();
 
+/// `text` with a carriage return before every line feed, as a Windows text
+/// stream writes it.
+std::string crlf(const std::string& text);
+
 /// The whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

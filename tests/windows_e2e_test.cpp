@@ -42,15 +42,6 @@ std::optional<fs::path> find_wine() {
   return find_in_path("wine64");
 }
 
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 // How Wine names a Unix path for a Windows program: on drive Z:, which is
 // the Unix root.
 std::string z_drive_path(const fs::path& unix_path) {
