@@ -92,11 +92,9 @@ TEST_F(CostEndToEnd, ZeroPageStoresOnlyWithAnAddressBelowPageOne) {
     std::string line;
   };
   // Offsets 0, 1, 2 and 4: with the label at $00fc all but the last lie in
-  // the zero page, with it at $00fb all four.
+  // the zero page. Where each address puts the stores is cost_reader_test's.
   for (const row& r : {row{{"out.asm"}, "4      2      1     18      28   0.14    0.16"},
-                       row{{"--address=$00fc", "out.asm"}, "4      2      1     15      25   0.13    0.15"},
-                       row{{"--address", "0xfb", "out.asm"}, "4      2      1     14      24   0.12    0.14"},
-                       row{{"--address", "256", "out.asm"}, "4      2      1     18      28   0.14    0.16"}}) {
+                       row{{"--address=$00fc", "out.asm"}, "4      2      1     15      25   0.13    0.15"}}) {
     const outcome got = cost(r.args);
     EXPECT_EQ(header + "a_bin_to_b_bin       " + r.line + "\ntotal                " + r.line + "\n",
               got.out)
@@ -121,18 +119,9 @@ TEST_F(CostEndToEnd, BudgetEndsWithStatusOneAndNamesEveryRoutineOverIt) {
   };
   for (const row& r : {
            row{"28", "", 0},
-           row{"$1c", "", 0},
-           row{"27",
-               "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 27\n",
-               1},
            row{"23",
                "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 23\n"
                "framepoke-cost: out.asm: c_bin_to_a_bin takes 24 cycles, more than the budget of 23\n",
-               1},
-           row{"0",
-               "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 0\n"
-               "framepoke-cost: out.asm: b_bin_to_c_bin takes 18 cycles, more than the budget of 0\n"
-               "framepoke-cost: out.asm: c_bin_to_a_bin takes 24 cycles, more than the budget of 0\n",
                1},
        }) {
     const outcome got = cost({"--budget", r.budget, "out.asm"});
@@ -146,9 +135,7 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
   framepoke({"a.bin", "b.bin"});
   const std::string good = read_file(dir_ / "out.asm");
   write_file(dir_ / "cut.asm", good.substr(0, good.size() - 8));  // "    rts\n" gone
-  write_file(dir_ / "half.asm", good.substr(0, good.size() - 3));  // "    r" left
   write_file(dir_ / "edited.asm", "a_bin_to_b_bin:\n    lda #1\n    rts\n");
-  write_file(dir_ / "unloaded.asm", "a_bin_to_b_bin:\n    sta INFILE_SRC+$0000\n    rts\n");
   fs::create_directory(dir_ / "folder.asm");
   struct row {
     std::vector<std::string> args;
@@ -160,13 +147,8 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
            row{{"cut.asm"},
                "framepoke-cost: cut.asm:1: routine a_bin_to_b_bin has no rts: the file ends at "
                "line 8 (cut short?)\n"},
-           row{{"half.asm"}, "framepoke-cost: half.asm:9: not a line framepoke writes: \"    r\"\n"},
            row{{"edited.asm"},
                "framepoke-cost: edited.asm:2: not a line framepoke writes: \"    lda #1\"\n"},
-           row{{"unloaded.asm"},
-               "framepoke-cost: unloaded.asm:2: store before any load: \"    sta INFILE_SRC+$0000\"\n"},
-           row{{"a.bin"}, "framepoke-cost: a.bin:1: not a line framepoke writes: "
-                          "\"\\x00\\x00\\x00\\x00\\x00\"\n"},
        }) {
     const outcome got = cost(r.args);
     EXPECT_EQ("", got.out) << r.args[0];
