@@ -36,6 +36,7 @@ namespace {
 const fs::path windows_exe = FRAMEPOKE_WINDOWS_EXE;
 const fs::path wine_prefix = FRAMEPOKE_WINE_PREFIX;
 const fs::path wine_locales = FRAMEPOKE_WINE_LOCALES;
+const fs::path wine_runtime_dir = FRAMEPOKE_WINE_RUNTIME_DIR;
 
 std::optional<fs::path> find_wine() {
   if (auto wine = find_in_path("wine")) return wine;
@@ -130,6 +131,8 @@ class WindowsProgram : public ::testing::Test {
         {"WINEPREFIX", wine_prefix.string()},
         {"WINEDEBUG", "-all"},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        // Wine's Wayland driver writes to standard error without one.
+        {"XDG_RUNTIME_DIR", wine_runtime_dir.string()},
         {"LC_ALL", lc_all},
     };
     if (lc_all != "C.UTF-8") options.environment.emplace_back("LOCPATH", wine_locales.string());
