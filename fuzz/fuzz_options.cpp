@@ -1,10 +1,15 @@
 // Fuzzes the option scan and the integer reading behind -i and -s. The input
 // is split at zero bytes into an argument vector; the scan must end in
-// settings or in one of its exact messages, and agree with a plain reading
-// of the scanning rules (and with strtoll for the integers, the binary
-// prefix left out).
+// settings or in one of its exact messages. The C library's getopt in POSIX
+// mode is the reference for which letters are options, which argument is
+// each one's value, which are unknown or lack a value, and where the file
+// names start; strtoll is the reference for the integers, the binary
+// prefix left out.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -41,63 +46,84 @@ std::optional<std::int32_t> reference_integer(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-struct reference_scan {
-  run_settings settings;  // the register apart
-  char reg = 'a';
-  int first_file = 1;
-  std::string error;
-  std::string diagnostics;
+// One option and its value as getopt hands them over.
+struct scanned {
+  char letter;
+  std::string value;
+  std::size_t diagnostics_before;  // the length of the diagnostics before it
 };
 
-// The scanning rules, read as plainly as possible.
-reference_scan scan_by_the_rules(const std::vector<std::string>& args) {
-  reference_scan r;
+struct reference_scan {
+  std::vector<scanned> options;  // in argument order, up to a missing value
+  std::string diagnostics;
+  int first_file = 1;
+};
+
+// getopt over `args`, with an option string that makes it stop at the first
+// non-option ('+') and report a missing value as ':' rather than print
+// messages of its own (':').
+reference_scan scan_with_getopt(const std::vector<std::string>& args) {
+  std::vector<std::string> copies = args;  // getopt takes them as char*
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   const int argc = static_cast<int>(args.size());
-  int next = 1;
-  while (next < argc && r.error.empty()) {
-    const std::string& arg = args[static_cast<std::size_t>(next)];
-    if (arg.size() < 2 || arg[0] != '-') break;
-    ++next;
-    if (arg == "--") break;
-    for (std::size_t pos = 1; pos < arg.size(); ++pos) {
-      const char letter = arg[pos];
-      if (std::string("ilosr").find(letter) == std::string::npos) {
-        r.diagnostics += args[0] + ": unknown option -- " + letter + "\n";
-        continue;
-      }
-      std::string value;
-      if (pos + 1 < arg.size()) {
-        value = arg.substr(pos + 1);
-      } else if (next < argc) {
-        value = args[static_cast<std::size_t>(next++)];
-      } else {
-        r.diagnostics += args[0] + ": option requires an argument -- " + letter + "\n";
-        break;
-      }
-      if (letter == 'i') {
-        const auto n = reference_integer(value);
-        if (!n || *n < 0) r.error = "-i needs an integer value for string intendation";
-        else r.settings.indent = *n;
-      } else if (letter == 's') {
-        const auto n = reference_integer(value);
-        if (!n) r.error = "-s needs an integer value for file offset";
-        else r.settings.skip = *n;
-      } else if (letter == 'l') {
-        if (value.size() >= 128) r.error = "-l label parameter too long";
-        else r.settings.label = value;
-      } else if (letter == 'o') {
-        if (value.size() >= 128) r.error = "-o outfile parameter too long";
-        else r.settings.outfile = value;
-      } else {
-        if (value != "a" && value != "x" && value != "y")
-          r.error = "valid values for -r are: a, x, y";
-        else r.reg = value[0];
-      }
-      break;
+#if defined(__GLIBC__)
+  optind = 0;  // glibc starts afresh, its state of the last scan dropped
+#else
+  optind = 1;
+#endif
+  opterr = 0;
+  reference_scan r;
+  for (int c; (c = getopt(argc, argv.data(), "+:i:l:o:s:r:")) != -1;) {
+    const char letter = static_cast<char>(optopt);
+    if (c == '?') {
+      r.diagnostics += args[0] + ": unknown option -- " + letter + "\n";
+    } else if (c == ':') {
+      r.diagnostics += args[0] + ": option requires an argument -- " + letter + "\n";
+    } else {
+      r.options.push_back({static_cast<char>(c), optarg, r.diagnostics.size()});
     }
   }
-  r.first_file = next;
+  r.first_file = optind;
   return r;
+}
+
+// What the option's value means: the message of the first one refused,
+// empty when all are taken.
+std::string first_refusal(const std::vector<scanned>& options, std::size_t& taken) {
+  for (taken = 0; taken < options.size(); ++taken) {
+    const scanned& o = options[taken];
+    switch (o.letter) {
+      case 'i': {
+        const auto n = reference_integer(o.value);
+        if (!n || *n < 0) return "-i needs an integer value for string intendation";
+        break;
+      }
+      case 's':
+        if (!reference_integer(o.value)) return "-s needs an integer value for file offset";
+        break;
+      case 'l':
+        if (o.value.size() > 127) return "-l label parameter too long";
+        break;
+      case 'o':
+        if (o.value.size() > 127) return "-o outfile parameter too long";
+        break;
+      default:
+        if (o.value != "a" && o.value != "x" && o.value != "y")
+          return "valid values for -r are: a, x, y";
+    }
+  }
+  return {};
+}
+
+// The last value taken for `letter`, if any.
+std::optional<std::string> last_value(const std::vector<scanned>& options, std::size_t taken,
+                                      char letter) {
+  std::optional<std::string> value;
+  for (std::size_t i = 0; i < taken; ++i)
+    if (options[i].letter == letter) value = options[i].value;
+  return value;
 }
 
 }  // namespace
@@ -133,18 +159,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     error = e.what();
   }
 
-  const reference_scan expected = scan_by_the_rules(args);
-  if (error != expected.error) fail("message differs");
-  if (error.empty() && first_file != expected.first_file) fail("first file differs");
-  if (diagnostics.str() != expected.diagnostics) fail("diagnostics differ");
-  if (settings.indent != expected.settings.indent || settings.skip != expected.settings.skip ||
-      settings.label != expected.settings.label || settings.outfile != expected.settings.outfile ||
-      settings.reg.letter != expected.reg)
-    fail("settings differ");
-  if (error.empty() && (settings.indent < 0 || settings.label.size() > 127 ||
-                             settings.outfile.size() > 127 ||
-                             std::string("axy").find(settings.reg.letter) == std::string::npos))
-    fail("accepted settings out of their limits");
+  const reference_scan expected = scan_with_getopt(args);
+  std::size_t taken = 0;
+  if (error != first_refusal(expected.options, taken)) fail("message differs");
+  if (error.empty()) {
+    if (first_file != expected.first_file) fail("first file differs from getopt's optind");
+    if (diagnostics.str() != expected.diagnostics) fail("diagnostics differ from getopt's");
+  } else if (diagnostics.str() !=
+             expected.diagnostics.substr(0, expected.options[taken].diagnostics_before)) {
+    // A refused value ends the scan: the diagnostics up to it are getopt's.
+    fail("diagnostics before the refused value differ from getopt's");
+  }
+
+  // Each setting is the last value getopt handed over for its letter, up to
+  // the refused one, or the default.
+  const run_settings defaults;
+  auto number = [&](char letter, std::int32_t fallback) {
+    const auto value = last_value(expected.options, taken, letter);
+    return value ? *reference_integer(*value) : fallback;
+  };
+  if (settings.indent != number('i', defaults.indent)) fail("-i value differs");
+  if (settings.skip != number('s', defaults.skip)) fail("-s value differs");
+  if (settings.label != last_value(expected.options, taken, 'l').value_or(defaults.label))
+    fail("-l value differs");
+  if (settings.outfile != last_value(expected.options, taken, 'o').value_or(defaults.outfile))
+    fail("-o value differs");
+  if (std::string(1, settings.reg.letter) !=
+      last_value(expected.options, taken, 'r').value_or(std::string(1, defaults.reg.letter)))
+    fail("-r value differs");
   if (first_file < 1 || first_file > static_cast<int>(args.size()))
     fail("first file outside the argument vector");
   return 0;

@@ -2,8 +2,6 @@
 // folder on what the built framepoke wrote there, its standard output,
 // standard error and exit status compared byte for byte.
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,15 +40,6 @@ std::string total_of(const std::string& line) {
 }
 
 const std::string usage_hint = "Try 'framepoke-cost --help' for more information.\n";
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 TEST_F(CostEndToEnd, ReportsTheWorkedExampleWithEveryRegisterIndentAndLabel) {
   struct row {
@@ -103,11 +92,9 @@ TEST_F(CostEndToEnd, ZeroPageStoresOnlyWithAnAddressBelowPageOne) {
     std::string line;
   };
   // Offsets 0, 1, 2 and 4: with the label at $00fc all but the last lie in
-  // the zero page, with it at $00fb all four.
+  // the zero page. Where each address puts the stores is cost_reader_test's.
   for (const row& r : {row{{"out.asm"}, "4      2      1     18      28   0.14    0.16"},
-                       row{{"--address=$00fc", "out.asm"}, "4      2      1     15      25   0.13    0.15"},
-                       row{{"--address", "0xfb", "out.asm"}, "4      2      1     14      24   0.12    0.14"},
-                       row{{"--address", "256", "out.asm"}, "4      2      1     18      28   0.14    0.16"}}) {
+                       row{{"--address=$00fc", "out.asm"}, "4      2      1     15      25   0.13    0.15"}}) {
     const outcome got = cost(r.args);
     EXPECT_EQ(header + "a_bin_to_b_bin       " + r.line + "\ntotal                " + r.line + "\n",
               got.out)
@@ -132,18 +119,9 @@ TEST_F(CostEndToEnd, BudgetEndsWithStatusOneAndNamesEveryRoutineOverIt) {
   };
   for (const row& r : {
            row{"28", "", 0},
-           row{"$1c", "", 0},
-           row{"27",
-               "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 27\n",
-               1},
            row{"23",
                "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 23\n"
                "framepoke-cost: out.asm: c_bin_to_a_bin takes 24 cycles, more than the budget of 23\n",
-               1},
-           row{"0",
-               "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 0\n"
-               "framepoke-cost: out.asm: b_bin_to_c_bin takes 18 cycles, more than the budget of 0\n"
-               "framepoke-cost: out.asm: c_bin_to_a_bin takes 24 cycles, more than the budget of 0\n",
                1},
        }) {
     const outcome got = cost({"--budget", r.budget, "out.asm"});
@@ -157,9 +135,7 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
   framepoke({"a.bin", "b.bin"});
   const std::string good = read_file(dir_ / "out.asm");
   write_file(dir_ / "cut.asm", good.substr(0, good.size() - 8));  // "    rts\n" gone
-  write_file(dir_ / "half.asm", good.substr(0, good.size() - 3));  // "    r" left
   write_file(dir_ / "edited.asm", "a_bin_to_b_bin:\n    lda #1\n    rts\n");
-  write_file(dir_ / "unloaded.asm", "a_bin_to_b_bin:\n    sta INFILE_SRC+$0000\n    rts\n");
   fs::create_directory(dir_ / "folder.asm");
   struct row {
     std::vector<std::string> args;
@@ -171,13 +147,8 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
            row{{"cut.asm"},
                "framepoke-cost: cut.asm:1: routine a_bin_to_b_bin has no rts: the file ends at "
                "line 8 (cut short?)\n"},
-           row{{"half.asm"}, "framepoke-cost: half.asm:9: not a line framepoke writes: \"    r\"\n"},
            row{{"edited.asm"},
                "framepoke-cost: edited.asm:2: not a line framepoke writes: \"    lda #1\"\n"},
-           row{{"unloaded.asm"},
-               "framepoke-cost: unloaded.asm:2: store before any load: \"    sta INFILE_SRC+$0000\"\n"},
-           row{{"a.bin"}, "framepoke-cost: a.bin:1: not a line framepoke writes: "
-                          "\"\\x00\\x00\\x00\\x00\\x00\"\n"},
        }) {
     const outcome got = cost(r.args);
     EXPECT_EQ("", got.out) << r.args[0];
@@ -198,10 +169,14 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
 }
 
 TEST_F(CostEndToEnd, AnUnreadableFileIsNamedWithTheSystemsReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  if (const std::string problem = unprivileged_run_problem(); !problem.empty())
+    SKIP_OR_FAIL_IN_CI(problem);
   framepoke({"a.bin", "b.bin"});
   fs::permissions(dir_ / "out.asm", fs::perms::none);
-  const outcome got = cost({"out.asm"});
+  // Root reads files without read permission; the run is made as nobody.
+  run_options unprivileged;
+  unprivileged.unprivileged = true;
+  const outcome got = cost({"out.asm"}, unprivileged);
   EXPECT_EQ("", got.out);
   EXPECT_EQ("framepoke-cost: out.asm: Permission denied\n", got.err);
   EXPECT_EQ(2, got.status);

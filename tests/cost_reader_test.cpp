@@ -41,15 +41,6 @@ std::string read_text(const std::string& text, std::size_t piece = 0,
   }
 }
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 const std::string worked_x =
     "a_bin_to_b_bin:\n"
     "    ldx #$01\n"
@@ -119,6 +110,11 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
            row{"a_to_b:\n    lda #$01\n    sta L+$001\n    rts\n",
                "error: f.asm:3: not a line framepoke writes: \"    sta L+$001\""},
            row{"a_to_b:\n\n    rts\n", "error: f.asm:2: not a line framepoke writes: \"\""},
+           // a routine cut inside its rts, and a file of zero bytes
+           row{"a_to_b:\n    lda #$01\n    sta L+$0000\n    r",
+               "error: f.asm:4: not a line framepoke writes: \"    r\""},
+           row{std::string(5, '\0'),
+               "error: f.asm:1: not a line framepoke writes: \"\\x00\\x00\\x00\\x00\\x00\""},
            row{"a_to_b:\n    rts\n\n", "error: f.asm:3: not a line framepoke writes: \"\""},
            row{std::string("\x7f" "ELF\x02\x01\x01\0\tx", 10),
                "error: f.asm:1: not a line framepoke writes: \"\\x7fELF\\x02\\x01\\x01\\x00\\x09x\""},

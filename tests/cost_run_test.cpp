@@ -73,6 +73,9 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
            row{{"--budget=11", good}, good_table,
                "framepoke-cost: " + good + ": a_to_b takes 12 cycles, more than the budget of 11\n"
                "framepoke-cost: " + good + ": b_to_a takes 16 cycles, more than the budget of 11\n", 1},
+           row{{"--budget", "0", good}, good_table,
+               "framepoke-cost: " + good + ": a_to_b takes 12 cycles, more than the budget of 0\n"
+               "framepoke-cost: " + good + ": b_to_a takes 16 cycles, more than the budget of 0\n", 1},
            row{{bad}, "", bad_message, 2},
            // A bad file is left out; the good one is still reported.
            row{{bad, good}, good_table, bad_message, 2},

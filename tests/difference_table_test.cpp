@@ -80,10 +80,13 @@ TEST(DifferenceTable, SmallPairs) {
   } rows[] = {
       {"example", {0x00, 0x11, 0x22, 0x33, 0x44}, {0x00, 0x12, 0x22, 0x12, 0x45}, 0,
        {{0x12, {1, 3}}, {0x45, {4}}}},
+      {"worked example", {0, 0, 0, 0, 0}, {1, 2, 2, 0, 5}, 0, {{1, {0}}, {2, {1, 2}}, {5, {4}}}},
       {"identical", {1, 2, 3, 4}, {1, 2, 3, 4}, 0, {}},
       {"empty source", {}, {9, 9, 9}, 0, {}},
       {"both empty", {}, {}, 0, {}},
       {"longer destination", {1, 2}, {1, 3, 4, 5, 6}, 0, {{3, {1}}}},
+      {"longer destination, compared as far as the source", {0, 0, 0, 0, 0},
+       {1, 2, 2, 0, 5, 9, 9, 9}, 0, {{1, {0}}, {2, {1, 2}}, {5, {4}}}},
       {"all differ", {0, 0, 0}, {0xff, 0, 0xff}, 0, {{0xff, {0, 2}}}},
       {"skip counts offsets from the first kept byte", {0, 0, 0, 0, 0}, {7, 7, 7, 0, 7}, 2,
        {{7, {0, 2}}}},
@@ -144,6 +147,14 @@ TEST(DifferenceTable, OffsetsPastFourHexDigitsKeepAllDigits) {
   destination[69999] = 2;
   EXPECT_EQ((table_contents{{1, {0xfffe, 0xffff, 0x10000}}, {2, {69999}}}),
             compare(source, destination).contents);
+
+  // Ending just past 64 KiB.
+  const bytes zeros(0x10002, 0);
+  bytes changed = zeros;
+  changed[0xffff] = 7;
+  changed[0x10000] = 7;
+  changed[0x10001] = 8;
+  EXPECT_EQ((table_contents{{7, {0xffff, 0x10000}}, {8, {0x10001}}}), compare(zeros, changed).contents);
 }
 
 TEST(DifferenceTable, BlockBoundariesMatchAByteByByteComparison) {

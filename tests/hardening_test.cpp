@@ -1,8 +1,11 @@
-// Fault and hostile-input tests: run the built framepoke against outputs it
-// cannot write, inputs it cannot open or position, exhausted memory, huge
-// argument lists and option values at their limits. Every case must end with
-// the specified output and status (a clear message and status 1 for the
-// faults), never with a crash, a hang, another status or a partial routine.
+// Fault and hostile-input tests of the built framepoke: inputs that are
+// named pipes, exhausted memory, huge argument lists, paths that are not
+// text or are very long. Every case must end with the specified output and
+// status (a clear message and status 1 for the faults), never with a crash,
+// a hang, another status or a partial routine. Outputs that cannot be made
+// or written, inputs that cannot be opened and option values at their
+// limits are tested where they are found: output_file_test,
+// input_file_test, options_test and framepoke_test.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,95 +27,15 @@
 
 #include <gtest/gtest.h>
 
-#include "help_text.h"
 #include "run_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string banner() {
-  std::ostringstream s;
-  print_info(s);
-  return s.str();
-}
-
-class Hardening : public tool_test {
- protected:
-  void SetUp() override {
-    tool_test::SetUp();
-    write_file(dir_ / "plain.txt", "not a folder\n");
-  }
-};
-
-// ------------------------------------------------------------- outputs
-
-TEST_F(Hardening, OutputThatCannotBeCreatedEvenByRoot) {
-  // Permission bits do not stop root, so the folders used here refuse the
-  // file whoever asks: procfs creates no files, a regular file has no
-  // entries, a folder is no file. A mode 0555 folder is added when the
-  // tests do not run as root.
-  fs::create_directory(dir_ / "sub");
-  std::vector<std::string> outfiles = {"/proc/framepoke-hardening.asm", "plain.txt/out.asm",
-                                       "sub", ".", "sub/", ""};
-  if (geteuid() != 0) {
-    fs::create_directory(dir_ / "ro");
-    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    outfiles.push_back("ro/out.asm");
-  }
-  for (const std::string& outfile : outfiles) {
-    SCOPED_TRACE("-o '" + outfile + "'");
-    outcome r = run({"-o", outfile, "a.bin", "b.bin"});
-    EXPECT_EQ(banner() + quoted("couldn't create file", outfile), r.out);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ(1, r.status);
-  }
-  EXPECT_FALSE(exists("out.asm"));
-  EXPECT_EQ("not a folder\n", output("plain.txt"));
-}
-
-TEST_F(Hardening, FullDeviceFailsOnTheFirstBlockOfABigRoutine) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  // Over a megabyte of routine, so the failing write is one of many.
-  write_file(dir_ / "zeros", std::string(60000, '\0'));
-  write_file(dir_ / "ones", std::string(60000, '\1'));
-  outcome r = run({"-o", "/dev/full", "zeros", "ones", "a.bin"});
-  pair_view p{"zeros", "ones", "zeros_to_ones:"};
-  p.outfile = "/dev/full";
-  EXPECT_EQ(banner() + pair_console(p) + quoted("couldn't write file", "/dev/full"), r.out);
-  EXPECT_EQ(1, r.status);
-}
+class Hardening : public tool_test {};
 
 // -------------------------------------------------------------- inputs
-
-TEST_F(Hardening, InputsThatCannotBeOpened) {
-  fs::create_symlink("nowhere.bin", dir_ / "dangling");
-  fs::create_symlink("loop", dir_ / "loop");
-  std::vector<std::string> names = {"dangling", "loop", "plain.txt/a.bin"};
-  if (geteuid() != 0) {
-    write_file(dir_ / "locked.bin", "xyz");
-    fs::permissions(dir_ / "locked.bin", fs::perms::none);
-    names.push_back("locked.bin");
-  }
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
-    const std::string base = fs::path(name).filename().string();
-    write_file(dir_ / "out.asm", "old\n");
-    outcome r = run({name, "a.bin"});
-    pair_view as_source{base, "a.bin"};
-    EXPECT_EQ(banner() + summary(as_source) + quoted("couldn't read file", name), r.out);
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ("", output());
-
-    r = run({"a.bin", "b.bin", name});
-    pair_view first, as_destination{"b.bin", base};
-    EXPECT_EQ(banner() + pair_console(first) + summary(as_destination) +
-                  quoted("couldn't read file", name),
-              r.out);
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(example_a, output());
-  }
-}
 
 // Writes `bytes` into the named pipe `path` once a reader has opened it;
 // gives up after 60 seconds so that a run that never opens the pipe cannot
@@ -189,7 +112,7 @@ TEST_F(Hardening, NamedPipesGiveWhatRegularFilesGive) {
   writer.join();
   pair_view p{"src", "prg", "src_to_prg:"};
   p.skip = 2;
-  EXPECT_EQ(banner() + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ(expected_banner + pair_console(p) + "done!\n", r.out);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("src_to_prg:\n    lda #$00\n    sta INFILE_SRC+$0001\n    rts\n", output());
 }
@@ -206,10 +129,7 @@ TEST_F(Hardening, ExhaustedMemoryEndsWithItsMessage) {
           "than the test's 32 MiB for itself (its 128 MiB code buffer)");
       !why.empty())
     GTEST_SKIP() << why;
-  if (!tool_exists("prlimit")) {
-    if (in_ci()) FAIL() << "needs prlimit (Debian package util-linux)";
-    GTEST_SKIP() << "needs prlimit (Debian package util-linux)";
-  }
+  if (!tool_exists("prlimit")) SKIP_OR_FAIL_IN_CI("needs prlimit (Debian package util-linux)");
   // Every one of 32 Mi positions differs: a table of about 64 MiB under a
   // limit of 32 MiB for the whole process, which runs small pairs in 8.
   {
@@ -225,7 +145,7 @@ TEST_F(Hardening, ExhaustedMemoryEndsWithItsMessage) {
   limited.prefix = {"prlimit", "--as=" + std::to_string(32 << 20)};
   outcome r = run({"a.bin", "b.bin", "zeros", "busy"}, limited);
   pair_view ab, bz{"b.bin", "zeros", "b_bin_to_zeros:"}, zb{"zeros", "busy", "zeros_to_busy:"};
-  EXPECT_EQ(banner() + pair_console(ab) + pair_console(bz) + pair_console(zb) +
+  EXPECT_EQ(expected_banner + pair_console(ab) + pair_console(bz) + pair_console(zb) +
                 "\nError: out of memory.\n",
             r.out);
   EXPECT_EQ("", r.err);
@@ -240,7 +160,7 @@ TEST_F(Hardening, ExhaustedMemoryEndsWithItsMessage) {
   // where that cannot be had the run ends the same way, before any pair.
   limited.prefix = {"prlimit", "--as=" + std::to_string(1 << 30)};
   r = run({"-i", "2147483647", "a.bin", "b.bin"}, limited);
-  EXPECT_EQ(banner() + "\nError: out of memory.\n", r.out);
+  EXPECT_EQ(expected_banner + "\nError: out of memory.\n", r.out);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("", output());
 }
@@ -283,69 +203,6 @@ TEST_F(Hardening, TenThousandFilesKeepMemoryAndDescriptorsFlat) {
 #endif
 }
 
-// ------------------------------------------------------- option values
-
-TEST_F(Hardening, OptionValuesAtTheirLimits) {
-  const std::string i_msg = "\nError: -i needs an integer value for string intendation\n";
-  const std::string s_msg = "\nError: -s needs an integer value for file offset\n";
-  const std::string r_msg = "\nError: valid values for -r are: a, x, y\n";
-  const std::string empty_routine = "a_bin_to_b_bin:\n    rts\n";
-  auto with_indent = [](const std::string& indent, const std::string& label) {
-    std::string text = "a_bin_to_b_bin:\n";
-    for (const char* line : {"lda #$01\n", "sta L+$0000\n", "lda #$02\n", "sta L+$0001\n",
-                             "sta L+$0002\n", "lda #$05\n", "sta L+$0004\n", "rts\n"}) {
-      std::string l = line;
-      if (l.find("L+") != std::string::npos) l.replace(l.find("L+"), 1, label);
-      text += indent + l;
-    }
-    return text;
-  };
-  const std::string label127(127, 'L');
-  const std::string out127(127, 'o');
-  struct row {
-    std::vector<std::string> options;
-    int status;
-    std::string message;  // for status 1
-    std::string outfile;  // for status 0
-    std::string routine;  // for status 0
-  };
-  const std::vector<row> rows = {
-      {{"-l", label127}, 0, "", "out.asm", with_indent("    ", label127)},
-      {{"-o", out127}, 0, "", out127, example_a},
-      {{"-s", "2147483647"}, 0, "", "out.asm", empty_routine},
-      {{"-s", "0x7fffffff"}, 0, "", "out.asm", empty_routine},
-      {{"-s", "-2147483648"}, 0, "", "out.asm", example_a},
-      {{"-s", "2147483648"}, 1, s_msg, "", ""},
-      {{"-s", ""}, 1, s_msg, "", ""},
-      {{"-s", "-"}, 1, s_msg, "", ""},
-      {{"-i", "-2147483648"}, 1, i_msg, "", ""},
-      {{"-i", "-0"}, 0, "", "out.asm", with_indent("", "INFILE_SRC")},
-      {{"-i", " \t+0x10"}, 0, "", "out.asm", with_indent(std::string(16, ' '), "INFILE_SRC")},
-      // Lines longer than the writer's fast path.
-      {{"-i", "5000"}, 0, "", "out.asm", with_indent(std::string(5000, ' '), "INFILE_SRC")},
-      {{"-l", ""}, 0, "", "out.asm", with_indent("    ", "")},
-      {{"-l", "-o"}, 0, "", "out.asm", with_indent("    ", "-o")},
-      {{"-o", "-r"}, 0, "", "-r", example_a},
-      {{"-r", "-a"}, 1, r_msg, "", ""},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.options[0] + " '" + r.options[1].substr(0, 20) + "'");
-    std::vector<std::string> args = r.options;
-    args.insert(args.end(), {"a.bin", "b.bin"});
-    outcome result = run(args);
-    EXPECT_EQ("", result.err);
-    EXPECT_EQ(r.status, result.status);
-    if (r.status == 1) {
-      EXPECT_EQ(banner() + r.message, result.out);
-      EXPECT_FALSE(exists("out.asm"));
-    } else {
-      EXPECT_EQ(r.routine, output(r.outfile));
-      EXPECT_TRUE(result.out.ends_with("done!\n"));
-      fs::remove(dir_ / r.outfile);
-    }
-  }
-}
-
 // ----------------------------------------------------------- odd paths
 
 TEST_F(Hardening, PathsThatAreNotUtf8) {
@@ -360,12 +217,12 @@ TEST_F(Hardening, PathsThatAreNotUtf8) {
     outcome r = run({first, "sub/../" + second}, in_locale);
     pair_view p{first, second, "\xff\xfe_bin_to_caf\xe9_bin:"};
     // "sub" does not exist, so the second name cannot be opened.
-    EXPECT_EQ(banner() + summary(p) + quoted("couldn't read file", "sub/../" + second),
+    EXPECT_EQ(expected_banner + summary(p) + quoted("couldn't read file", "sub/../" + second),
               r.out);
     EXPECT_EQ(1, r.status);
 
     r = run({first, second}, in_locale);
-    EXPECT_EQ(banner() + pair_console(p) + "done!\n", r.out);
+    EXPECT_EQ(expected_banner + pair_console(p) + "done!\n", r.out);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("\xff\xfe_bin_to_caf\xe9_bin:" + example_a.substr(example_a.find('\n')), output());
   }
@@ -385,7 +242,7 @@ TEST_F(Hardening, VeryLongPaths) {
   fs::copy_file(dir_ / "b.bin", deep / long_name);
   outcome r = run({"a.bin", relative + long_name});
   pair_view p{"a.bin", long_name, "a_bin_to_" + long_name + ":"};
-  EXPECT_EQ(banner() + pair_console(p) + "done!\n", r.out);
+  EXPECT_EQ(expected_banner + pair_console(p) + "done!\n", r.out);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ("a_bin_to_" + long_name + ":" + example_a.substr(example_a.find('\n')), output());
 
@@ -395,36 +252,8 @@ TEST_F(Hardening, VeryLongPaths) {
   too_long += long_name;
   r = run({"a.bin", too_long});
   p.label_line.clear();
-  EXPECT_EQ(banner() + summary(p) + quoted("couldn't read file", too_long), r.out);
+  EXPECT_EQ(expected_banner + summary(p) + quoted("couldn't read file", too_long), r.out);
   EXPECT_EQ(1, r.status);
-}
-
-TEST_F(Hardening, OutputNamingAnInputThroughALinkOrByDefault) {
-  fs::create_symlink("a.bin", dir_ / "alias.bin");
-  struct row {
-    std::vector<std::string> args;
-    std::string outfile;
-  };
-  const std::vector<row> rows = {
-      {{"-o", "alias.bin", "a.bin", "b.bin"}, "alias.bin"},
-      {{"-o", "a.bin", "b.bin", "alias.bin"}, "a.bin"},
-      {{"-o", "b.bin", "a.bin", "b.bin/"}, "b.bin"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.outfile);
-    outcome result = run(r.args);
-    EXPECT_EQ(banner() + "\nError: output file \"" + r.outfile + "\" is also an input file.\n",
-              result.out);
-    EXPECT_EQ(1, result.status);
-    EXPECT_EQ(std::string(5, '\0'), output("a.bin"));
-  }
-  // "framepoke *" run twice in a folder: the default output is one of the
-  // files the second time.
-  write_file(dir_ / "out.asm", "previous run\n");
-  outcome result = run({"a.bin", "b.bin", "out.asm"});
-  EXPECT_EQ(banner() + "\nError: output file \"out.asm\" is also an input file.\n", result.out);
-  EXPECT_EQ(1, result.status);
-  EXPECT_EQ("previous run\n", output());
 }
 
 }  // namespace

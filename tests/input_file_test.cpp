@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,4 +104,39 @@ TEST(InputFile, AReadErrorWhileSkippingNamesTheFile) {
   } catch (const run_error& e) {
     EXPECT_EQ(quoted_message("couldn't read file", "/"), e.what());
   }
+}
+
+TEST(InputFile, ANameThatCannotBeOpenedIsNamed) {
+  // Permission bits do not stop root; the file without them is added when
+  // the tests do not run as root.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("framepoke-input-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "frames");
+  std::FILE* plain = std::fopen((dir / "plain.txt").c_str(), "w");
+  ASSERT_NE(nullptr, plain);
+  std::fclose(plain);
+  std::filesystem::create_symlink("nowhere.bin", dir / "dangling");
+  std::filesystem::create_symlink("loop", dir / "loop");
+  std::vector<std::string> names = {"missing.bin", "dangling", "loop", "plain.txt/a.bin", "frames"};
+  if (geteuid() != 0) {
+    std::FILE* locked = std::fopen((dir / "locked.bin").c_str(), "w");
+    ASSERT_NE(nullptr, locked);
+    std::fclose(locked);
+    std::filesystem::permissions(dir / "locked.bin", std::filesystem::perms::none);
+    names.push_back("locked.bin");
+  }
+  std::vector<std::string> paths = {"/"};
+  for (const std::string& name : names) paths.push_back((dir / name).string());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    std::string message;
+    try {
+      input_file::open(path);
+    } catch (const run_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(quoted_message("couldn't read file", path), message);
+  }
+  std::filesystem::remove_all(dir);
 }

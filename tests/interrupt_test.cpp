@@ -30,30 +30,6 @@ namespace {
 
 const std::vector<std::string> args = {"a.bin", "b.bin", "zeros", "counting", "zeros", "counting"};
 
-// Starts the run in `folder` with its console on /dev/null.
-pid_t start(const fs::path& folder, const std::vector<std::string>& arguments = args) {
-  std::vector<std::string> words = program_command(arguments);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0) _exit(126);
-    for (int fd : {0, 1, 2}) dup2(null, fd);
-    // The test's own dispositions must not leak into the run.
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
-    alarm(120);
-    if (emulator().empty())
-      execv(FRAMEPOKE_BINARY, argv.data());
-    else
-      execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 int wait_for(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
@@ -75,18 +51,17 @@ TEST(Interrupt, EndsTheRunAtOnceWhileItWaitsForInput) {
                    (silent_writer ? ", writer that never writes" : ", no writer"));
       fs::remove(dir / "out.asm");
       const int writer = silent_writer ? open((dir / "fifo").c_str(), O_RDWR) : -1;
-      const pid_t pid = start(dir, {"a.bin", "b.bin", "fifo"});
+      const started_run run = start_in(dir, {"a.bin", "b.bin", "fifo"});
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (read_file(dir / "out.asm") != example_a && std::chrono::steady_clock::now() < deadline)
         usleep(2000);
       usleep(50000);  // well into the wait
       const auto sent = std::chrono::steady_clock::now();
-      kill(pid, signal_number);
-      const int status = wait_for(pid);
+      kill(run.pid, signal_number);
+      const outcome ended = finish(run);
       const auto took = std::chrono::steady_clock::now() - sent;
       if (writer >= 0) close(writer);
-      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-      EXPECT_EQ(signal_number, WTERMSIG(status));
+      EXPECT_EQ(signal_number, ended.signal) << "status " << ended.status;
       EXPECT_LT(took, std::chrono::seconds(5));
       EXPECT_EQ(example_a, read_file(dir / "out.asm"));
     }
@@ -172,7 +147,7 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
     whole_run = std::chrono::hours(1);
     for (int i = 0; i < 2; ++i) {
       const auto began = std::chrono::steady_clock::now();
-      ASSERT_EQ(0, wait_for(start(dir)));
+      ASSERT_EQ(0, run_in(dir, args).status);
       whole_run = std::min(whole_run, std::chrono::steady_clock::now() - began);
     }
     complete = read_file(dir / "out.asm");
@@ -200,14 +175,14 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
         whole_run * std::uniform_real_distribution<>(0.0, 0.7)(random));
     SCOPED_TRACE("run " + std::to_string(i) + ": signal " + std::to_string(signal_number) +
                  " after " + std::to_string(delay.count() / 1000000) + " ms");
-    const pid_t pid = start(dir);
+    const started_run run = start_in(dir, args);
     timespec pause{static_cast<time_t>(delay.count() / 1000000000),
                    static_cast<long>(delay.count() % 1000000000)};
     nanosleep(&pause, nullptr);
     std::error_code ec;
     const std::uintmax_t size_before = fs::file_size(dir / "out.asm", ec);
-    kill(pid, signal_number);
-    const int status = wait_for(pid);
+    kill(run.pid, signal_number);
+    const outcome ended = finish(run);
     const std::string left = read_file(dir / "out.asm");
 
     // A routine followed by more text was complete before the signal came
@@ -223,13 +198,12 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
     EXPECT_TRUE(left.empty() ||
                 (left.size() >= end.size() && left.compare(left.size() - end.size(), end.size(), end) == 0))
         << "ends inside a routine, after " << left.size() << " bytes";
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (ended.signal == 0 && ended.status == 0) {
       // Done before the signal came: a machine faster than the first run.
       EXPECT_EQ(complete.size(), left.size());
       continue;
     }
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(signal_number, WTERMSIG(status));
+    ASSERT_EQ(signal_number, ended.signal) << "status " << ended.status;
     ++interrupted;
   }
   // Runs that finished first prove nothing; on a loaded machine a few do.

@@ -15,10 +15,7 @@
 #include <optional>
 #include <string>
 
-inline bool under_ci() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
+#include "ci.h"
 
 /// Sets an environment variable (unsets it for a null `value`) for as long
 /// as it lives.

@@ -59,25 +59,107 @@ TEST_F(OutputFile, CreatesOrEmptiesTheFile) {
   put("old.asm", "old routines\n");
   { output_file emptied(at("old.asm"), {}); }
   EXPECT_EQ("", contents("old.asm"));
+  const std::string longest(127, 'o');
+  { output_file named(at(longest), {}); }
+  EXPECT_TRUE(fs::exists(dir_ / longest));
+}
+
+TEST_F(OutputFile, AFileThatCannotBeCreatedIsNamed) {
+  // Permission bits do not stop root, so most of these refuse the file
+  // whoever asks: procfs creates no files, a regular file has no entries, a
+  // folder is no file. A mode 0555 folder is added when the tests do not
+  // run as root.
+  put("plain.txt", "not a folder\n");
+  fs::create_directory(dir_ / "sub");
+  std::vector<std::string> paths = {at("nowhere/out.asm"), "/proc/framepoke-output-test.asm",
+                                    at("plain.txt/out.asm"), at("sub"), at("."), at("sub/"), ""};
+  if (geteuid() != 0) {
+    fs::create_directory(dir_ / "ro");
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    paths.push_back(at("ro/out.asm"));
+  }
+  for (const std::string& path : paths) {
+    SCOPED_TRACE("'" + path + "'");
+    std::string message;
+    try {
+      output_file output(path, {});
+    } catch (const run_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(quoted_message("couldn't create file", path), message);
+  }
+  EXPECT_EQ("not a folder\n", contents("plain.txt"));
+  std::error_code ec;
+  fs::permissions(dir_ / "ro", fs::perms::owner_all, fs::perm_options::add, ec);
 }
 
 TEST_F(OutputFile, AnOutputThatIsAnInputIsRefusedAndLeftAsItWas) {
   put("a", "frame a");
   put("b", "frame b");
+  put("old.asm", "previous run\n");
   fs::create_directories(dir_ / "d");
-  // Named as an input that exists: refused before it is emptied.
-  EXPECT_EQ("output file \"" + at("a") + "\" is also an input file.", refusal(at("a")));
-  EXPECT_EQ("frame a", contents("a"));
-  EXPECT_EQ("output file \"" + (dir_ / "d/../b").string() + "\" is also an input file.",
-            refusal((dir_ / "d/../b").string()));
-  EXPECT_EQ("frame b", contents("b"));
-  // Named as an input that does not exist yet: the file made for it is
-  // removed again.
-  fs::remove(dir_ / "b");
-  EXPECT_EQ("output file \"" + (dir_ / "d//..//b").string() + "\" is also an input file.",
-            refusal((dir_ / "d//..//b").string()));
-  EXPECT_FALSE(fs::exists(dir_ / "b"));
+  fs::create_directories(dir_ / "sub");
+  fs::create_hard_link(dir_ / "b", dir_ / "sub" / "link");
+  fs::create_symlink("a", dir_ / "alias");
+  const struct {
+    std::string outfile;
+    std::vector<std::string> inputs;  // as given on the command line
+  } rows[] = {
+      // named as an input that exists: refused before it is emptied
+      {"a", {"a", "b"}},
+      {"d/../b", {"a", "b"}},
+      {"./b", {"a", "sub/../b"}},
+      {"sub/link", {"a", "b"}},
+      {"alias", {"a", "b"}},
+      {"a", {"b", "alias"}},
+      {"b", {"a", "b/"}},
+      // "framepoke *" run twice in a folder
+      {"old.asm", {"a", "b", "old.asm"}},
+      // named as an input that does not exist yet: the file made for it is
+      // removed again
+      {"c", {"a", "c"}},
+      {"new", {"a", "b", "new"}},
+      {"n", {"n", "b"}},
+      {"d/n", {"a", "d//n"}},
+      {"d//..//n", {"a", "n"}},
+      {"d/../n", {"a", "./n/"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.outfile);
+    std::vector<input_name> inputs;
+    for (const std::string& input : row.inputs) inputs.push_back(name_input(at(input)));
+    const bool existed = fs::exists(dir_ / row.outfile);
+    std::string message;
+    try {
+      output_file output(at(row.outfile), inputs);
+    } catch (const run_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ("output file \"" + at(row.outfile) + "\" is also an input file.", message);
+    EXPECT_EQ(existed, fs::exists(dir_ / row.outfile));
+    EXPECT_EQ("frame a", contents("a"));
+    EXPECT_EQ("frame b", contents("b"));
+    EXPECT_EQ("previous run\n", contents("old.asm"));
+  }
   EXPECT_EQ("", refusal(at("c")));
+}
+
+TEST_F(OutputFile, AWriteTheDeviceRefusesIsNamed) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  // A short routine fails when the file is closed; over a megabyte fails on
+  // one of many writes.
+  for (const std::size_t size : {std::size_t{20}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    std::string message;
+    try {
+      output_file output("/dev/full", {});
+      output.append([&](text_output& out) { out.write(std::string(size, 'x')); });
+      output.close();
+    } catch (const run_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(quoted_message("couldn't write file", "/dev/full"), message);
+  }
 }
 
 TEST_F(OutputFile, ARoutineIsAppendedWholeOrNotAtAll) {

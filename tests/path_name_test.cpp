@@ -84,8 +84,7 @@ TEST(BaseName, ShiftJisSecondByteIsNoSeparator) {
       GTEST_SKIP() << "the target's C library finds no SHIFT_JIS converter (gconv module), "
                       "so no Shift-JIS locale loads: Debian's cross C library packages ship "
                       "none (for i686, libc6-i386 has them)";
-    if (under_ci()) FAIL() << locale.problem;
-    GTEST_SKIP() << locale.problem;
+    SKIP_OR_FAIL_IN_CI(locale.problem);
   }
   // 0x95 0x5c is one character; 0x95 followed by a byte that cannot end it
   // is not text and counts as one character of its own.
@@ -109,8 +108,7 @@ TEST(BaseName, ShiftJisSecondByteIsNoSeparator) {
 TEST(BaseName, Utf8CharactersAndInvalidBytes) {
   const generated_locale* made = c_utf8();
   if (made && !made->problem.empty()) {
-    if (under_ci()) FAIL() << made->problem;
-    GTEST_SKIP() << made->problem;
+    SKIP_OR_FAIL_IN_CI(made->problem);
   }
   expect_names_in(made ? made->folder.c_str() : nullptr, "C.UTF-8",
                   {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_file.h"
-
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -35,16 +33,6 @@ std::string body_of(const difference_table& table, char reg, std::string_view in
   return text;
 }
 
-// The routine for a pair of images, built the way a run builds it.
-std::string routine(const char* source_name, const bytes& source, const char* destination_name,
-                    const bytes& destination, char reg, int indent, const std::string& label) {
-  const std::string indent_text(static_cast<std::size_t>(indent), ' ');
-  input_file s(file_holding(source).release(), source_name);
-  input_file d(file_holding(destination).release(), destination_name);
-  const difference_table table = build_difference_table(s, d, 0);
-  return make_label_line(source_name, destination_name) + body_of(table, reg, indent_text, label);
-}
-
 // A table with the given offsets per value.
 difference_table table_with(const std::map<int, std::vector<std::uint64_t>>& entries) {
   difference_table table;
@@ -55,34 +43,6 @@ difference_table table_with(const std::map<int, std::vector<std::uint64_t>>& ent
 
 }  // namespace
 
-TEST(RoutineWriter, WorkedExampleWithRegisterX) {
-  EXPECT_EQ(
-      "a_bin_to_b_bin:\n"
-      "    ldx #$01\n"
-      "    stx screen+$0000\n"
-      "    inx\n"
-      "    stx screen+$0001\n"
-      "    stx screen+$0002\n"
-      "    ldx #$05\n"
-      "    stx screen+$0004\n"
-      "    rts\n",
-      routine("a.bin", {0, 0, 0, 0, 0}, "b.bin", {1, 2, 2, 0, 5}, 'x', 4, "screen"));
-}
-
-TEST(RoutineWriter, WorkedExampleWithRegisterA) {
-  EXPECT_EQ(
-      "a_bin_to_b_bin:\n"
-      "    lda #$01\n"
-      "    sta screen+$0000\n"
-      "    lda #$02\n"
-      "    sta screen+$0001\n"
-      "    sta screen+$0002\n"
-      "    lda #$05\n"
-      "    sta screen+$0004\n"
-      "    rts\n",
-      routine("a.bin", {0, 0, 0, 0, 0}, "b.bin", {1, 2, 2, 0, 5}, 'a', 4, "screen"));
-}
-
 TEST(RoutineWriter, Bodies) {
   const struct {
     const char* name;
@@ -92,6 +52,15 @@ TEST(RoutineWriter, Bodies) {
     const char* body;
     const char* label = "L";
   } rows[] = {
+      // the worked example, 00 00 00 00 00 to 01 02 02 00 05
+      {"worked example, a", {{1, {0}}, {2, {1, 2}}, {5, {4}}}, 'a', "    ",
+       "    lda #$01\n    sta screen+$0000\n    lda #$02\n    sta screen+$0001\n"
+       "    sta screen+$0002\n    lda #$05\n    sta screen+$0004\n    rts\n",
+       "screen"},
+      {"worked example, x", {{1, {0}}, {2, {1, 2}}, {5, {4}}}, 'x', "    ",
+       "    ldx #$01\n    stx screen+$0000\n    inx\n    stx screen+$0001\n"
+       "    stx screen+$0002\n    ldx #$05\n    stx screen+$0004\n    rts\n",
+       "screen"},
       {"empty table", {}, 'a', "    ", "    rts\n"},
       {"empty table, x", {}, 'x', "    ", "    rts\n"},
       {"empty table, indent 0", {}, 'y', "", "rts\n"},
@@ -111,6 +80,9 @@ TEST(RoutineWriter, Bodies) {
        "ldx #$fe\nstx L+$0001\ninx\nstx L+$0002\nrts\n"},
       {"indent 0", {{0xab, {0x1234, 0x10000}}}, 'a', "",
        "lda #$ab\nsta L+$1234\nsta L+$10000\nrts\n"},
+      {"offsets past 64 KiB keep all their digits", {{7, {0xffff, 0x10000}}, {8, {0x10001}}}, 'x',
+       "    ", "    ldx #$07\n    stx L+$ffff\n    stx L+$10000\n    inx\n    stx L+$10001\n"
+       "    rts\n"},
       {"stores in ascending order per value", {{9, {3, 4, 0x1f, 0xffff}}}, 'x', "\t",
        "\tldx #$09\n\tstx L+$0003\n\tstx L+$0004\n\tstx L+$001f\n\tstx L+$ffff\n\trts\n"},
       {"empty label", {{5, {3}}}, 'a', "    ", "    lda #$05\n    sta +$0003\n    rts\n", ""},
@@ -159,6 +131,7 @@ TEST(LabelLine, FromBaseNames) {
       {".", "/", "__to_/:\n"},
       {"x:y", "\xe8\xa1\xa8.bin", "x:y_to_\xe8\xa1\xa8_bin:\n"},
       {"_._", "x.\\/:", "____to_x_\\/::\n"},
+      {"-", "-x", "-_to_-x:\n"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(row.line, make_label_line(row.source, row.destination))

@@ -6,24 +6,25 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "run_emulator.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
-const std::string example_a =
-    "a_bin_to_b_bin:\n"
-    "    lda #$01\n"
-    "    sta INFILE_SRC+$0000\n"
-    "    lda #$02\n"
-    "    sta INFILE_SRC+$0001\n"
-    "    sta INFILE_SRC+$0002\n"
-    "    lda #$05\n"
-    "    sta INFILE_SRC+$0004\n"
-    "    rts\n";
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,18 +37,18 @@ void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
-
-bool tool_exists(const std::string& name) {
+std::optional<fs::path> find_in_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
-  return false;
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (dir.empty()) continue;
+    const fs::path candidate = fs::path(dir) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
 }
+
+bool tool_exists(const std::string& name) { return find_in_path(name).has_value(); }
 
 const std::vector<std::string>& emulator() {
   static const std::vector<std::string> words = [] {
@@ -63,100 +64,197 @@ std::string skip_under_emulator(const std::string& why) {
   return "not under " + fs::path(emulator().front()).filename().string() + ": " + why;
 }
 
-std::vector<std::string> program_command(const std::vector<std::string>& args,
-                                         const std::string& program_name,
-                                         const std::string& binary) {
+namespace {
+
+// What setpriv needs to start a program as nobody, with no groups of root's.
+const std::vector<std::string> as_nobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups"};
+
+bool running_as_root() { return geteuid() == 0; }
+
+// The child's environment: the test's own, changed as `options` say.
+std::vector<std::string> environment_of(const run_options& options) {
+  auto changed = [&](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    for (const std::string& unset : options.unset_environment)
+      if (name == unset) return true;
+    for (const auto& [set, value] : options.environment)
+      if (name == set) return true;
+    return false;
+  };
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry)
+    if (!changed(*entry)) entries.emplace_back(*entry);
+  for (const auto& [name, value] : options.environment) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts `words` with the program file `file`. Everything the child needs
+// is made before the fork: a test may have threads running, and the child
+// calls only what is safe between fork and exec.
+started_run start(const fs::path& folder, const std::string& file, std::vector<std::string> words,
+                  const run_options& options) {
+  started_run run;
+  run.capture_dir = options.capture_dir;
+  if (run.capture_dir.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "framepoke-run-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      ADD_FAILURE() << "cannot make a folder for the console of a run: " << std::strerror(errno);
+      return run;
+    }
+    run.capture_dir = pattern;
+    run.own_capture_dir = true;
+  }
+  std::string program = file;
+  if (program.find('/') == std::string::npos) {
+    const std::optional<fs::path> found = find_in_path(program);
+    if (!found) {
+      ADD_FAILURE() << program << " is not in PATH";
+      return run;
+    }
+    program = found->string();
+  }
+  const std::string out_path = (run.capture_dir / "stdout").string();
+  const std::string err_path = (run.capture_dir / "stderr").string();
+  const std::string stdout_path = options.stdout_path.empty() ? out_path : options.stdout_path;
+  const int stdout_flags = O_WRONLY | O_CREAT | (options.stdout_appended ? O_APPEND : O_TRUNC);
+  std::vector<std::string> environment = environment_of(options);
+  const std::vector<char*> argv = pointers_to(words);
+  const std::vector<char*> envp = pointers_to(environment);
+
+  run.pid = fork();
+  if (run.pid != 0) {
+    if (run.pid < 0) ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return run;
+  }
+  if (chdir(folder.c_str()) != 0) _exit(126);
+  const int in_fd = open("/dev/null", O_RDONLY);
+  const int out_fd = open(stdout_path.c_str(), stdout_flags, 0644);
+  const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
+  dup2(in_fd, 0);
+  dup2(out_fd, 1);
+  dup2(options.stderr_to_stdout ? out_fd : err_fd, 2);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  if (options.stdout_closed) close(1);
+  // The test's own dispositions and mask must not leak into the run (it may
+  // ignore SIGPIPE for a pipe writer, or hold off signals); SIGXFSZ at its
+  // default as a shell leaves it, so that a write past the limit ends the
+  // program unless it sees to that itself.
+  for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (options.file_size != RLIM_INFINITY) {
+    const rlimit limit{options.file_size, options.file_size};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.open_files != RLIM_INFINITY) {
+    const rlimit limit{options.open_files, options.open_files};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  alarm(options.time_limit);
+  execve(program.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+started_run start_command(const fs::path& folder, std::vector<std::string> words,
+                          const run_options& options) {
+  std::vector<std::string> full = options.prefix;
+  full.insert(full.end(), words.begin(), words.end());
+  if (options.unprivileged && running_as_root()) {
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add, ec);
+    full.insert(full.begin(), as_nobody.begin(), as_nobody.end());
+  }
+  const std::string file = full.front();
+  return start(folder, file, std::move(full), options);
+}
+
+outcome finish(const started_run& run) {
+  outcome result;
+  if (run.pid > 0) {
+    int wstatus = 0;
+    rusage usage{};
+    while (wait4(run.pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + result.signal;
+    result.max_rss_kib = usage.ru_maxrss;
+  }
+  if (run.capture_dir.empty()) return result;
+  result.out = read_file(run.capture_dir / "stdout");
+  result.err = read_file(run.capture_dir / "stderr");
+  std::error_code ec;
+  if (run.own_capture_dir) {
+    fs::remove_all(run.capture_dir, ec);
+  } else {
+    fs::remove(run.capture_dir / "stdout", ec);
+    fs::remove(run.capture_dir / "stderr", ec);
+  }
+  return result;
+}
+
+outcome run_command(const fs::path& folder, const std::vector<std::string>& words,
+                    const run_options& options) {
+  return finish(start_command(folder, words, options));
+}
+
+started_run start_in(const fs::path& folder, const std::vector<std::string>& args,
+                     const run_options& options) {
+  const std::string binary = options.binary.empty() ? FRAMEPOKE_BINARY : options.binary;
+  // A prefix finds the program by its path; started directly, it gets its
+  // file name as argv[0], as a shell gives it to a program found in PATH.
+  const bool prefixed = !options.prefix.empty() || (options.unprivileged && running_as_root());
+  const std::string program_name = prefixed ? binary : fs::path(binary).filename().string();
   std::vector<std::string> words;
   if (!emulator().empty()) {
     // qemu-user hands the program the name given with -0 as its argv[0].
     words = emulator();
-    words.insert(words.end(),
-                 {"-0", program_name, binary.empty() ? std::string(FRAMEPOKE_BINARY) : binary});
+    words.insert(words.end(), {"-0", program_name, binary});
   } else {
     words.push_back(program_name);
   }
   words.insert(words.end(), args.begin(), args.end());
-  return words;
+  if (!prefixed && emulator().empty()) return start(folder, binary, std::move(words), options);
+  return start_command(folder, std::move(words), options);
 }
 
 outcome run_in(const fs::path& folder, const std::vector<std::string>& args,
                const run_options& options) {
-  const fs::path out_path = folder / ".stdout";
-  const fs::path err_path = folder / ".stderr";
-  std::vector<std::string> words = options.prefix;
-  const std::string binary = options.binary.empty() ? FRAMEPOKE_BINARY : options.binary;
-  const std::vector<std::string> program = program_command(
-      args, options.prefix.empty() ? fs::path(binary).filename().string() : binary, binary);
-  words.insert(words.end(), program.begin(), program.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  return finish(start_in(folder, args, options));
+}
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    int in_fd = open("/dev/null", O_RDONLY);
-    const std::string stdout_path =
-        options.stdout_path.empty() ? out_path.string() : options.stdout_path;
-    int out_fd = open(stdout_path.c_str(),
-                      O_WRONLY | O_CREAT | (options.stdout_appended ? O_APPEND : O_TRUNC), 0644);
-    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(126);
-    dup2(in_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    if (options.stdout_closed) close(1);
-    std::signal(SIGPIPE, SIG_DFL);  // a test may ignore it for a pipe writer
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    // SIGXFSZ as a shell leaves it: a write past the limit would end the
-    // program unless it sees to that itself.
-    std::signal(SIGXFSZ, SIG_DFL);
-    if (options.file_size != RLIM_INFINITY) {
-      rlimit limit{options.file_size, options.file_size};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.open_files != RLIM_INFINITY) {
-      rlimit limit{options.open_files, options.open_files};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    alarm(options.time_limit);
-    if (options.prefix.empty() && emulator().empty())
-      execv(binary.c_str(), argv.data());
+std::string shell_quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'')
+      quoted += "'\\''";
     else
-      execvp(argv[0], argv.data());
-    _exit(127);
+      quoted += c;
   }
-  int wstatus = 0;
-  rusage usage{};
-  wait4(pid, &wstatus, 0, &usage);
-  outcome result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  result.max_rss_kib = usage.ru_maxrss;
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return result;
+  return quoted + "'";
 }
 
-std::string summary(const pair_view& p) {
-  std::ostringstream s;
-  s << "src filename:      " << p.src << "\n"
-    << "dst filename:      " << p.dst << "\n"
-    << "skip bytes:        " << p.skip << "\n"
-    << "output filename:   " << p.outfile << "\n"
-    << "label:             " << p.label << "\n"
-    << "register:          " << p.reg << "\n";
-  return s.str();
+outcome run_shell(const fs::path& folder, const std::string& command) {
+  run_options joined;
+  joined.stderr_to_stdout = true;
+  joined.time_limit = 600;
+  return run_command(folder, {"/bin/sh", "-c", command}, joined);
 }
 
-std::string pair_console(const pair_view& p) {
-  return summary(p) + "acme symbol:       " + p.label_line + "\n\n";
-}
-
-std::string quoted(const std::string& what, const std::string& path) {
-  return "\nError: " + what + " \"" + path + "\".\n";
+std::string unprivileged_run_problem() {
+  if (!running_as_root() || tool_exists("setpriv")) return {};
+  return "needs setpriv (Debian package util-linux) to run the program as nobody";
 }
 
 void tool_test::SetUp() {

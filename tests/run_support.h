@@ -1,65 +1,114 @@
-// Running the built framepoke in a folder of its own and describing the
-// console text it is expected to print, shared by the tests of the binary.
+// The one process runner of the tests: the built programs, under the cross
+// build's emulator where there is one, and the outside tools (assemblers,
+// make, Wine) run in a folder with their console captured; and the console
+// text the built framepoke is expected to print.
 #ifndef FRAMEPOKE_TESTS_RUN_SUPPORT_H_
 #define FRAMEPOKE_TESTS_RUN_SUPPORT_H_
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-/// What one run of the binary left behind.
+#include "ci.h"
+#include "expected_text.h"
+
+/// What one run left behind.
 struct outcome {
   std::string out;
   std::string err;
-  int status = -1;       ///< exit status, or 128 + signal number
+  int status = -1;       ///< exit status, or 128 + the signal that ended the run
+  int signal = 0;        ///< the signal that ended the run; 0 when it exited
   long max_rss_kib = 0;  ///< peak resident memory of the run
 };
 
-/// How a run is started besides its arguments.
+/// How a run is started besides its words.
 struct run_options {
   std::vector<std::string> prefix;  ///< e.g. prlimit and its options
   std::vector<std::pair<std::string, std::string>> environment;  ///< set in the child
+  std::vector<std::string> unset_environment;                    ///< removed in the child
   rlim_t open_files = RLIM_INFINITY;  ///< RLIMIT_NOFILE
   rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE, as `ulimit -f` sets it
   std::string stdout_path;  ///< where standard output goes; captured when empty
   bool stdout_appended = false;  ///< stdout_path opened for appending, as `>>` does
   bool stdout_closed = false;    ///< standard output closed, as `>&-` does
+  bool stderr_to_stdout = false;  ///< standard error joins standard output, as `2>&1` does
+  /// Folder of the captured console, the files "stdout" and "stderr"; a
+  /// temporary folder of the run's own when empty, so that nothing of it
+  /// shows in the run's folder.
+  std::filesystem::path capture_dir;
   unsigned time_limit = 120;  ///< seconds until the run is killed
-  std::string binary;  ///< the built program to run; framepoke when empty
+  std::string binary;  ///< the built program run_in starts; framepoke when empty
+  /// Run as the user nobody (through setpriv) when the tests run as root,
+  /// for whom permission bits do not count; the run's folder is then made
+  /// searchable for others. See unprivileged_run_problem.
+  bool unprivileged = false;
 };
 
-/// Runs `prefix... framepoke args...` in `folder` (or `options.binary` in
-/// place of framepoke), argv[0] being the program's file name without a
-/// prefix, with standard input on /dev/null and no other inherited
-/// descriptors. In a cross build the emulator() goes between the prefix and
-/// the program, and argv[0] is the same as in a native build. A run still
-/// going after `options.time_limit` seconds is killed by an alarm, which
-/// shows as status 128 + SIGALRM instead of a hang.
+/// A run started and not yet waited for.
+struct started_run {
+  pid_t pid = -1;
+  std::filesystem::path capture_dir;
+  bool own_capture_dir = false;
+};
+
+/// Starts `words` in `folder`, the first found in PATH unless it holds a
+/// '/', with standard input on /dev/null, no other inherited descriptors,
+/// every signal at its default and none blocked. A run still going after
+/// `options.time_limit` seconds is killed by an alarm, which shows as
+/// status 128 + SIGALRM instead of a hang.
+started_run start_command(const std::filesystem::path& folder, std::vector<std::string> words,
+                          const run_options& options = {});
+
+/// Waits for a started run and collects what it left.
+outcome finish(const started_run& run);
+
+/// start_command and finish.
+outcome run_command(const std::filesystem::path& folder, const std::vector<std::string>& words,
+                    const run_options& options = {});
+
+/// Starts the built framepoke (or `options.binary`) with `args` in `folder`,
+/// after `options.prefix`; argv[0] is the program's file name when there is
+/// no prefix. In a cross build the emulator() goes between the prefix and
+/// the program, and argv[0] is the same as in a native build.
+started_run start_in(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                     const run_options& options = {});
+
+/// start_in and finish.
 outcome run_in(const std::filesystem::path& folder, const std::vector<std::string>& args,
                const run_options& options = {});
 
+/// `command` run by /bin/sh in `folder`, its standard error joined to its
+/// standard output.
+outcome run_shell(const std::filesystem::path& folder, const std::string& command);
+
+/// `text` quoted for /bin/sh.
+std::string shell_quote(const std::string& text);
+
 /// The emulator command a cross build's programs run under (qemu-user and
 /// its options, from CMAKE_CROSSCOMPILING_EMULATOR); empty for a native
-/// build. run_in starts the program through it.
+/// build.
 const std::vector<std::string>& emulator();
-
-/// The words that start the built program `binary` (framepoke when empty)
-/// with `args`: the program itself with argv[0] `program_name`, or in a
-/// cross build the emulator running it with that same argv[0]. The first
-/// word is a path or a name for PATH.
-std::vector<std::string> program_command(const std::vector<std::string>& args,
-                                         const std::string& program_name = "framepoke",
-                                         const std::string& binary = {});
 
 /// Empty for a native build; under an emulator the reason to skip a test
 /// that the emulator cannot host, naming the emulator: use as
 /// `if (auto why = skip_under_emulator("..."); !why.empty()) GTEST_SKIP() << why;`
 std::string skip_under_emulator(const std::string& why);
+
+/// Empty when a run with `unprivileged` set can be made: the tests do not
+/// run as root, or setpriv is there; otherwise what is missing, naming its
+/// Debian package.
+std::string unprivileged_run_problem();
+
+/// `text` with a carriage return before every line feed, as a Windows text
+/// stream writes it.
+std::string crlf(const std::string& text);
 
 /// The whole contents of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
@@ -68,36 +117,11 @@ std::string read_file(const std::filesystem::path& path);
 /// lies in where they are missing.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
-/// True when the environment says CI=true: missing tools then fail tests.
-bool in_ci();
+/// The executable `name` in the first of PATH's folders that has it.
+std::optional<std::filesystem::path> find_in_path(const std::string& name);
 
 /// True when `name` is an executable in one of PATH's folders.
 bool tool_exists(const std::string& name);
-
-/// The console side of one pair: what its summary and label echo show.
-struct pair_view {
-  std::string src = "a.bin";
-  std::string dst = "b.bin";
-  std::string label_line = "a_bin_to_b_bin:";
-  long skip = 0;
-  std::string outfile = "out.asm";
-  std::string label = "INFILE_SRC";
-  char reg = 'a';
-};
-
-/// The six summary lines of a pair.
-std::string summary(const pair_view& p);
-
-/// The summary followed by the "acme symbol:" line and its blank line, as a
-/// pair whose inputs opened prints them.
-std::string pair_console(const pair_view& p);
-
-/// An error message naming a path: "\nError: <what> \"<path>\".\n".
-std::string quoted(const std::string& what, const std::string& path);
-
-/// The routine for the fixture's a.bin (00 00 00 00 00) to b.bin
-/// (01 02 02 00 05) with the default settings.
-extern const std::string example_a;
 
 /// A fresh folder per test holding a.bin and b.bin, removed afterwards.
 class tool_test : public ::testing::Test {

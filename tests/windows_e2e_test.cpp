@@ -15,19 +15,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,51 +29,18 @@
 
 #include "run_support.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path native_binary = FRAMEPOKE_BINARY;
 const fs::path windows_exe = FRAMEPOKE_WINDOWS_EXE;
 const fs::path wine_prefix = FRAMEPOKE_WINE_PREFIX;
 const fs::path wine_locales = FRAMEPOKE_WINE_LOCALES;
 const fs::path wine_runtime_dir = FRAMEPOKE_WINE_RUNTIME_DIR;
 
-// A missing tool skips the test, except in CI, where it is a failure.
-#define REQUIRE_OR_SKIP(condition, why) \
-  do {                                  \
-    if (!(condition)) {                 \
-      if (in_ci()) FAIL() << (why);     \
-      GTEST_SKIP() << (why);            \
-    }                                   \
-  } while (false)
-
-std::optional<fs::path> find_in_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    fs::path candidate = fs::path(dir) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
 std::optional<fs::path> find_wine() {
   if (auto wine = find_in_path("wine")) return wine;
   return find_in_path("wine64");
-}
-
-std::string crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 // How Wine names a Unix path for a Windows program: on drive Z:, which is
@@ -89,79 +50,6 @@ std::string z_drive_path(const fs::path& unix_path) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
-}
-
-struct run_result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Starts `argv` in `cwd` with the environment changed by `env` (an empty
-// value removes the variable), and captures both output streams in files
-// kept outside `cwd`, so that wildcard patterns cannot see them.
-pid_t start_program(const std::vector<std::string>& argv, const fs::path& cwd,
-                    const std::map<std::string, std::string>& env, const fs::path& capture_dir) {
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e; ++e) {
-    std::string_view entry(*e);
-    std::string name(entry.substr(0, entry.find('=')));
-    if (!env.contains(name)) env_text.emplace_back(entry);
-  }
-  for (const auto& [name, value] : env)
-    if (!value.empty()) env_text.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = argv;
-  std::vector<char*> argp;
-  for (std::string& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
-
-  const fs::path out_path = capture_dir / "stdout";
-  const fs::path err_path = capture_dir / "stderr";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    // The test's own dispositions must not leak into the run.
-    std::signal(SIGINT, SIG_DFL);
-    ::execve(argp[0], argp.data(), envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// Waits for what start_program started and collects what it left.
-run_result finish_program(pid_t pid, const fs::path& capture_dir) {
-  run_result result;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid)
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = read_file(capture_dir / "stdout");
-  result.err = read_file(capture_dir / "stderr");
-  return result;
-}
-
-run_result run_program(const std::vector<std::string>& argv, const fs::path& cwd,
-                       const std::map<std::string, std::string>& env,
-                       const fs::path& capture_dir) {
-  return finish_program(start_program(argv, cwd, env, capture_dir), capture_dir);
-}
-
-const std::string rule(79, '=');
-
-// The banner, with the line feeds the program writes; crlf() gives what
-// Windows shows.
-std::string banner() {
-  const std::string credit = "speedcode for successive 6502 memory frames";
-  return rule + "\nframepoke - Frame Poke Builder - Version 1.0\n" +
-         std::string(79 - credit.size(), ' ') + credit + "\n" + rule + "\n\n";
 }
 
 struct summary_settings {
@@ -192,11 +80,11 @@ class WindowsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     wine_ = find_wine();
-    REQUIRE_OR_SKIP(wine_.has_value(), "needs wine (Debian package wine)");
-    REQUIRE_OR_SKIP(fs::exists(windows_exe),
-                    "needs " + windows_exe.string() +
-                        ", cross-built by tests/run_all.sh with MinGW-w64 (Debian package "
-                        "g++-mingw-w64-x86-64-posix)");
+    if (!wine_) SKIP_OR_FAIL_IN_CI("needs wine (Debian package wine)");
+    if (!fs::exists(windows_exe))
+      SKIP_OR_FAIL_IN_CI("needs " + windows_exe.string() +
+                         ", cross-built by tests/run_all.sh with MinGW-w64 (Debian package "
+                         "g++-mingw-w64-x86-64-posix)");
     ASSERT_TRUE(fs::exists(wine_prefix / "system.reg"))
         << "no Wine prefix in " << wine_prefix << "; the CTest fixture windows_wine_prefix makes it";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -225,39 +113,32 @@ class WindowsProgram : public ::testing::Test {
 
   // Runs framepoke.exe in `cwd` with `args`, in the Windows code page that
   // the locale `lc_all` implies (C.UTF-8: Windows-1252).
-  run_result run(const fs::path& cwd, const std::vector<std::string>& args,
-                 const std::string& lc_all = "C.UTF-8") const {
-    return run_program(command(windows_exe, args), cwd, environment(lc_all), cwd.parent_path());
+  outcome run(const fs::path& cwd, const std::vector<std::string>& args,
+              const std::string& lc_all = "C.UTF-8") const {
+    return finish(start(cwd, args, windows_exe, lc_all));
   }
 
-  // Starts framepoke.exe, or another program, in `cwd`; finish_program with
-  // cwd.parent_path() collects it.
-  pid_t start(const fs::path& cwd, const std::vector<std::string>& args,
-              const fs::path& program = windows_exe) const {
-    return start_program(command(program, args), cwd, environment("C.UTF-8"), cwd.parent_path());
-  }
-
-  std::vector<std::string> command(const fs::path& program,
-                                   const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {wine_->string(), program.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return argv;
-  }
-
-  static std::map<std::string, std::string> environment(const std::string& lc_all) {
-    return {
+  // Starts framepoke.exe, or another program, in `cwd`. The console is
+  // captured in the folder above it, ..\stdout and ..\stderr seen from the
+  // program, where wildcard patterns do not see it.
+  started_run start(const fs::path& cwd, const std::vector<std::string>& args,
+                    const fs::path& program = windows_exe,
+                    const std::string& lc_all = "C.UTF-8") const {
+    std::vector<std::string> words = {wine_->string(), program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    run_options options;
+    options.environment = {
         {"WINEPREFIX", wine_prefix.string()},
         {"WINEDEBUG", "-all"},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
         // Wine's Wayland driver writes to standard error without one.
         {"XDG_RUNTIME_DIR", wine_runtime_dir.string()},
         {"LC_ALL", lc_all},
-        {"LOCPATH", lc_all == "C.UTF-8" ? "" : wine_locales.string()},
-        {"LANG", ""},
-        {"LANGUAGE", ""},
-        {"DISPLAY", ""},
-        {"WAYLAND_DISPLAY", ""},
     };
+    if (lc_all != "C.UTF-8") options.environment.emplace_back("LOCPATH", wine_locales.string());
+    options.unset_environment = {"LOCPATH", "LANG", "LANGUAGE", "DISPLAY", "WAYLAND_DISPLAY"};
+    options.capture_dir = cwd.parent_path();
+    return start_command(cwd, std::move(words), options);
   }
 
   // The name the program sees as argv[0], which starts its diagnostics.
@@ -305,9 +186,9 @@ TEST_F(WindowsProgram, WildcardPatternsBecomeTheMatchingFilesInNameOrder) {
     write_frames(dir);
     summary_settings s;
     s.outfile = r.outfile;
-    run_result result = run(dir, r.args);
+    outcome result = run(dir, r.args);
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ(crlf(banner() + frame_reports(s) + "done!\n"), result.out);
+    EXPECT_EQ(crlf(expected_banner + frame_reports(s) + "done!\n"), result.out);
     EXPECT_EQ("", result.err);
     EXPECT_EQ(crlf(frame_routines), read_file(dir / r.outfile));
   }
@@ -316,9 +197,9 @@ TEST_F(WindowsProgram, WildcardPatternsBecomeTheMatchingFilesInNameOrder) {
 TEST_F(WindowsProgram, PatternThatMatchesNothingIsPassedOnAsItIs) {
   fs::path dir = fresh_folder();
   write_frames(dir);
-  run_result result = run(dir, {"frame0.bin", "nothing*.bin"});
+  outcome result = run(dir, {"frame0.bin", "nothing*.bin"});
   EXPECT_EQ(1, result.status);
-  EXPECT_EQ(crlf(banner() + summary("frame0.bin", "nothing*.bin") +
+  EXPECT_EQ(crlf(expected_banner + summary("frame0.bin", "nothing*.bin") +
                  "\nError: couldn't read file \"nothing*.bin\".\n"),
             result.out);
   EXPECT_EQ("", result.err);
@@ -326,24 +207,20 @@ TEST_F(WindowsProgram, PatternThatMatchesNothingIsPassedOnAsItIs) {
 }
 
 TEST_F(WindowsProgram, UnquotedQuestionMarkHelpWordIsAPatternToo) {
-  fs::create_directories(case_dir_);
-  const run_result native = run_program({native_binary.string()}, case_dir_, {}, case_dir_);
-  ASSERT_EQ(0, native.status);
-
   fs::path dir = fresh_folder();
   write_frames(dir);
-  run_result help = run(dir, {"-?"});
+  outcome help = run(dir, {"-?"});
   EXPECT_EQ(0, help.status);
-  EXPECT_EQ(crlf(native.out), help.out) << "the help, as on Linux but with CR LF";
+  EXPECT_EQ(crlf(expected_banner + expected_help), help.out);
   EXPECT_EQ("", help.err);
   EXPECT_FALSE(fs::exists(dir / "out.asm"));
 
   // Once a file matches, -? stands for it: -q is an unknown letter that the
   // scan skips, and the run goes on with the files.
   write_file(dir / "-q", "");
-  run_result expanded = run(dir, {"-?", "frame0.bin", "frame1.bin"});
+  outcome expanded = run(dir, {"-?", "frame0.bin", "frame1.bin"});
   EXPECT_EQ(0, expanded.status);
-  EXPECT_EQ(crlf(banner() + pair_report("frame0.bin", "frame1.bin", "frame0_bin_to_frame1_bin") +
+  EXPECT_EQ(crlf(expected_banner + pair_report("frame0.bin", "frame1.bin", "frame0_bin_to_frame1_bin") +
                  "done!\n"),
             expanded.out);
   EXPECT_EQ(crlf(program_name() + ": unknown option -- q\n"), expanded.err);
@@ -359,14 +236,14 @@ TEST_F(WindowsProgram, OpensDriveBackslashAndSlashPaths) {
   const std::string here = windows_path(dir);
   summary_settings s;
   s.outfile = "sub\\routines.asm";
-  run_result result = run(dir, {"-o", s.outfile,
+  outcome result = run(dir, {"-o", s.outfile,
                                 "C:a.bin",                         // drive, relative
                                 here + "\\sub\\b.bin",             // drive and root
                                 "sub\\deeper/c.bin\\\\",           // mixed, trailing
                                 "sub/deeper\\..\\../d.bin",        // dot-dot
                                 z_drive_path(dir / "e.bin")});     // the Unix root
   EXPECT_EQ(0, result.status);
-  EXPECT_EQ(crlf(banner() + pair_report("a.bin", "b.bin", "a_bin_to_b_bin", s) +
+  EXPECT_EQ(crlf(expected_banner + pair_report("a.bin", "b.bin", "a_bin_to_b_bin", s) +
                  pair_report("b.bin", "c.bin", "b_bin_to_c_bin", s) +
                  pair_report("c.bin", "d.bin", "c_bin_to_d_bin", s) +
                  pair_report("d.bin", "e.bin", "d_bin_to_e_bin", s) + "done!\n"),
@@ -417,9 +294,9 @@ TEST_F(WindowsProgram, ReportsErrorsWithCrLfAndExitStatusOne) {
     write_file(dir / "b.bin", "ABAA");
     write_file(dir / "short.bin", "AB");
     fs::create_directories(dir / "sub");
-    run_result result = run(dir, r.args);
+    outcome result = run(dir, r.args);
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(crlf(banner() + r.out), result.out);
+    EXPECT_EQ(crlf(expected_banner + r.out), result.out);
     EXPECT_EQ(crlf(r.err), result.err);
     EXPECT_EQ(r.creates_outfile, fs::exists(dir / "out.asm"));
     if (r.creates_outfile) {
@@ -440,9 +317,9 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
     write_file(dir / "x.asm", "old contents\r\n");
     summary_settings s;
     s.outfile = "x.asm";
-    run_result result = run(dir, {"-o", "x.asm", "a.bin", "b.bin"});
+    outcome result = run(dir, {"-o", "x.asm", "a.bin", "b.bin"});
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ(crlf(banner() + pair_report("a.bin", "b.bin", "a_bin_to_b_bin", s) + "done!\n"),
+    EXPECT_EQ(crlf(expected_banner + pair_report("a.bin", "b.bin", "a_bin_to_b_bin", s) + "done!\n"),
               result.out);
     EXPECT_EQ(crlf(routine), read_file(dir / "x.asm"));
   }
@@ -451,9 +328,9 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
     fs::path dir = fresh_folder();
     write_file(dir / "a.bin", "AAAA");
     write_file(dir / "x.asm", "ABAA");
-    run_result result = run(dir, {"-o", "C:X.ASM", "a.bin", "sub\\..\\x.asm"});
+    outcome result = run(dir, {"-o", "C:X.ASM", "a.bin", "sub\\..\\x.asm"});
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(crlf(banner() + "\nError: output file \"C:X.ASM\" is also an input file.\n"),
+    EXPECT_EQ(crlf(expected_banner + "\nError: output file \"C:X.ASM\" is also an input file.\n"),
               result.out);
     EXPECT_EQ("ABAA", read_file(dir / "x.asm")) << "the input must stay as it was";
   }
@@ -462,9 +339,9 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
     fs::path dir = fresh_folder();
     write_file(dir / "a.bin", "AAAA");
     fs::create_directory(dir / "sub");
-    run_result result = run(dir, {"-o", "NEW.ASM", "a.bin", "sub\\..\\new.asm"});
+    outcome result = run(dir, {"-o", "NEW.ASM", "a.bin", "sub\\..\\new.asm"});
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(crlf(banner() + "\nError: output file \"NEW.ASM\" is also an input file.\n"),
+    EXPECT_EQ(crlf(expected_banner + "\nError: output file \"NEW.ASM\" is also an input file.\n"),
               result.out);
     EXPECT_FALSE(fs::exists(dir / "NEW.ASM")) << "the file the run created must be gone";
     EXPECT_FALSE(fs::exists(dir / "new.asm"));
@@ -475,8 +352,8 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
 // the backslash: U+8868 is 95 5c. Read byte by byte, "sub\<that>" would lose
 // its last byte as a trailing separator.
 TEST_F(WindowsProgram, BaseNameReadsTheDoubleByteAnsiCodePage) {
-  REQUIRE_OR_SKIP(fs::exists(wine_locales / "ja_JP.UTF-8" / "LC_CTYPE"),
-                  "needs the ja_JP locale sources for localedef (Debian package locales)");
+  if (!fs::exists(wine_locales / "ja_JP.UTF-8" / "LC_CTYPE"))
+    SKIP_OR_FAIL_IN_CI("needs the ja_JP locale sources for localedef (Debian package locales)");
   const std::string utf8_name = "\xe8\xa1\xa8";   // U+8868 as the Unix file name
   const std::string ansi_name = "\x95\x5c";       // the same in code page 932
   const std::string routine = ansi_name +
@@ -486,9 +363,9 @@ TEST_F(WindowsProgram, BaseNameReadsTheDoubleByteAnsiCodePage) {
     fs::path dir = fresh_folder();
     write_file(dir / "a.bin", "AAAA");
     write_file(dir / "sub" / utf8_name, "ABAA");
-    run_result result = run(dir, {path, "a.bin"}, "ja_JP.UTF-8");
+    outcome result = run(dir, {path, "a.bin"}, "ja_JP.UTF-8");
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ(crlf(banner() + pair_report(ansi_name, "a.bin", ansi_name + "_to_a_bin") + "done!\n"),
+    EXPECT_EQ(crlf(expected_banner + pair_report(ansi_name, "a.bin", ansi_name + "_to_a_bin") + "done!\n"),
               result.out);
     EXPECT_EQ("", result.err);
     EXPECT_EQ(crlf(routine), read_file(dir / "out.asm"));
@@ -512,15 +389,15 @@ TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.lc_all);
     if (r.lc_all != "C.UTF-8")
-      REQUIRE_OR_SKIP(fs::exists(wine_locales / r.lc_all / "LC_CTYPE"),
-                      "needs the ja_JP locale sources for localedef (Debian package locales)");
+      if (!fs::exists(wine_locales / r.lc_all / "LC_CTYPE"))
+        SKIP_OR_FAIL_IN_CI("needs the ja_JP locale sources for localedef (Debian package locales)");
     fs::path dir = fresh_folder();
     write_file(dir / "a.bin", "AAAA");
     write_file(dir / "sub" / r.utf8_name, "ABAA");
-    run_result result = run(dir, {"-o", "sub/" + r.utf8_name, "a.bin", "sub\\" + r.utf8_name},
+    outcome result = run(dir, {"-o", "sub/" + r.utf8_name, "a.bin", "sub\\" + r.utf8_name},
                             r.lc_all);
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(crlf(banner() + "\nError: output file \"sub/" + r.ansi_name +
+    EXPECT_EQ(crlf(expected_banner + "\nError: output file \"sub/" + r.ansi_name +
                    "\" is also an input file.\n"),
               result.out);
     EXPECT_EQ("ABAA", read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
@@ -537,16 +414,16 @@ TEST_F(WindowsProgram, RefusesAnOutputFileThatIsTheStandardOutput) {
     write_file(dir / "a.bin", "AAAA");
     write_file(dir / "b.bin", "ABAA");
     fs::create_directories(dir.parent_path() / "sub");
-    run_result result = run(dir, {"-o", outfile, "a.bin", "b.bin"});
+    outcome result = run(dir, {"-o", outfile, "a.bin", "b.bin"});
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(crlf(banner()), result.out) << "the banner only, nothing of a routine";
+    EXPECT_EQ(crlf(expected_banner), result.out) << "the banner only, nothing of a routine";
     EXPECT_EQ(crlf("\nError: output file \"" + std::string(outfile) + "\" is also the standard output.\n"),
               result.err);
   }
   fs::path dir = fresh_folder();
   write_file(dir / "a.bin", "AAAA");
   write_file(dir / "b.bin", "ABAA");
-  run_result result = run(dir, {"-o", "..\\other.asm", "a.bin", "b.bin"});
+  outcome result = run(dir, {"-o", "..\\other.asm", "a.bin", "b.bin"});
   EXPECT_EQ(0, result.status);
   EXPECT_EQ("", result.err);
 }
@@ -574,7 +451,7 @@ TEST_F(WindowsProgram, CtrlCLeavesOnlyWholeRoutines) {
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     fs::remove(dir / "out.asm");
-    const pid_t pid = start(dir, args);
+    const started_run started = start(dir, args);
     // Once the first routine is under way, at a later moment each run.
     std::error_code ec;
     for (int wait = 0; wait < 30000; ++wait) {
@@ -584,8 +461,8 @@ TEST_F(WindowsProgram, CtrlCLeavesOnlyWholeRoutines) {
     usleep(static_cast<useconds_t>(i * 15000));
     std::uintmax_t size_before = fs::file_size(dir / "out.asm", ec);
     if (ec) size_before = 0;
-    kill(pid, SIGINT);
-    const run_result result = finish_program(pid, dir.parent_path());
+    kill(started.pid, SIGINT);
+    const outcome result = finish(started);
     const std::string left = read_file(dir / "out.asm");
     EXPECT_EQ(0, complete.compare(0, left.size(), left)) << "not a prefix of the whole output";
     EXPECT_TRUE(left.empty() ||
@@ -610,13 +487,13 @@ TEST_F(WindowsProgram, CtrlCEndsTheRunAtOnceWhileItWaitsForInput) {
   // A writer that never writes: the run waits in its first read.
   const int writer = ::open((dir / "fifo").c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
-  const pid_t pid = start(dir, {"a.bin", "b.bin", "fifo"});
+  const started_run started = start(dir, {"a.bin", "b.bin", "fifo"});
   const std::string routine = crlf("a_bin_to_b_bin:\n    lda #$42\n    sta INFILE_SRC+$0001\n    rts\n");
   for (int wait = 0; wait < 30000 && read_file(dir / "out.asm") != routine; ++wait) usleep(1000);
   usleep(200000);
   const auto sent = std::chrono::steady_clock::now();
-  kill(pid, SIGINT);
-  const run_result result = finish_program(pid, dir.parent_path());
+  kill(started.pid, SIGINT);
+  const outcome result = finish(started);
   ::close(writer);
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
   EXPECT_EQ(control_c_exit, result.status);
@@ -627,7 +504,7 @@ TEST_F(WindowsProgram, CtrlCEndsTheRunAtOnceWhileItWaitsForInput) {
 // calls the handler with them while it writes as framepoke does.
 TEST_F(WindowsProgram, ConsoleEventsCutTheRoutineBackAndEndTheRun) {
   const fs::path probe = windows_exe.parent_path() / "framepoke_console_event_probe.exe";
-  REQUIRE_OR_SKIP(fs::exists(probe), "needs " + probe.string() + ", built with framepoke.exe");
+  if (!fs::exists(probe)) SKIP_OR_FAIL_IN_CI("needs " + probe.string() + ", built with framepoke.exe");
   const std::string first = crlf("first:\n    rts\n");
   struct row {
     std::string event;  // CTRL_C_EVENT 0, CTRL_BREAK_EVENT 1, CTRL_CLOSE_EVENT 2, CTRL_LOGOFF_EVENT 5
@@ -643,7 +520,7 @@ TEST_F(WindowsProgram, ConsoleEventsCutTheRoutineBackAndEndTheRun) {
   for (const row& r : rows) {
     SCOPED_TRACE("event " + r.event + " " + r.when);
     fs::path dir = fresh_folder();
-    const run_result result = finish_program(start(dir, {r.event, r.when}, probe), dir.parent_path());
+    const outcome result = finish(start(dir, {r.event, r.when}, probe));
     EXPECT_EQ(r.status, result.status) << result.out;
     if (r.status == 0)
       EXPECT_EQ(first + crlf("second:\n" + std::string(300000, 'x') + std::string(300000, 'y') +

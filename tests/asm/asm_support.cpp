@@ -1,39 +1,11 @@
 #include "asm_support.h"
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 namespace asm_test {
-
-command_result run_in(const fs::path& dir, const std::string& command) {
-  const std::string full = "cd " + quote(dir.string()) + " && { " + command + " ; } 2>&1";
-  command_result result;
-  std::FILE* pipe = ::popen(full.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.output.append(buffer.data(), got);
-  const int status = ::pclose(pipe);
-  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
-}
-
-std::string quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  return quoted + "'";
-}
 
 std::string missing_tools(const std::vector<tool_need>& needs) {
   std::string missing;
@@ -78,18 +50,18 @@ std::string hex(const bytes& data) {
   return text;
 }
 
-command_result run_framepoke(const fs::path& dir, const std::string& arguments) {
-  command_result result = run_in(dir, quote(FRAMEPOKE_BINARY) + " " + arguments);
-  EXPECT_EQ(0, result.status) << "framepoke " << arguments << "\n" << result.output;
+outcome run_framepoke(const fs::path& dir, const std::string& arguments) {
+  outcome result = run_shell(dir, shell_quote(FRAMEPOKE_BINARY) + " " + arguments);
+  EXPECT_EQ(0, result.status) << "framepoke " << arguments << "\n" << result.out;
   return result;
 }
 
 std::vector<cost_row> run_framepoke_cost(const fs::path& dir, const std::string& arguments) {
-  const command_result result =
-      run_in(dir, quote(FRAMEPOKE_COST_BINARY) + " --csv " + arguments);
-  EXPECT_EQ(0, result.status) << "framepoke-cost --csv " << arguments << "\n" << result.output;
+  const outcome result =
+      run_shell(dir, shell_quote(FRAMEPOKE_COST_BINARY) + " --csv " + arguments);
+  EXPECT_EQ(0, result.status) << "framepoke-cost --csv " << arguments << "\n" << result.out;
   std::vector<cost_row> rows;
-  std::istringstream lines(result.output);
+  std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
   EXPECT_EQ("routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent", line);
@@ -146,45 +118,45 @@ std::string hex4(unsigned value) {
   return text;
 }
 
-command_result assemble_acme(const fs::path& dir, const std::string& label, unsigned address,
+outcome assemble_acme(const fs::path& dir, const std::string& label, unsigned address,
                              const fs::path& source, const fs::path& out) {
   ::write_file(dir / "prelude_acme.a", label + " = " + hex4(address) + "\n* = $1000\n!source \"" +
                                          source.string() + "\"\n");
-  return run_in(dir, "acme -f plain -o " + quote(out.string()) + " prelude_acme.a");
+  return run_shell(dir, "acme -f plain -o " + shell_quote(out.string()) + " prelude_acme.a");
 }
 
-command_result assemble_ca65(const fs::path& dir, const std::string& label, unsigned address,
+outcome assemble_ca65(const fs::path& dir, const std::string& label, unsigned address,
                              const fs::path& source, const fs::path& out) {
   ::write_file(dir / "prelude_ca65.s",
              label + " = " + hex4(address) + "\n.include \"" + source.string() + "\"\n");
   ::write_file(dir / "origin.cfg",
              "MEMORY { RAM: start = $1000, size = $f000, file = %O; }\n"
              "SEGMENTS { CODE: load = RAM, type = ro; }\n");
-  return run_in(dir, "ca65 -o prelude_ca65.o prelude_ca65.s && ld65 -C origin.cfg -o " +
-                         quote(out.string()) + " prelude_ca65.o");
+  return run_shell(dir, "ca65 -o prelude_ca65.o prelude_ca65.s && ld65 -C origin.cfg -o " +
+                         shell_quote(out.string()) + " prelude_ca65.o");
 }
 
-command_result assemble_64tass(const fs::path& dir, const std::string& label, unsigned address,
+outcome assemble_64tass(const fs::path& dir, const std::string& label, unsigned address,
                                const fs::path& source, const fs::path& out) {
   ::write_file(dir / "prelude_64tass.s", label + " = " + hex4(address) +
                                            "\n* = $1000\n.include \"" + source.string() + "\"\n");
-  return run_in(dir, "64tass -q -b -o " + quote(out.string()) + " prelude_64tass.s");
+  return run_shell(dir, "64tass -q -b -o " + shell_quote(out.string()) + " prelude_64tass.s");
 }
 
-command_result assemble_xa(const fs::path& dir, const std::string& label, unsigned address,
+outcome assemble_xa(const fs::path& dir, const std::string& label, unsigned address,
                            const fs::path& source, const fs::path& out) {
   ::write_file(dir / "prelude_xa.s", label + " = " + hex4(address) + "\n*=$1000\n#include \"" +
                                        source.string() + "\"\n");
-  return run_in(dir, "xa -o " + quote(out.string()) + " prelude_xa.s");
+  return run_shell(dir, "xa -o " + shell_quote(out.string()) + " prelude_xa.s");
 }
 
-command_result assemble_dasm(const fs::path& dir, const std::string& label, unsigned address,
+outcome assemble_dasm(const fs::path& dir, const std::string& label, unsigned address,
                              const fs::path& source, const fs::path& out) {
   // dasm reads a word in column 1 as a label, so its directives are indented.
   ::write_file(dir / "prelude_dasm.s", "    processor 6502\n" + label + " = " + hex4(address) +
                                          "\n    org $1000\n    include \"" + source.string() +
                                          "\"\n");
-  return run_in(dir, "dasm prelude_dasm.s -f3 -o" + quote(out.string()));
+  return run_shell(dir, "dasm prelude_dasm.s -f3 -o" + shell_quote(out.string()));
 }
 
 }  // namespace

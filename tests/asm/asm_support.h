@@ -16,16 +16,6 @@ namespace asm_test {
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
 
-struct command_result {
-  int status = -1;     // exit status, or -1 when the command did not exit normally
-  std::string output;  // standard output and standard error, interleaved
-};
-
-// Runs `command` through /bin/sh with `dir` as working directory.
-command_result run_in(const fs::path& dir, const std::string& command);
-
-std::string quote(const std::string& text);
-
 // The tools of `needs` that are missing, each as "tool (Debian package p)".
 struct tool_need {
   std::string tool;
@@ -40,8 +30,9 @@ void write_file(const fs::path& path, const bytes& content);
 bytes read_file(const fs::path& path);
 std::string hex(const bytes& data);
 
-// Runs the built framepoke in `dir`; a failing run fails the calling test.
-command_result run_framepoke(const fs::path& dir, const std::string& arguments);
+// Runs the built framepoke in `dir` with `arguments` as a shell reads them;
+// a failing run fails the calling test.
+outcome run_framepoke(const fs::path& dir, const std::string& arguments);
 
 // One routine's line of framepoke-cost --csv.
 struct cost_row {
@@ -63,7 +54,7 @@ struct assembler {
   std::string name;
   std::vector<tool_need> needs;
   // Assembles in `dir`, writing the plain machine code to `out`.
-  command_result (*assemble)(const fs::path& dir, const std::string& label, unsigned address,
+  outcome (*assemble)(const fs::path& dir, const std::string& label, unsigned address,
                              const fs::path& source, const fs::path& out);
 };
 const std::vector<assembler>& assemblers();
@@ -96,11 +87,8 @@ void scribble(bytes& frame, std::size_t count, random_source& random);
 
 // Skips the test when a tool is missing, naming its package; under CI=true a
 // missing tool is a failure instead, so that CI cannot pass on a skipped run.
-#define ASM_TEST_REQUIRE(needs)                                          \
-  do {                                                                   \
-    const std::string missing_ = ::asm_test::missing_tools(needs);       \
-    if (!missing_.empty()) {                                             \
-      if (::in_ci()) FAIL() << "CI=true and missing " << missing_; \
-      GTEST_SKIP() << "needs " << missing_;                              \
-    }                                                                    \
+#define ASM_TEST_REQUIRE(needs)                                               \
+  do {                                                                        \
+    const std::string missing_ = ::asm_test::missing_tools(needs);            \
+    if (!missing_.empty()) SKIP_OR_FAIL_IN_CI("needs " + missing_);           \
   } while (0)

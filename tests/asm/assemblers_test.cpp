@@ -16,7 +16,7 @@ constexpr unsigned label_address = 0x4000;
 
 struct assembled {
   std::string assembler;
-  command_result result;
+  outcome result;
   bytes code;
 };
 
@@ -26,7 +26,7 @@ std::vector<assembled> assemble_everywhere(const fs::path& dir, const std::strin
   for (const assembler& a : assemblers()) {
     const fs::path out = dir / ("code_" + a.name + ".bin");
     fs::remove(out);
-    command_result result = a.assemble(dir, label, address, source, out);
+    outcome result = a.assemble(dir, label, address, source, out);
     all.push_back({a.name, result, read_file(out)});
   }
   return all;
@@ -39,7 +39,7 @@ bytes assemble_alike(const fs::path& dir, const std::string& label, const fs::pa
   const std::vector<assembled> all = assemble_everywhere(dir, label, label_address, source);
   for (const assembled& a : all) {
     EXPECT_EQ(0, a.result.status) << a.assembler << " rejected " << context << "\n"
-                                  << a.result.output;
+                                  << a.result.out;
     EXPECT_EQ(hex(all.front().code), hex(a.code))
         << a.assembler << " differs from " << all.front().assembler << " on " << context;
   }
@@ -90,7 +90,7 @@ TEST(Assemblers, EncodeTheWorkedExampleAsExpected) {
        }) {
     run_framepoke(dir, std::string("-r ") + r.reg + " -l screen a.bin b.bin");
     for (const assembled& a : assemble_everywhere(dir, "screen", label_address, dir / "out.asm")) {
-      EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.output;
+      EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.out;
       EXPECT_EQ(r.expected, hex(a.code)) << a.assembler << ", register " << r.reg;
     }
   }
@@ -177,13 +177,13 @@ TEST(Assemblers, IndentZeroIsTakenByAllButDasm) {
   ASSERT_EQ(takes_column1.size(), column1.size());
   for (std::size_t i = 0; i < column1.size(); ++i) {
     const assembled& a = column1[i];
-    ASSERT_EQ(0, indented[i].result.status) << a.assembler << "\n" << indented[i].result.output;
+    ASSERT_EQ(0, indented[i].result.status) << a.assembler << "\n" << indented[i].result.out;
     if (takes_column1.at(a.assembler)) {
-      EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.output;
+      EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.out;
       EXPECT_EQ(hex(indented[i].code), hex(a.code)) << a.assembler;
     } else {
       EXPECT_NE(0, a.result.status) << a.assembler << " took -i 0 output";
-      EXPECT_NE(std::string::npos, a.result.output.find("Unknown Mnemonic")) << a.result.output;
+      EXPECT_NE(std::string::npos, a.result.out.find("Unknown Mnemonic")) << a.result.out;
     }
   }
 
@@ -191,7 +191,7 @@ TEST(Assemblers, IndentZeroIsTakenByAllButDasm) {
   run_framepoke(dir, "-i 0 -o empty.asm a a");
   for (const assembled& a : assemble_everywhere(dir, "INFILE_SRC", label_address,
                                                 dir / "empty.asm")) {
-    EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.output;
+    EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.out;
     EXPECT_EQ(takes_column1.at(a.assembler) ? "60" : "", hex(a.code)) << a.assembler;
   }
 }
@@ -214,7 +214,7 @@ TEST(Assemblers, DifferOnlyInAddressingForAZeroPageLabel) {
                                                        {"xa", zero_page},
                                                        {"dasm", zero_page}};
   for (const assembled& a : assemble_everywhere(dir, "zp", 0x00fc, dir / "out.asm")) {
-    EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.output;
+    EXPECT_EQ(0, a.result.status) << a.assembler << "\n" << a.result.out;
     EXPECT_EQ(expected.at(a.assembler), hex(a.code)) << a.assembler;
   }
 }
@@ -267,8 +267,8 @@ TEST(Assemblers, SizeEveryRoutineAsFramepokeCostCountsIt) {
             continue;
           const fs::path out = dir / ("routine_" + a.name + ".bin");
           fs::remove(out);
-          const command_result result = a.assemble(dir, v.label, v.address, dir / "routine.asm", out);
-          ASSERT_EQ(0, result.status) << a.name << ", " << context << "\n" << result.output;
+          const outcome result = a.assemble(dir, v.label, v.address, dir / "routine.asm", out);
+          ASSERT_EQ(0, result.status) << a.name << ", " << context << "\n" << result.out;
           EXPECT_EQ(rows[i].bytes, static_cast<long>(read_file(out).size()))
               << a.name << ", " << context << ", " << rows[i].name;
           ++compared;

@@ -33,9 +33,9 @@ struct example_copy {
     fs::copy_file(FRAMEPOKE_COST_BINARY, framepoke_cost);
   }
 
-  command_result make(const std::string& target = "") const {
-    return run_in(root, "make -C examples FRAMEPOKE=" + quote(framepoke.string()) +
-                            " FRAMEPOKE_COST=" + quote(framepoke_cost.string()) + " " + target);
+  outcome make(const std::string& target = "") const {
+    return run_shell(root, "make -C examples FRAMEPOKE=" + shell_quote(framepoke.string()) +
+                            " FRAMEPOKE_COST=" + shell_quote(framepoke_cost.string()) + " " + target);
   }
 };
 
@@ -44,8 +44,8 @@ TEST(ExampleMakefile, BuildsAPrgThatHoldsTheScreenAndTheColourRoutines) {
   const example_copy copy;
   // make clean first: the source folder may hold a user's own build.
   ASSERT_EQ(0, copy.make("clean").status);
-  const command_result built = copy.make();
-  ASSERT_EQ(0, built.status) << built.output;
+  const outcome built = copy.make();
+  ASSERT_EQ(0, built.status) << built.out;
 
   const fs::path& dir = copy.examples;
   const bytes prg = read_file(dir / "player.prg");
@@ -55,9 +55,9 @@ TEST(ExampleMakefile, BuildsAPrgThatHoldsTheScreenAndTheColourRoutines) {
   EXPECT_EQ("0a 00 9e 32 30 36 31 00", hex(bytes(prg.begin() + 4, prg.begin() + 12)));
 
   // The same source with a symbol list, for the routines' addresses.
-  const command_result listed =
-      run_in(dir, "acme -f cbm -o listed.prg -l symbols.txt player.asm");
-  ASSERT_EQ(0, listed.status) << listed.output;
+  const outcome listed =
+      run_shell(dir, "acme -f cbm -o listed.prg -l symbols.txt player.asm");
+  ASSERT_EQ(0, listed.status) << listed.out;
   ASSERT_EQ(hex(prg), hex(read_file(dir / "listed.prg")));
   const std::string symbols = ::read_file(dir / "symbols.txt");
   const auto address_of = [&symbols](const std::string& symbol) -> long {
@@ -97,8 +97,8 @@ TEST(ExampleMakefile, BuildsAPrgThatHoldsTheScreenAndTheColourRoutines) {
     std::snprintf(origin, sizeof origin, "* = $%04lx\n", first);
     ::write_file(dir / "alone.a",
                  set.label + " = " + set.address + "\n" + origin + "!source \"" + set.file + "\"\n");
-    const command_result alone = run_in(dir, "acme -f plain -o alone.bin alone.a");
-    ASSERT_EQ(0, alone.status) << alone.output;
+    const outcome alone = run_shell(dir, "acme -f plain -o alone.bin alone.a");
+    ASSERT_EQ(0, alone.status) << alone.out;
     const bytes speedcode = read_file(dir / "alone.bin");
     ASSERT_FALSE(speedcode.empty());
     const std::size_t at = 2 + static_cast<std::size_t>(first) - 0x0801;
@@ -113,8 +113,8 @@ TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
   ASM_TEST_REQUIRE(make_needs);
   const example_copy copy;
   ASSERT_EQ(0, copy.make("clean").status);
-  const command_result first = copy.make();
-  ASSERT_EQ(0, first.status) << first.output;
+  const outcome first = copy.make();
+  ASSERT_EQ(0, first.status) << first.out;
   const bytes prg = read_file(copy.examples / "player.prg");
 
   struct row {
@@ -140,12 +140,12 @@ TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
       fs::last_write_time(copy.root / r.changed, before + std::chrono::minutes(1));
     // As the file system keeps it, which may be coarser than the clock.
     const fs::file_time_type kept = fs::last_write_time(copy.examples / made_files.front());
-    const command_result made = copy.make();
-    ASSERT_EQ(0, made.status) << made.output;
+    const outcome made = copy.make();
+    ASSERT_EQ(0, made.status) << made.out;
     std::vector<std::string> remade;
     for (const std::string& name : made_files)
       if (fs::last_write_time(copy.examples / name) != kept) remade.push_back(name);
-    EXPECT_EQ(r.remade, remade) << made.output;
+    EXPECT_EQ(r.remade, remade) << made.out;
   }
   EXPECT_EQ(hex(prg), hex(read_file(copy.examples / "player.prg")));
 
@@ -171,28 +171,28 @@ TEST(ExampleMakefile, StopsTheBuildWhenARoutineNoLongerFitsTheBudget) {
       "framepoke-cost: colour.asm: colour1_bin_to_colour2_bin takes 228 cycles, more than the "
       "budget of 227\n";
 
-  command_result made = copy.make("BUDGET=227");
-  EXPECT_NE(0, made.status) << made.output;
-  EXPECT_NE(std::string::npos, made.output.find(over)) << made.output;
+  outcome made = copy.make("BUDGET=227");
+  EXPECT_NE(0, made.status) << made.out;
+  EXPECT_NE(std::string::npos, made.out.find(over)) << made.out;
   EXPECT_FALSE(fs::exists(copy.examples / "player.prg")) << "ACME ran after the failed budget";
   EXPECT_TRUE(fs::exists(copy.examples / "colour.asm")) << "the speedcode itself stays";
 
   made = copy.make("BUDGET=228");
-  ASSERT_EQ(0, made.status) << made.output;
+  ASSERT_EQ(0, made.status) << made.out;
   EXPECT_TRUE(fs::exists(copy.examples / "player.prg"));
-  EXPECT_EQ(std::string::npos, made.output.find("more than the budget")) << made.output;
+  EXPECT_EQ(std::string::npos, made.out.find("more than the budget")) << made.out;
 
   // A budget lowered later is checked although nothing else changed; the
   // program built before stays as it was.
   const bytes prg = read_file(copy.examples / "player.prg");
   made = copy.make("BUDGET=227");
-  EXPECT_NE(0, made.status) << made.output;
-  EXPECT_NE(std::string::npos, made.output.find(over)) << made.output;
+  EXPECT_NE(0, made.status) << made.out;
+  EXPECT_NE(std::string::npos, made.out.find(over)) << made.out;
   EXPECT_EQ(hex(prg), hex(read_file(copy.examples / "player.prg")));
 
   made = copy.make();  // the Makefile's own budget
-  ASSERT_EQ(0, made.status) << made.output;
-  EXPECT_NE(std::string::npos, made.output.find("--budget 2000 ")) << made.output;
+  ASSERT_EQ(0, made.status) << made.out;
+  EXPECT_NE(std::string::npos, made.out.find("--budget 2000 ")) << made.out;
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ class sim65_harness {
   // Exit status of the harness: 0, or the number of the first routine that
   // left the wrong frame.
   int verify() const {
-    const command_result run = run_in(dir_, "sim65 harness.prg");
+    const outcome run = run_shell(dir_, "sim65 harness.prg");
     return run.status;
   }
 
@@ -154,9 +154,9 @@ class sim65_harness {
   bool build() {
     ::write_file(dir_ / "speedcode.asm", speedcode_);
     fs::remove(dir_ / "harness.prg");
-    const command_result built =
-        run_in(dir_, "cl65 -t sim6502 -g -Ln labels.txt -o harness.prg sim65_harness.s");
-    EXPECT_EQ(0, built.status) << arguments_ << "\n" << built.output;
+    const outcome built =
+        run_shell(dir_, "cl65 -t sim6502 -g -Ln labels.txt -o harness.prg sim65_harness.s");
+    EXPECT_EQ(0, built.status) << arguments_ << "\n" << built.out;
     if (built.status != 0) return false;
     labels_.clear();
     std::istringstream in(::read_file(dir_ / "labels.txt"));
@@ -173,11 +173,11 @@ class sim65_harness {
   }
 
   long cycles_of(const std::string& argument) const {
-    const command_result run = run_in(dir_, "sim65 -c harness.prg " + argument);
-    EXPECT_EQ(0, run.status) << run.output;
+    const outcome run = run_shell(dir_, "sim65 -c harness.prg " + argument);
+    EXPECT_EQ(0, run.status) << run.out;
     long cycles = -1;
-    std::from_chars(run.output.data(), run.output.data() + run.output.size(), cycles);
-    EXPECT_LT(0, cycles) << run.output;
+    std::from_chars(run.out.data(), run.out.data() + run.out.size(), cycles);
+    EXPECT_LT(0, cycles) << run.out;
     return cycles;
   }
 
