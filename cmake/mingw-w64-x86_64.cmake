@@ -1,7 +1,9 @@
 # Cross-compiles framepoke.exe for 64-bit Windows with MinGW-w64, as Debian
 # ships it (g++-mingw-w64-x86-64-posix):
 #
-#   cmake -S . -B build-mingw --toolchain cmake/mingw-w64-x86_64.cmake -DFRAMEPOKE_TESTS=OFF
+#   cmake -S . -B build-mingw --toolchain cmake/mingw-w64-x86_64.cmake
+#
+# It builds the program alone; its tests run on Linux, under Wine.
 #
 # The program is linked statically, C and C++ runtime included, so that the
 # .exe needs nothing on the target beyond the DLLs every Windows has.

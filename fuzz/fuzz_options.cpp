@@ -1,7 +1,8 @@
 // Fuzzes the option scan and the integer reading behind -i and -s. The input
 // is split at zero bytes into an argument vector; the scan must end in
 // settings or in one of its exact messages, and agree with a plain reading
-// of the scanning rules (and with strtoll for the integers).
+// of the scanning rules (and with strtoll for the integers, the binary
+// prefix left out).
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,18 @@ namespace {
   std::abort();
 }
 
+// Whether strtoll would see the binary prefix 0b or 0B: C libraries that
+// follow C23 (glibc 2.38 and later, which C++ compilers ask for) read it;
+// option values have none, "0b1" is 0 followed by other text.
+bool has_binary_prefix(const std::string& text) {
+  std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+  if (at == std::string::npos) return false;
+  if (text[at] == '+' || text[at] == '-') ++at;
+  return at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'b' || text[at + 1] == 'B');
+}
+
 std::optional<std::int32_t> reference_integer(const std::string& text) {
+  if (has_binary_prefix(text)) return 0;
   errno = 0;
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 0);

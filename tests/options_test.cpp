@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -216,6 +217,11 @@ TEST(ReadInteger, ReadsLikeScanfPercentI) {
       {"0X", 0},
       {"0xg", 0},
       {"0x-1", 0},
+      // no binary prefix: 0 followed by other text
+      {"0b1", 0},
+      {"0B101", 0},
+      {"-0b1", 0},
+      {" +0b11", 0},
       {"-0x", 0},
       {"-0", 0},
       {"+0", 0},
@@ -266,12 +272,28 @@ TEST(ReadInteger, ReadsLikeScanfPercentI) {
   }
 }
 
-// glibc's sscanf is the reference for in-range values: a string of at most
-// nine characters cannot leave the 32-bit range, whatever its base, so both
-// must agree on every one of them, in value and in accepting it at all.
+namespace {
+
+// Whether sscanf's %i would see the binary prefix 0b or 0B, which C23 added
+// (glibc 2.38 and later read "0b1" as 1); option values have no such prefix:
+// "0b1" is 0 followed by other text.
+bool has_binary_prefix(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+  if (start == std::string_view::npos) return false;
+  std::string_view number = text.substr(start);
+  if (number.starts_with('+') || number.starts_with('-')) number.remove_prefix(1);
+  return number.size() >= 2 && number[0] == '0' && (number[1] == 'b' || number[1] == 'B');
+}
+
+}  // namespace
+
+// The C library's sscanf is the reference for in-range values: a string of
+// at most nine characters cannot leave the 32-bit range, whatever its base,
+// so both must agree on every one of them, in value and in accepting it at
+// all. Strings with the binary prefix are left out: how sscanf reads them
+// depends on the C library's release (the table above holds what the
+// option values do with them).
 TEST(ReadInteger, AgreesWithSscanfOnShortStrings) {
-  // 'b' is kept out of the second position after a 0: newer C libraries
-  // read 0b as a binary prefix, which the option values do not have.
   constexpr std::string_view alphabet = " \t\n+-0123456789aAcdefFxXgz";
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> length(0, 9);
@@ -289,6 +311,7 @@ TEST(ReadInteger, AgreesWithSscanfOnShortStrings) {
       else
         text += alphabet[pick(random)];
     }
+    if (has_binary_prefix(text)) continue;
     int value = 0;
     const bool accepted = std::sscanf(text.c_str(), "%i", &value) == 1;
     const std::string expected = accepted ? std::to_string(value) : "rejected";

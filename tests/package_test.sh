@@ -10,10 +10,11 @@
 #                                           and compared with the build
 #                                           machine's program NATIVE and the
 #                                           framepoke-cost beside it
-#   package_test.sh zip BUILD SOURCE PREFIX NATIVE
+#   package_test.sh zip BUILD SOURCE PREFIX RUNTIME NATIVE
 #                                           the .zip CPack makes from the
 #                                           MinGW build BUILD, its programs
-#                                           run under Wine in PREFIX and
+#                                           run under Wine in PREFIX (with
+#                                           XDG_RUNTIME_DIR RUNTIME) and
 #                                           compared with the Linux program
 #                                           NATIVE and the framepoke-cost
 #                                           beside it
@@ -130,6 +131,14 @@ deb)
   expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"
   expect "cmake/cross-deb-depends.cmake on the build machine's programs" "$reference" \
     "$(cmake -DBINARY="$native;$native_cost" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
+  # The README quotes the line for each Debian release the suite runs on.
+  release=$( (. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}") 2>/dev/null || true)
+  if [[ $release == debian-* ]]; then
+    quoted=$(sed -n "s/^| Debian ${release#debian-} | \`\(.*\)\` |\$/\1/p" "$source/README.md")
+    [[ -n $quoted ]] || fail "README.md quotes no Depends line for Debian ${release#debian-}"
+    expect "the Depends line README.md quotes for Debian ${release#debian-}" "$quoted" \
+      "$(dpkg-deb -f "$deb" Depends)"
+  fi
 
   # Directories and files, each with its owner and mode.
   expect "file list of the .deb" "$(cat <<'EOF'
@@ -210,7 +219,7 @@ EOF
   ;;
 
 zip)
-  prefix=$4 native=$5
+  prefix=$4 runtime=$5 native=$6
   needs cpack cmake
   native_cost=$(dirname "$native")/framepoke-cost
   [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe && -f $build/framepoke-cost.exe ]] ||
@@ -243,7 +252,7 @@ EOF
   done
 
   needs wine wine
-  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" XDG_RUNTIME_DIR=$runtime
   unset DISPLAY WAYLAND_DISPLAY
   [[ -f $prefix/system.reg ]] || fail "no Wine prefix in $prefix (the fixture windows_wine_prefix makes it)"
   status=0

@@ -129,7 +129,11 @@ TEST(RoutineWriter, SmallBufferGivesTheSameBody) {
   // Lines longer than the whole buffer must still come out intact.
   const std::string indent(40, ' ');
   const std::string label(120, 'q');
-  const difference_table table = table_with({{1, {0, 1, 2}}, {2, {0x12345}}});
+  // The one-offset value is added apart: GCC 14 takes the copy of a
+  // one-element vector out of the table's initializer list for an overflow
+  // (-Warray-bounds), which it is not (ASan sees none).
+  difference_table table = table_with({{1, {0, 1, 2}}});
+  table.entries[2].push_back(0x12345);
   const std::string expected = body_of(table, 'x', indent, label);
   const std::string start = indent + "ldx #$01\n" + indent + "stx " + label + "+$0000\n";
   EXPECT_EQ(start, expected.substr(0, start.size()));

@@ -2,26 +2,79 @@
 # Installs the Debian packages the tests need, builds the tool and runs the
 # whole test suite: natively on x86-64 (g++, the assemblers, Windows under
 # Wine, the packages), cross-built for aarch64 and s390x under qemu-user,
-# for i686 run natively, with clang and libc++, with the sanitizers, and
-# the fuzz targets. JOBS sets the parallel jobs (default: all processors).
+# for i686 run natively, with g++ 11, with clang and libc++, with the
+# sanitizers, and the fuzz targets. JOBS sets the parallel jobs (default:
+# all processors). RUN_ALL_STAGES, a comma-separated list of stage names
+# (native, cross, i686, gcc11, libcxx, asan, fuzz), runs only those; each
+# stage left out says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# --- Stages and the host ------------------------------------------------------
+stages=${RUN_ALL_STAGES:-native,cross,i686,gcc11,libcxx,asan,fuzz}
+left_out=0 skipped=0
+selected() {  # selected STAGE
+  if [[ ,$stages, == *,$1,* ]]; then
+    return 0
+  fi
+  echo "LEFT OUT: stage $1 (not in RUN_ALL_STAGES=$stages)"
+  left_out=$((left_out + 1))
+  return 1
+}
+# A stage that cannot run here reports itself skipped and says why; under
+# CI=true, where every stage must run, it fails the run instead.
+cannot_run() {  # cannot_run WHAT WHY
+  if [[ ${CI:-} == true ]]; then
+    echo "FAILED: $1 $2"
+    exit 1
+  fi
+  echo "SKIPPED: $1 $2"
+  skipped=$((skipped + 1))
+}
+# The Windows program runs under Wine, which runs x86-64 Windows programs
+# on x86-64 hosts only, and the i686 programs run natively: both need an
+# amd64 host, as do the packages only they use.
+host_arch=$(dpkg --print-architecture 2>/dev/null || uname -m)
+case $host_arch in
+  amd64 | x86_64) amd64_host=true ;;
+  *) amd64_host=false ;;
+esac
+# The release, for the packages only some releases have.
+os_release=$( (. /etc/os-release 2>/dev/null && echo "${ID:-}-${VERSION_ID:-}") || true)
+
+started=$SECONDS mark=$SECONDS
+took() {  # took STAGE: the time since the last stage ended
+  echo "tests/run_all.sh: stage $1: $((SECONDS - mark)) s"
+  mark=$SECONDS
+}
+
 # --- Debian packages ----------------------------------------------------------
-# Everything the suite needs, in one list. Missing ones are installed with
-# apt-get, as root directly or else through password-less sudo; where
-# neither can be done the script stops and prints the command to run.
+# Everything the suite needs, in one list; the names are those of Debian 12
+# and 13 alike. Missing ones are installed with apt-get, as root directly or
+# else through password-less sudo; where neither can be done the script
+# stops and prints the command to run.
 packages=(
   cmake g++ make libgtest-dev locales                 # the tool and its tests
-  clang libclang-rt-14-dev util-linux                 # sanitizers, fuzzing, prlimit
+  clang libclang-rt-dev util-linux                    # sanitizers, fuzzing, prlimit
   acme cc65 64tass xa65 dasm                          # assemblers and sim65 (tests/asm)
-  g++-mingw-w64-x86-64-posix wine                     # Windows build under Wine
   dpkg-dev file lintian mandoc man-db                 # release packages, manual page
-  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user # aarch64 and s390x under qemu-user
-  g++-i686-linux-gnu libc6-i386                       # i686, and its gconv modules
-  googletest libc++-14-dev libc++abi-14-dev           # GoogleTest sources; libc++
+  qemu-user                                           # aarch64 and s390x under qemu-user
+  googletest libc++-dev libc++abi-dev                 # GoogleTest sources; libc++
 )
+# The cross compilers, but for the host's own architecture, whose native
+# compiler answers to the same name.
+[[ $host_arch == arm64 ]] || packages+=(g++-aarch64-linux-gnu)
+[[ $host_arch == s390x ]] || packages+=(g++-s390x-linux-gnu)
+if [[ $amd64_host == true ]]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix wine                   # Windows build under Wine
+    g++-i686-linux-gnu libc6-i386                     # i686, and its gconv modules
+  )
+fi
+# Ubuntu 22.04's compiler; of the Debian releases only 12 has it.
+[[ $os_release == debian-12 ]] && packages+=(g++-11)
+
 install_packages() {
   command -v dpkg-query >/dev/null || {
     echo "tests/run_all.sh: no dpkg here, so no Debian packages checked; the suite needs" \
@@ -35,7 +88,8 @@ install_packages() {
   ((${#missing[@]})) || return 0
   local as_root=()
   if ((EUID != 0)); then
-    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    # Asked with apt-get itself: a sudoers entry may allow only that.
+    if command -v sudo >/dev/null && sudo -n apt-get --version >/dev/null 2>&1; then
       as_root=(sudo -n)
     else
       echo "tests/run_all.sh: missing Debian packages: ${missing[*]}"
@@ -45,11 +99,12 @@ install_packages() {
     fi
   fi
   echo "tests/run_all.sh: installing ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends "${missing[@]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update </dev/null
+  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
 }
 install_packages
+took packages
 # --- end of Debian packages ---------------------------------------------------
 
 # Configures a build folder; the options that choose its compiler or
@@ -64,28 +119,37 @@ configure() {  # configure DIR [FIRST-TIME OPTIONS...]
   fi
 }
 
-cmake -S . -B build -DFRAMEPOKE_WERROR=ON
-cmake --build build -j "$jobs"
+# --- Native build: the whole suite ---------------------------------------------
+if selected native; then
+  cmake -S . -B build -DFRAMEPOKE_WERROR=ON
+  cmake --build build -j "$jobs"
+  native_excluded=()
 
-# --- Windows program: cross-built for the tests that run it under Wine -------
-# The tests look for it in build/mingw; without MinGW-w64 they report
-# themselves skipped, and under CI=true the build below fails instead.
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; then
-  configure build/mingw --toolchain cmake/mingw-w64-x86_64.cmake -DFRAMEPOKE_TESTS=OFF
-  cmake --build build/mingw -j "$jobs"
-fi
-# --- end of Windows program ---------------------------------------------------
+  # Windows program: cross-built for the tests that run it under Wine, which
+  # look for it in build/mingw; without MinGW-w64 they report themselves
+  # skipped, and under CI=true the build below fails instead. Its unit
+  # tests are not built for Windows (see CMakeLists.txt).
+  if [[ $amd64_host != true ]]; then
+    cannot_run "the Windows program's tests under Wine:" \
+      "Wine runs x86-64 Windows programs on an amd64 host only (this one is $host_arch)"
+    native_excluded=(-LE windows -E package_zip)
+  elif command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; then
+    configure build/mingw --toolchain cmake/mingw-w64-x86_64.cmake
+    cmake --build build/mingw -j "$jobs"
+  fi
 
-# --- arm64 .deb: the tool cross-built for aarch64 -----------------------------
-# package_deb_arm64 packages it from build/deb-arm64 and runs it under
-# qemu-aarch64; without the cross compiler it reports itself skipped, and
-# under CI=true the build below fails instead.
-if command -v aarch64-linux-gnu-g++ >/dev/null || [[ ${CI:-} == true ]]; then
-  configure build/deb-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DFRAMEPOKE_TESTS=OFF
-  cmake --build build/deb-arm64 -j "$jobs"
+  # arm64 .deb: package_deb_arm64 packages the tool cross-built for aarch64
+  # from build/deb-arm64 and runs it under qemu-aarch64; without the cross
+  # compiler it reports itself skipped, and under CI=true the build below
+  # fails instead.
+  if command -v aarch64-linux-gnu-g++ >/dev/null || [[ ${CI:-} == true ]]; then
+    configure build/deb-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DFRAMEPOKE_TESTS=OFF
+    cmake --build build/deb-arm64 -j "$jobs"
+  fi
+  ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" "${native_excluded[@]}"
 fi
-# --- end of arm64 .deb --------------------------------------------------------
-ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+took native
+# --- end of native build --------------------------------------------------------
 
 # --- Other targets ------------------------------------------------------------
 # The unit and end-to-end tests (fault tests included) on the targets users
@@ -96,19 +160,50 @@ ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 # (4.5 GB written, about ten seconds) runs where 32-bit file sizes or another
 # C++ library are in play: natively, on i686 and with libc++.
 # aarch64 and s390x, started by CTest and by the tests through qemu-user:
-for arch in aarch64 s390x; do
-  configure "build-$arch" --toolchain "cmake/$arch-linux-gnu.cmake"
-  cmake --build "build-$arch" -j "$jobs"
-  ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs" -LE huge_output
-done
+if selected cross; then
+  for arch in aarch64 s390x; do
+    configure "build-$arch" --toolchain "cmake/$arch-linux-gnu.cmake"
+    cmake --build "build-$arch" -j "$jobs"
+    ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs" -LE huge_output
+  done
+fi
+took cross
 # i686, run natively (the toolchain links the cross package's loader).
-configure build-i686 --toolchain cmake/i686-linux-gnu.cmake
-cmake --build build-i686 -j "$jobs"
-ctest --test-dir build-i686 --output-on-failure --no-tests=error -j "$jobs"
+if ! selected i686; then
+  :
+elif [[ $amd64_host != true ]]; then
+  cannot_run "the i686 build:" "its programs run natively on an amd64 host only (this one is $host_arch)"
+else
+  configure build-i686 --toolchain cmake/i686-linux-gnu.cmake
+  cmake --build build-i686 -j "$jobs"
+  ctest --test-dir build-i686 --output-on-failure --no-tests=error -j "$jobs"
+fi
+took i686
+# g++ 11, Ubuntu 22.04's compiler, with GoogleTest compiled by it: the unit,
+# end-to-end and assembler tests.
+if ! selected gcc11; then
+  :
+elif command -v g++-11 >/dev/null; then
+  configure build-gcc11 -DCMAKE_CXX_COMPILER=g++-11 -DFRAMEPOKE_GTEST_FROM_SOURCE=ON
+  cmake --build build-gcc11 -j "$jobs"
+  ctest --test-dir build-gcc11 --output-on-failure --no-tests=error -j "$jobs" \
+    -LE 'windows|packages|huge_output'
+elif [[ $os_release == debian-12 ]]; then
+  cannot_run "the g++ 11 build:" "needs g++-11 (Debian package g++-11)"
+else
+  # Not a missing package: the release has none, and CI runs this stage on
+  # Debian 12.
+  echo "LEFT OUT: stage gcc11: ${os_release:-this system} has no g++-11 package (Debian 12 has)"
+  left_out=$((left_out + 1))
+fi
+took gcc11
 # clang and libc++ (this build has the assembler tests too).
-configure build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
-cmake --build build-libcxx -j "$jobs"
-ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages'
+if selected libcxx; then
+  configure build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
+  cmake --build build-libcxx -j "$jobs"
+  ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages'
+fi
+took libcxx
 # --- end of other targets ------------------------------------------------------
 
 # --- Sanitizer run ----------------------------------------------------------
@@ -117,14 +212,17 @@ ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" -L
 # program and the release packages are not built this way; their tests run
 # in the normal build only. Nor is the out-of-memory test: the sanitizers
 # reserve more address space than its limit allows; nor the huge_output one.
-cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-  LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" \
-  -LE 'windows|packages|huge_output' \
-  -E 'Hardening.ExhaustedMemoryEndsWithItsMessage'
+if selected asan; then
+  cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  cmake --build build-asan -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" \
+    -LE 'windows|packages|huge_output' \
+    -E 'Hardening.ExhaustedMemoryEndsWithItsMessage'
+fi
+took asan
 # --- end of sanitizer run ---------------------------------------------------
 
 # --- Fuzzing ----------------------------------------------------------------
@@ -133,7 +231,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 # each target runs for FUZZ_SECONDS (default 30). A finding fails the run;
 # libFuzzer saves its input into the target's corpus folder, to be committed
 # there and replayed from then on.
-if command -v clang++ >/dev/null 2>&1; then
+if ! selected fuzz; then
+  :
+elif command -v clang++ >/dev/null 2>&1; then
   fuzz_seconds=${FUZZ_SECONDS:-30}
   cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs"
@@ -152,9 +252,12 @@ if command -v clang++ >/dev/null 2>&1; then
     rm -rf "$work" "$log"
   done
 elif [[ "${CI:-}" == true ]]; then
-  echo "FAILED: fuzzing needs clang++ (Debian packages clang and libclang-rt-14-dev)"
+  echo "FAILED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
   exit 1
 else
-  echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-14-dev)"
+  echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
+  skipped=$((skipped + 1))
 fi
+took fuzz
 # --- end of fuzzing ---------------------------------------------------------
+echo "tests/run_all.sh: passed ($((SECONDS - started)) s; stages skipped: $skipped, left out: $left_out)"

@@ -45,6 +45,7 @@ const fs::path native_binary = FRAMEPOKE_BINARY;
 const fs::path windows_exe = FRAMEPOKE_WINDOWS_EXE;
 const fs::path wine_prefix = FRAMEPOKE_WINE_PREFIX;
 const fs::path wine_locales = FRAMEPOKE_WINE_LOCALES;
+const fs::path wine_runtime_dir = FRAMEPOKE_WINE_RUNTIME_DIR;
 
 // A missing tool skips the test, except in CI, where it is a failure.
 #define REQUIRE_OR_SKIP(condition, why) \
@@ -248,6 +249,8 @@ class WindowsProgram : public ::testing::Test {
         {"WINEPREFIX", wine_prefix.string()},
         {"WINEDEBUG", "-all"},
         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        // Wine's Wayland driver writes to standard error without one.
+        {"XDG_RUNTIME_DIR", wine_runtime_dir.string()},
         {"LC_ALL", lc_all},
         {"LOCPATH", lc_all == "C.UTF-8" ? "" : wine_locales.string()},
         {"LANG", ""},

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The shared ground of the Windows tests, as a CTest fixture.
 #
-#   wine_prefix.sh setup PREFIX LOCALES   makes the Wine prefix the tests run
-#                                         in, and the ja_JP locale in LOCALES
-#   wine_prefix.sh stop PREFIX            waits until that prefix's Wine
-#                                         processes have ended
+#   wine_prefix.sh setup PREFIX RUNTIME LOCALES
+#                                  makes the Wine prefix the tests run in,
+#                                  their XDG_RUNTIME_DIR RUNTIME, and the
+#                                  ja_JP locale in LOCALES
+#   wine_prefix.sh stop PREFIX RUNTIME
+#                                  waits until that prefix's Wine processes
+#                                  have ended
 #
 # Wine's first start in a new prefix takes several seconds, so the prefix is
 # made once, here, and kept in the build tree for later runs.
 set -euo pipefail
-mode=$1 prefix=$2
+mode=$1 prefix=$2 runtime=$3
 
 if ! command -v wine >/dev/null && ! command -v wine64 >/dev/null; then
   if [[ ${CI:-} == true ]]; then
@@ -20,7 +23,10 @@ if ! command -v wine >/dev/null && ! command -v wine64 >/dev/null; then
   exit 77
 fi
 wine=$(command -v wine || command -v wine64)
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No display: Wine's graphics drivers stay quiet when they find none, and
+# its Wayland driver when XDG_RUNTIME_DIR names a folder (a chroot or a
+# service has none).
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" XDG_RUNTIME_DIR=$runtime
 unset DISPLAY WAYLAND_DISPLAY
 
 if [[ $mode == stop ]]; then
@@ -28,7 +34,9 @@ if [[ $mode == stop ]]; then
   exit 0
 fi
 
-locales=$3
+locales=$4
+mkdir -p "$runtime"
+chmod 700 "$runtime"
 if [[ ! -f $prefix/system.reg ]]; then
   rm -rf "$prefix"
   mkdir -p "$(dirname "$prefix")"
