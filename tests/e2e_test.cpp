@@ -658,8 +658,8 @@ TEST_F(EndToEnd, PairThatCannotBeWrittenWholeIsTakenBackOut) {
             output());
 }
 
-// Tests that write gigabytes; the suite's label huge_output lets quick
-// runs leave them out.
+// Tests that write gigabytes; the suite's label expensive lets builds
+// leave them out.
 class HugeOutput : public tool_test {};
 
 // `size` bytes of `path` from `at` on.
