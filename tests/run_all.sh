@@ -9,8 +9,8 @@
 # stage left out says so. The expensive tests (ctest label expensive: inputs
 # past 2 and 4 GiB, a 4.5 GB output) run in the native and i686 stages
 # only, where 32-bit and 64-bit file sizes are in play; RUN_ALL_EXPENSIVE=0
-# leaves them out there too (tests/debian13.sh does, as the Debian 12 run
-# has run them).
+# leaves them out there too (tests/debian13.sh sets it: the host's run has
+# them, on the same kernel and file system).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
