@@ -5,6 +5,13 @@
 # An x86-64 kernel runs the result natively. The programs name the cross
 # package's loader and libraries, so they start here without a 32-bit
 # system installed; no emulator hides 32-bit file-size limits from them.
+#
+# For testing only: that loader (/usr/i686-linux-gnu/lib/ld-linux.so.2) and
+# run path exist only where the cross package is installed, so an i686
+# system could not start the programs. Installing or packaging this build
+# stops with an error (see FRAMEPOKE_TOOLCHAIN_TESTING_ONLY in CMakeLists.txt).
+set(FRAMEPOKE_TOOLCHAIN_TESTING_ONLY
+    "its programs name the loader and libraries of the cross package g++-i686-linux-gnu, which an i686 system does not have")
 set(FRAMEPOKE_CROSS_TRIPLE i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

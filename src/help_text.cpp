@@ -60,7 +60,7 @@ constexpr std::string_view help =
 void print_info(std::ostream& out) {
   const std::string rule(banner_width, '=');
   out << rule << '\n'
-      << "framepoke - Frame Poke Builder - Version " << framepoke_version << '\n'
+      << "framepoke - Frame Poke Builder - Version " FRAMEPOKE_VERSION << '\n'
       << std::string(banner_width - credit.size(), ' ') << credit << '\n'
       << rule << '\n'
       << '\n';

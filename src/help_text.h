@@ -5,11 +5,9 @@
 #include <ostream>
 #include <string_view>
 
-/// The program's version, as the banner shows it.
-inline constexpr std::string_view framepoke_version = "1.0";
-
-/// Writes the five-line banner: a rule of 79 '=', the name and version, a
-/// credit right-aligned to end in column 79, another rule and an empty line.
+/// Writes the five-line banner: a rule of 79 '=', the name and the project's
+/// version (FRAMEPOKE_VERSION, which CMake sets), a credit right-aligned to
+/// end in column 79, another rule and an empty line.
 void print_info(std::ostream& out);
 
 /// Writes the help text: what the tool does, usage, examples and options.

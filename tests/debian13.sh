@@ -9,7 +9,10 @@
 # the packages the first run installed; delete the folder to start afresh.
 # /proc, /sys and /dev are mounted for the run and unmounted afterwards,
 # also when it fails. JOBS and CI are passed on; DEBIAN13_STAGES is passed
-# on as RUN_ALL_STAGES (see tests/run_all.sh), default all stages.
+# on as RUN_ALL_STAGES (see tests/run_all.sh), default all stages. The
+# expensive tests (files past 2 and 4 GiB) are left out: the host's run has
+# them in the same builds, on the same kernel and file system as the
+# chroot's; DEBIAN13_EXPENSIVE=1 runs them here too.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 release=trixie
@@ -103,6 +106,7 @@ status=0
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" ${JOBS:+JOBS=$JOBS} \
   ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} ${DEBIAN13_STAGES:+RUN_ALL_STAGES=$DEBIAN13_STAGES} \
+  RUN_ALL_EXPENSIVE="${DEBIAN13_EXPENSIVE:-0}" \
   bash -c "cd $copy && bash tests/run_all.sh" || status=$?
 
 # A fuzzing finding is saved in the copy's corpus; keep it in the checkout.

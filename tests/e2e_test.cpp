@@ -304,8 +304,28 @@ TEST_F(EndToEnd, FailedWriteIsReportedAndNotTakenForSuccess) {
   EXPECT_EQ(1, r.status);
 }
 
-// Tests that write gigabytes; the suite's label huge_output lets quick
-// runs leave them out.
+TEST_F(EndToEnd, PairThatCannotBeWrittenWholeIsTakenBackOut) {
+  // The second routine outgrows a file-size limit (ulimit -f) part way: it
+  // is a write failure like a full disk, not SIGXFSZ ending the run, and
+  // the file must end with the first routine, not with half of the second.
+  write_file(dir_ / "zeros", std::string(4000, '\0'));
+  write_file(dir_ / "ones", std::string(4000, '\1'));
+  run_options small_files;
+  small_files.file_size = 4096;
+  outcome r = run({"a.bin", "b.bin", "zeros", "ones"}, small_files);
+  pair_view ab, bz{"b.bin", "zeros", "b_bin_to_zeros:"}, zo{"zeros", "ones", "zeros_to_ones:"};
+  EXPECT_EQ(expected_banner + pair_console(ab) + pair_console(bz) + pair_console(zo) +
+                "\nError: couldn't write file \"out.asm\".\n",
+            r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(example_a +
+                "b_bin_to_zeros:\n    lda #$00\n    sta INFILE_SRC+$0000\n    sta INFILE_SRC+$0001\n"
+                "    sta INFILE_SRC+$0002\n    sta INFILE_SRC+$0004\n    rts\n",
+            output());
+}
+
+// Tests that write gigabytes; the suite's label expensive lets builds
+// leave them out.
 class HugeOutput : public tool_test {};
 
 // `size` bytes of `path` from `at` on.

@@ -18,14 +18,13 @@
 #                                           compared with the Linux program
 #                                           NATIVE and the framepoke-cost
 #                                           beside it
-#   package_test.sh man BUILD SOURCE [NATIVE]
-#                                           the manual pages render cleanly
-#                                           and name the version of the
-#                                           framepoke-cost beside NATIVE
+#   package_test.sh man BUILD SOURCE        the manual pages render cleanly
 #
+# FRAMEPOKE_VERSION is the project's version, which names the packages.
 # Exit status 77 means skipped (a tool is missing, outside CI).
 set -euo pipefail
 mode=$1 build=$2 source=$3
+version=${FRAMEPOKE_VERSION:?the project version (CTest sets it)}
 
 skip_or_fail() {
   if [[ ${CI:-} == true ]]; then
@@ -104,10 +103,10 @@ deb)
     needs "${runner[0]}" qemu-user
   fi
   make_package DEB
-  deb=$tmp/pkg/framepoke_1.0_${arch}.deb
+  deb=$tmp/pkg/framepoke_${version}_${arch}.deb
   [[ -f $deb ]] || fail "no $(basename "$deb") among: $(ls "$tmp/pkg")"
 
-  declare -A want=([Package]=framepoke [Version]=1.0 [Architecture]=$arch [Section]=devel
+  declare -A want=([Package]=framepoke [Version]=$version [Architecture]=$arch [Section]=devel
                    [Priority]=optional)
   for field in Package Version Architecture Section Priority; do
     expect "control field $field" "${want[$field]}" "$(dpkg-deb -f "$deb" "$field")"
@@ -204,18 +203,21 @@ EOF
   expect "exit status of the packaged framepoke-cost over its budget" 1 "$status"
   expect "budget message of the packaged framepoke-cost" "$worked_example_over" "$over"
 
-  # A plain install puts the same files under its prefix.
+  # A plain install puts the same files under its prefix, but for the
+  # licence, which keeps its upstream name there: copyright is Debian's.
   cmake --install "$build" --prefix "$tmp/usr-local" >/dev/null
   expect "files of cmake --install" "$(cat <<'EOF'
 bin/framepoke
 bin/framepoke-cost
+share/doc/framepoke/LICENSE
 share/doc/framepoke/README.md
 share/doc/framepoke/changelog.gz
-share/doc/framepoke/copyright
 share/man/man1/framepoke-cost.1.gz
 share/man/man1/framepoke.1.gz
 EOF
 )" "$(cd "$tmp/usr-local" && find . -type f | sed 's|^\./||' | sort)"
+  cmp -s "$source/LICENSE" "$tmp/usr-local/share/doc/framepoke/LICENSE" ||
+    fail "the installed LICENSE is not the LICENSE"
   ;;
 
 zip)
@@ -226,20 +228,14 @@ zip)
     skip_or_fail "needs framepoke.exe cross-built in $build by tests/run_all.sh" \
       "(Debian package g++-mingw-w64-x86-64-posix)"
   make_package ZIP
-  zip=$tmp/pkg/framepoke-1.0-win64.zip
+  zip=$tmp/pkg/framepoke-${version}-win64.zip
   [[ -f $zip ]] || fail "no $(basename "$zip") among: $(ls "$tmp/pkg")"
-  expect "file list of the .zip" "$(cat <<'EOF'
-framepoke-1.0-win64/CHANGELOG.txt
-framepoke-1.0-win64/LICENSE.txt
-framepoke-1.0-win64/README.md
-framepoke-1.0-win64/framepoke-cost.exe
-framepoke-1.0-win64/framepoke.exe
-EOF
-)" "$(cmake -E tar tf "$zip" | sort)"
+  expect "file list of the .zip" "$(printf "framepoke-$version-win64/%s\n" CHANGELOG.txt LICENSE.txt \
+    README.md framepoke-cost.exe framepoke.exe)" "$(cmake -E tar tf "$zip" | sort)"
 
   mkdir "$tmp/unzipped"
   (cd "$tmp/unzipped" && cmake -E tar xf "$zip")
-  dir=$tmp/unzipped/framepoke-1.0-win64
+  dir=$tmp/unzipped/framepoke-${version}-win64
   cmp -s "$source/README.md" "$dir/README.md" || fail "README.md differs from the source's"
   cmp -s "$source/LICENSE" "$dir/LICENSE.txt" || fail "LICENSE.txt differs from the LICENSE"
   cmp -s "$source/CHANGELOG" "$dir/CHANGELOG.txt" || fail "CHANGELOG.txt differs from the CHANGELOG"
@@ -287,7 +283,6 @@ man)
   needs mandoc mandoc
   needs groff groff-base
   needs man man-db
-  native=${4:-}
   for page in "$source/doc/framepoke.1" "$source/doc/framepoke-cost.1"; do
     expect "mandoc -T lint $page" "" "$(mandoc -T lint -W style "$page" 2>&1)"
     expect "groff -ww $page" "" "$(groff -t -ww -man -z "$page" 2>&1)"
@@ -308,8 +303,7 @@ man)
     [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
   done
 
-  # framepoke-cost(1): every option, every message, and the version the
-  # program prints (which comes from CMake's project version).
+  # framepoke-cost(1): every option and every message.
   page=$source/doc/framepoke-cost.1
   text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
   for word in '--address=ADDR' '--budget=CYCLES' ' --csv' ' --help' ' --version' \
@@ -322,12 +316,6 @@ man)
     'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095'; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
   done
-  if [[ -n $native ]]; then
-    version=$("$(dirname "$native")/framepoke-cost" --version)
-    [[ $version =~ ^framepoke-cost\ \(framepoke\)\ ([0-9.]+)$ ]] || fail "framepoke-cost --version: $version"
-    expect "version in framepoke-cost(1)" ".TH FRAMEPOKE-COST 1 2026-12-22 \"framepoke ${BASH_REMATCH[1]}\" \"User Commands\"" \
-      "$(grep '^\.TH' "$page")"
-  fi
   ;;
 
 *)

@@ -6,7 +6,11 @@
 # sanitizers, and the fuzz targets. JOBS sets the parallel jobs (default:
 # all processors). RUN_ALL_STAGES, a comma-separated list of stage names
 # (native, cross, i686, gcc11, libcxx, asan, fuzz), runs only those; each
-# stage left out says so.
+# stage left out says so. The expensive tests (ctest label expensive: inputs
+# past 2 and 4 GiB, a 4.5 GB output) run in the native and i686 stages
+# only, where 32-bit and 64-bit file sizes are in play; RUN_ALL_EXPENSIVE=0
+# leaves them out there too (tests/debian13.sh sets it: the host's run has
+# them, on the same kernel and file system).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -42,6 +46,15 @@ case $host_arch in
 esac
 # The release, for the packages only some releases have.
 os_release=$( (. /etc/os-release 2>/dev/null && echo "${ID:-}-${VERSION_ID:-}") || true)
+
+# The expensive tests, for the stages that run them: all of them, or none
+# under RUN_ALL_EXPENSIVE=0.
+expensive=()
+if [[ ${RUN_ALL_EXPENSIVE:-1} == 0 ]]; then
+  expensive=(-LE expensive)
+  echo "LEFT OUT: the tests labelled expensive (RUN_ALL_EXPENSIVE=0)"
+  left_out=$((left_out + 1))
+fi
 
 started=$SECONDS mark=$SECONDS
 took() {  # took STAGE: the time since the last stage ended
@@ -118,10 +131,15 @@ configure() {  # configure DIR [FIRST-TIME OPTIONS...]
     cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON "$@"
   fi
 }
+# Configures and builds the cross build for ARCH in build-ARCH, tests and all.
+build_cross() {  # build_cross ARCH
+  configure "build-$1" --toolchain "cmake/$1-linux-gnu.cmake"
+  cmake --build "build-$1" -j "$jobs"
+}
 
 # --- Native build: the whole suite ---------------------------------------------
 if selected native; then
-  cmake -S . -B build -DFRAMEPOKE_WERROR=ON
+  cmake -S . -B build -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_DEB_ARM64_BUILD="$PWD/build-aarch64"
   cmake --build build -j "$jobs"
   native_excluded=()
 
@@ -138,15 +156,15 @@ if selected native; then
     cmake --build build/mingw -j "$jobs"
   fi
 
-  # arm64 .deb: package_deb_arm64 packages the tool cross-built for aarch64
-  # from build/deb-arm64 and runs it under qemu-aarch64; without the cross
-  # compiler it reports itself skipped, and under CI=true the build below
-  # fails instead.
+  # arm64 .deb: package_deb_arm64 packs the aarch64 build, the one the
+  # cross stage tests, and runs its programs under qemu-aarch64; without the
+  # cross compiler it reports itself skipped, and under CI=true the build
+  # below fails instead.
   if command -v aarch64-linux-gnu-g++ >/dev/null || [[ ${CI:-} == true ]]; then
-    configure build/deb-arm64 --toolchain cmake/aarch64-linux-gnu.cmake -DFRAMEPOKE_TESTS=OFF
-    cmake --build build/deb-arm64 -j "$jobs"
+    build_cross aarch64
   fi
-  ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" "${native_excluded[@]}"
+  ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" "${native_excluded[@]}" \
+    "${expensive[@]}"
 fi
 took native
 # --- end of native build --------------------------------------------------------
@@ -156,15 +174,16 @@ took native
 # build on; the assembler, Windows and package tests stay with the native
 # build above. GoogleTest is compiled for each from Debian's googletest
 # sources. Every one must print the same bytes and statuses as x86-64;
-# tests the emulator cannot host skip saying why. The huge_output test
-# (4.5 GB written, about ten seconds) runs where 32-bit file sizes or another
-# C++ library are in play: natively, on i686 and with libc++.
-# aarch64 and s390x, started by CTest and by the tests through qemu-user:
+# tests the emulator cannot host skip saying why. The expensive tests run
+# natively and on i686 only: file sizes past 2 and 4 GiB fail differently
+# only where off_t and the C library's file functions differ, between 32-bit
+# and 64-bit builds; elsewhere they would repeat the native run slowly.
+# aarch64 and s390x, started by CTest and by the tests through qemu-user
+# (the native stage may have built aarch64 already, for its package):
 if selected cross; then
   for arch in aarch64 s390x; do
-    configure "build-$arch" --toolchain "cmake/$arch-linux-gnu.cmake"
-    cmake --build "build-$arch" -j "$jobs"
-    ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs" -LE huge_output
+    build_cross "$arch"
+    ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs" -LE expensive
   done
 fi
 took cross
@@ -176,7 +195,7 @@ elif [[ $amd64_host != true ]]; then
 else
   configure build-i686 --toolchain cmake/i686-linux-gnu.cmake
   cmake --build build-i686 -j "$jobs"
-  ctest --test-dir build-i686 --output-on-failure --no-tests=error -j "$jobs"
+  ctest --test-dir build-i686 --output-on-failure --no-tests=error -j "$jobs" "${expensive[@]}"
 fi
 took i686
 # g++ 11, Ubuntu 22.04's compiler, with GoogleTest compiled by it: the unit,
@@ -187,7 +206,7 @@ elif command -v g++-11 >/dev/null; then
   configure build-gcc11 -DCMAKE_CXX_COMPILER=g++-11 -DFRAMEPOKE_GTEST_FROM_SOURCE=ON
   cmake --build build-gcc11 -j "$jobs"
   ctest --test-dir build-gcc11 --output-on-failure --no-tests=error -j "$jobs" \
-    -LE 'windows|packages|huge_output'
+    -LE 'windows|packages|expensive'
 elif [[ $os_release == debian-12 ]]; then
   cannot_run "the g++ 11 build:" "needs g++-11 (Debian package g++-11)"
 else
@@ -201,7 +220,8 @@ took gcc11
 if selected libcxx; then
   configure build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
   cmake --build build-libcxx -j "$jobs"
-  ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" -LE 'windows|packages'
+  ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" \
+    -LE 'windows|packages|expensive'
 fi
 took libcxx
 # --- end of other targets ------------------------------------------------------
@@ -211,7 +231,7 @@ took libcxx
 # Sanitizer (-DFRAMEPOKE_SANITIZE=ON) in its own build folder. The Windows
 # program and the release packages are not built this way; their tests run
 # in the normal build only. Nor is the out-of-memory test: the sanitizers
-# reserve more address space than its limit allows; nor the huge_output one.
+# reserve more address space than its limit allows; nor the expensive ones.
 if selected asan; then
   cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
   cmake --build build-asan -j "$jobs"
@@ -219,7 +239,7 @@ if selected asan; then
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" \
-    -LE 'windows|packages|huge_output' \
+    -LE 'windows|packages|expensive' \
     -E 'Hardening.ExhaustedMemoryEndsWithItsMessage'
 fi
 took asan
@@ -228,9 +248,10 @@ took asan
 # --- Fuzzing ----------------------------------------------------------------
 # The libFuzzer targets of fuzz/, built with clang in build-fuzz/: first the
 # inputs kept in fuzz/corpus/<target>/ are replayed as regression tests, then
-# each target runs for FUZZ_SECONDS (default 30). A finding fails the run;
-# libFuzzer saves its input into the target's corpus folder, to be committed
-# there and replayed from then on.
+# the three targets run at the same time for FUZZ_SECONDS (default 30), each
+# on one processor. Each reports; a finding in any fails the run once all
+# have ended; libFuzzer saves its input into the target's corpus folder, to
+# be committed there and replayed from then on.
 if ! selected fuzz; then
   :
 elif command -v clang++ >/dev/null 2>&1; then
@@ -238,19 +259,31 @@ elif command -v clang++ >/dev/null 2>&1; then
   cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs"
   ctest --test-dir build-fuzz --output-on-failure --no-tests=error
-  for target in options base_name generator; do
-    work=$(mktemp -d)
-    log=$(mktemp)
-    if ! timeout $((fuzz_seconds + 120)) "build-fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
-        -timeout=10 -artifact_prefix="fuzz/corpus/$target/" "$work" "fuzz/corpus/$target" \
-        >"$log" 2>&1; then
-      tail -n 60 "$log"
-      echo "fuzz_$target: finding above; its input was saved in fuzz/corpus/$target/"
-      exit 1
-    fi
-    echo "fuzz_$target: $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)"
-    rm -rf "$work" "$log"
+  fuzz_targets=(options base_name generator)
+  declare -A fuzz_pid fuzz_work fuzz_log
+  for target in "${fuzz_targets[@]}"; do
+    fuzz_work[$target]=$(mktemp -d)
+    fuzz_log[$target]=$(mktemp)
+    timeout $((fuzz_seconds + 120)) "build-fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
+      -timeout=10 -artifact_prefix="fuzz/corpus/$target/" "${fuzz_work[$target]}" \
+      "fuzz/corpus/$target" >"${fuzz_log[$target]}" 2>&1 &
+    fuzz_pid[$target]=$!
   done
+  fuzz_failed=()
+  for target in "${fuzz_targets[@]}"; do
+    if wait "${fuzz_pid[$target]}"; then
+      echo "fuzz_$target: $(grep -E '^Done [0-9]+ runs' "${fuzz_log[$target]}" | tail -n 1)"
+    else
+      tail -n 60 "${fuzz_log[$target]}"
+      echo "fuzz_$target: finding above; its input was saved in fuzz/corpus/$target/"
+      fuzz_failed+=("fuzz_$target")
+    fi
+    rm -rf "${fuzz_work[$target]}" "${fuzz_log[$target]}"
+  done
+  if ((${#fuzz_failed[@]})); then
+    echo "FAILED: ${fuzz_failed[*]}"
+    exit 1
+  fi
 elif [[ "${CI:-}" == true ]]; then
   echo "FAILED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
   exit 1

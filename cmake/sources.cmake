@@ -1,0 +1,26 @@
+# The sources of framepoke's library, framepoke_core: everything but main(),
+# whose logic is all here so that tests and fuzz targets can call it. Read
+# by CMakeLists.txt and by fuzz/CMakeLists.txt, which builds the same code
+# instrumented.
+#   framepoke_core_sources           the portable part
+#   framepoke_core_posix_sources     POSIX's platform code
+#   framepoke_core_windows_sources   Windows's platform code
+get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
+set(framepoke_core_sources
+  difference_scan.cpp
+  difference_table.cpp
+  framepoke.cpp
+  help_text.cpp
+  input_file.cpp
+  offset_list.cpp
+  options.cpp
+  output_file.cpp
+  path_name.cpp
+  routine_writer.cpp
+  run_error.cpp
+  text_output.cpp)
+set(framepoke_core_posix_sources platform_posix.cpp)
+set(framepoke_core_windows_sources platform_windows.cpp)
+foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources)
+  list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
+endforeach()
