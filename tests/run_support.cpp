@@ -72,6 +72,40 @@ const std::vector<std::string> as_nobody = {"setpriv", "--reuid=65534", "--regid
 
 bool running_as_root() { return geteuid() == 0; }
 
+// A copy of `binary` that nobody can read. setpriv looks the program up
+// while it still holds root's capabilities, so a program started directly
+// is found wherever the build lies; an emulator opens the program only
+// later, as nobody, and cannot read one below a folder such as /root
+// (mode 0700). One copy per binary and test process, removed at exit.
+std::string readable_by_nobody(const std::string& binary) {
+  struct copies {
+    fs::path dir;
+    std::vector<std::pair<std::string, std::string>> made;
+    ~copies() {
+      std::error_code ec;
+      if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+  };
+  static copies kept;
+  for (const auto& [from, to] : kept.made)
+    if (from == binary) return to;
+  std::error_code ec;
+  if (kept.dir.empty()) {
+    std::string pattern = (fs::temp_directory_path(ec) / "framepoke-bin-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return binary;
+    kept.dir = pattern;
+    fs::permissions(kept.dir, fs::perms::others_exec | fs::perms::group_exec,
+                    fs::perm_options::add, ec);
+  }
+  const fs::path copy = kept.dir / fs::path(binary).filename();
+  if (!fs::copy_file(binary, copy, fs::copy_options::overwrite_existing, ec)) return binary;
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                  ec);
+  kept.made.emplace_back(binary, copy.string());
+  return copy.string();
+}
+
 // The child's environment: the test's own, changed as `options` say.
 std::vector<std::string> environment_of(const run_options& options) {
   auto changed = [&](std::string_view entry) {
@@ -211,10 +245,12 @@ outcome run_command(const fs::path& folder, const std::vector<std::string>& word
 
 started_run start_in(const fs::path& folder, const std::vector<std::string>& args,
                      const run_options& options) {
-  const std::string binary = options.binary.empty() ? FRAMEPOKE_BINARY : options.binary;
+  const bool as_nobody_run = options.unprivileged && running_as_root();
+  std::string binary = options.binary.empty() ? FRAMEPOKE_BINARY : options.binary;
+  if (as_nobody_run && !emulator().empty()) binary = readable_by_nobody(binary);
   // A prefix finds the program by its path; started directly, it gets its
   // file name as argv[0], as a shell gives it to a program found in PATH.
-  const bool prefixed = !options.prefix.empty() || (options.unprivileged && running_as_root());
+  const bool prefixed = !options.prefix.empty() || as_nobody_run;
   const std::string program_name = prefixed ? binary : fs::path(binary).filename().string();
   std::vector<std::string> words;
   if (!emulator().empty()) {
