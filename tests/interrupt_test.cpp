@@ -175,11 +175,14 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
         whole_run * std::uniform_real_distribution<>(0.0, 0.7)(random));
     SCOPED_TRACE("run " + std::to_string(i) + ": signal " + std::to_string(signal_number) +
                  " after " + std::to_string(delay.count() / 1000000) + " ms");
+    // The last run's file must not be taken for this one's: a signal that
+    // comes before the run has emptied it would find the old size.
+    std::error_code ec;
+    fs::remove(dir / "out.asm", ec);
     const started_run run = start_in(dir, args);
     timespec pause{static_cast<time_t>(delay.count() / 1000000000),
                    static_cast<long>(delay.count() % 1000000000)};
     nanosleep(&pause, nullptr);
-    std::error_code ec;
     const std::uintmax_t size_before = fs::file_size(dir / "out.asm", ec);
     kill(run.pid, signal_number);
     const outcome ended = finish(run);
