@@ -41,17 +41,6 @@ std::string read_text(const std::string& text, std::size_t piece = 0,
   }
 }
 
-const std::string worked_x =
-    "a_bin_to_b_bin:\n"
-    "    ldx #$01\n"
-    "    stx screen+$0000\n"
-    "    inx\n"
-    "    stx screen+$0001\n"
-    "    stx screen+$0002\n"
-    "    ldx #$05\n"
-    "    stx screen+$0004\n"
-    "    rts\n";
-
 struct row {
   std::string input;
   std::string expected;
@@ -62,13 +51,13 @@ struct row {
 TEST(CostReader, CountsEveryRoutineInFileOrder) {
   for (const row& r : {
            row{"", ""},
-           row{worked_x, "a_bin_to_b_bin 4/0 2 1 1\n"},
+           row{example_x, "a_bin_to_b_bin 4/0 2 1 1\n"},
            row{"a_to_a:\n    rts\n", "a_to_a 0/0 0 0 1\n"},
            row{"a_to_a:\nrts\nb_to_c:\nlda #$00\nsta L+$0000\nrts\n",  // indent 0
                "a_to_a 0/0 0 0 1\nb_to_c 1/0 1 0 1\n"},
            row{"b_to_c:\n  ldy #$10\n  sty +$12345\n  iny\n  sty +$0000\n  rts",  // no final LF
                "b_to_c 2/0 1 1 1\n"},
-           row{worked_x + "b_bin_to_a_bin:\n    ldx #$00\n    stx screen+$0000\n"
+           row{example_x + "b_bin_to_a_bin:\n    ldx #$00\n    stx screen+$0000\n"
                           "    stx screen+$0001\n    stx screen+$0002\n    stx screen+$0004\n"
                           "    rts\n",
                "a_bin_to_b_bin 4/0 2 1 1\nb_bin_to_a_bin 4/0 1 0 1\n"},

@@ -23,26 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string bytes(std::initializer_list<unsigned> values) {
-  std::string s;
-  for (unsigned v : values) s += static_cast<char>(v);
-  return s;
-}
-
 // Every test starts in a fresh folder holding the documentation's worked
 // example: a.bin = 00 00 00 00 00, b.bin = 01 02 02 00 05.
 class EndToEnd : public tool_test {};
-
-const std::string example_x =
-    "a_bin_to_b_bin:\n"
-    "    ldx #$01\n"
-    "    stx screen+$0000\n"
-    "    inx\n"
-    "    stx screen+$0001\n"
-    "    stx screen+$0002\n"
-    "    ldx #$05\n"
-    "    stx screen+$0004\n"
-    "    rts\n";
 
 // ---------------------------------------------------------------- help
 
@@ -196,7 +179,7 @@ TEST_F(EndToEnd, UnreadableInputsAreReportedAfterTheirSummary) {
 }
 
 TEST_F(EndToEnd, ShorterDestinationIsAnErrorAndLeavesNoPartialRoutine) {
-  write_file(dir_ / "short.bin", bytes({9, 9, 9}));
+  write_file(dir_ / "short.bin", std::string(3, '\x09'));
   outcome r = run({"a.bin", "b.bin", "short.bin"});
   pair_view ab, bs{"b.bin", "short.bin", "b_bin_to_short_bin:"};
   EXPECT_EQ(expected_banner + pair_console(ab) + pair_console(bs) +

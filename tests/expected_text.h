@@ -112,4 +112,16 @@ inline const std::string example_a =
     "    sta INFILE_SRC+$0004\n"
     "    rts\n";
 
+/// The same routine with -r x -l screen.
+inline const std::string example_x =
+    "a_bin_to_b_bin:\n"
+    "    ldx #$01\n"
+    "    stx screen+$0000\n"
+    "    inx\n"
+    "    stx screen+$0001\n"
+    "    stx screen+$0002\n"
+    "    ldx #$05\n"
+    "    stx screen+$0004\n"
+    "    rts\n";
+
 #endif  // FRAMEPOKE_TESTS_EXPECTED_TEXT_H_

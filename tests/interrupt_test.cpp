@@ -36,14 +36,15 @@ int wait_for(pid_t pid) {
   return status;
 }
 
-TEST(Interrupt, EndsTheRunAtOnceWhileItWaitsForInput) {
+// Each test runs in a fresh folder holding the worked example's a.bin and
+// b.bin.
+class Interrupt : public tool_test {};
+
+TEST_F(Interrupt, EndsTheRunAtOnceWhileItWaitsForInput) {
   // A FIFO nobody opens for writing keeps the run waiting in its opening;
   // one whose writer never writes keeps it waiting in a read. Either way an
   // interrupt must end it at once, with the routine before complete.
-  const fs::path dir = fs::temp_directory_path() / ("framepoke-waiting-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  write_file(dir / "a.bin", std::string(5, '\0'));
-  write_file(dir / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
+  const fs::path& dir = dir_;
   ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     for (bool silent_writer : {false, true}) {
@@ -66,7 +67,6 @@ TEST(Interrupt, EndsTheRunAtOnceWhileItWaitsForInput) {
       EXPECT_EQ(example_a, read_file(dir / "out.asm"));
     }
   }
-  fs::remove_all(dir);
 }
 
 // Where the second routine receives its signal.
@@ -100,11 +100,8 @@ pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bo
   _exit(0);
 }
 
-TEST(Interrupt, ASignalWhileARoutineIsWrittenLeavesTheRoutinesBefore) {
-  const fs::path dir = fs::temp_directory_path() / ("framepoke-rollback-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path path = dir / "out.asm";
+TEST_F(Interrupt, ASignalWhileARoutineIsWrittenLeavesTheRoutinesBefore) {
+  const fs::path path = dir_ / "out.asm";
   const std::string first = "first:\n    rts\n";
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     for (moment when : {moment::before_writing, moment::after_a_part, moment::then_failing,
@@ -123,14 +120,10 @@ TEST(Interrupt, ASignalWhileARoutineIsWrittenLeavesTheRoutinesBefore) {
   EXPECT_EQ(0, WEXITSTATUS(status));
   EXPECT_EQ(first + "second:\n" + std::string(300000, 'x') + std::string(300000, 'y') + "    rts\n",
             read_file(path));
-  fs::remove_all(dir);
 }
 
-TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
-  const fs::path dir = fs::temp_directory_path() / ("framepoke-interrupt-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  write_file(dir / "a.bin", std::string(5, '\0'));
-  write_file(dir / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
+TEST_F(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
+  const fs::path& dir = dir_;
   // Every byte differs between the two, so each of the three routines
   // between them is many MiB of stores. The frames grow until the whole run
   // takes long enough to be hit at random moments, so that the test stays
@@ -211,7 +204,6 @@ TEST(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
   }
   // Runs that finished first prove nothing; on a loaded machine a few do.
   EXPECT_GE(interrupted, runs / 2) << "most runs must have been interrupted";
-  fs::remove_all(dir);
 }
 
 }  // namespace
