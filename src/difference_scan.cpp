@@ -118,6 +118,6 @@ void collect_differences(const std::uint8_t* src, const std::uint8_t* dst, std::
 #if defined(__SSE2__)
   collect_in_stretches<gather_sse2>(src, dst, length, base, entries);
 #else
-  collect_in_stretches<gather_portable>(src, dst, length, base, entries);
+  collect_differences_portable(src, dst, length, base, entries);
 #endif
 }

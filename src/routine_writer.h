@@ -35,10 +35,10 @@ void write_store_line(text_output& out, std::string_view prefix, std::uint64_t o
 
 /// Writes the routine's body for `table`: for every value with stores, in
 /// ascending order, a load of the value (or, for a register with an
-/// increment, when the previous value also has stores, the increment) followed by the value's
-/// store lines in ascending offset order, each storing to `label` plus the
-/// offset; then the indented "rts", which every routine gets, also an empty
-/// one.
+/// increment, when the previous value also has stores, the increment)
+/// followed by the value's store lines in ascending offset order, each
+/// storing to `label` plus the offset; then the indented "rts", which every
+/// routine gets, also an empty one.
 void write_routine_body(const difference_table& table, const reg_mode& mode,
                         std::string_view indent_text, std::string_view label, text_output& out);
 
