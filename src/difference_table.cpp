@@ -40,8 +40,8 @@ void keep_rest(input_file& destination, std::uint64_t offset, std::uint8_t* bloc
     std::size_t got = 0;
     try {
       got = destination.read(block, wanted);
-    } catch (const run_error&) {
-      keep.keep_failure(std::current_exception());
+    } catch (const run_error& failure) {
+      keep.keep_failure(failure.what());
       return;
     }
     keep.keep(block, got);

@@ -20,7 +20,7 @@ kept_bytes::~kept_bytes() = default;
 std::span<const std::uint8_t> kept_bytes::read(std::size_t size) {
   // A read of the input would have failed on the whole request, not on the
   // bytes before the failing spot: so does this one.
-  if (source_failure_ && size > source_size_ - source_at_) std::rethrow_exception(source_failure_);
+  if (source_failure_ && size > source_size_ - source_at_) throw run_error(*source_failure_);
   const std::size_t n =
       static_cast<std::size_t>(std::min<std::uint64_t>(size, source_size_ - source_at_));
   if (!source_file_) {
@@ -43,7 +43,7 @@ void kept_bytes::begin_destination(std::string path, std::optional<std::uint64_t
   destination_in_memory_ = 0;
   destination_in_file_ = 0;
   destination_file_.reset();
-  destination_failure_ = nullptr;
+  destination_failure_.reset();
   no_temporary_file_ = false;
   // Beside a source in a file, the buffer is the destination's alone.
   if (source_file_) memory_.clear();
@@ -77,7 +77,7 @@ void kept_bytes::keep(const std::uint8_t* data, std::size_t size) {
   destination_in_memory_ += size;
 }
 
-void kept_bytes::keep_failure(std::exception_ptr failure) { destination_failure_ = failure; }
+void kept_bytes::keep_failure(std::string failure) { destination_failure_ = std::move(failure); }
 
 void kept_bytes::spill_destination() {
   stdio_file file(std::tmpfile());
@@ -103,8 +103,8 @@ void kept_bytes::spill_destination() {
 
 void kept_bytes::turn() {
   source_path_ = std::move(destination_path_);
-  source_failure_ = destination_failure_;
-  destination_failure_ = nullptr;
+  source_failure_ = std::move(destination_failure_);
+  destination_failure_.reset();
   source_at_ = 0;
   if (destination_file_) {
     source_file_ = std::move(destination_file_);

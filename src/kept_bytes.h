@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,9 +25,10 @@
 class kept_bytes {
  public:
   /// Past this many bytes a destination is kept in a temporary file: large
-  /// enough that frames of any 6502 machine stay in memory, and small
-  /// enough for a 32-bit process.
-  static constexpr std::size_t default_memory_limit = std::size_t{64} << 20;
+  /// enough that the frames of any 6502 machine stay in memory (64 KiB, a
+  /// 16 MiB RAM expansion), small enough for a 32-bit process and for a
+  /// run under a tight memory limit.
+  static constexpr std::size_t default_memory_limit = std::size_t{16} << 20;
 
   /// Empty on both sides. `memory_limit` is the size past which a
   /// destination is kept in a temporary file; 0 keeps every byte there.
@@ -43,8 +43,8 @@ class kept_bytes {
   /// The next bytes of the source, up to `size` of them; fewer only at its
   /// end, none after it. The view lasts until the next call of any member.
   /// When the destination's read failed (`keep_failure`) inside these
-  /// `size` bytes, throws that failure instead, as a read of the input
-  /// itself at this point would have. Throws run_error naming the source's
+  /// `size` bytes, throws run_error with that failure's message instead, as
+  /// a read of the input itself at this point would have. Throws run_error naming the source's
   /// path when its temporary file cannot be read.
   std::span<const std::uint8_t> read(std::size_t size);
 
@@ -62,9 +62,9 @@ class kept_bytes {
   void keep(const std::uint8_t* data, std::size_t size);
 
   /// Records that reading the destination failed after the bytes kept so
-  /// far, with `failure` (the exception the read threw); once the
-  /// destination is the source, `read` throws it where it lies.
-  void keep_failure(std::exception_ptr failure);
+  /// far, with the message `failure`; once the destination is the source,
+  /// `read` throws it where it lies.
+  void keep_failure(std::string failure);
 
   /// The destination becomes the source, to be read from its first byte;
   /// the old source's bytes are released and the destination side is
@@ -87,14 +87,14 @@ class kept_bytes {
   stdio_file source_file_;
   std::unique_ptr<std::uint8_t[]> block_;  // the source's bytes read from its file
   std::size_t block_size_ = 0;
-  std::exception_ptr source_failure_;      // thrown once reading reaches it
+  std::optional<std::string> source_failure_;  // thrown once reading reaches it
 
   std::size_t destination_in_memory_ = 0;  // bytes of memory_ that are the destination's
   std::uint64_t destination_in_file_ = 0;
   std::string destination_path_;
   stdio_file destination_file_;
   bool no_temporary_file_ = false;  // one could not be made: memory it is
-  std::exception_ptr destination_failure_;
+  std::optional<std::string> destination_failure_;
 };
 
 #endif  // FRAMEPOKE_KEPT_BYTES_H_
