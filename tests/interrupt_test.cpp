@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interrupts.h"
 #include "output_file.h"
 #include "run_error.h"
 #include "run_support.h"
@@ -81,6 +82,7 @@ pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bo
   if (nohup) std::signal(SIGHUP, SIG_IGN);
   try {
     output_file output(path.string(), {});
+    prepare_output_writes();
     output.append([](text_output& out) { out.write("first:\n    rts\n"); });
     if (when == moment::between_routines) raise(signal_number);
     output.append([&](text_output& out) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interrupts.h"
 #include "run_error.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +274,7 @@ TEST_F(OutputFile, AFileSizeLimitFailsTheWriteAndKeepsTheRoutinesBefore) {
     int code = 0;
     try {
       output_file output(path, {});
+      prepare_output_writes();
       output.append([](text_output& out) { out.write("first:\n    rts\n"); });
       output.append([](text_output& out) { out.write(std::string(10000, 'x')); });
       code = 2;  // no error

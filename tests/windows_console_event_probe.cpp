@@ -19,7 +19,7 @@
 #include <windows.h>
 
 #include "output_file.h"
-#include "platform.h"
+#include "interrupts.h"
 #include "run_error.h"
 
 namespace {
@@ -42,6 +42,7 @@ int main(int argc, char* argv[]) {
   const std::string when = argv[2];
   try {
     output_file output("out.asm", {});
+    prepare_output_writes();
     output.append([](text_output& out) { out.write("first:\n    rts\n"); });
     if (when == "between") deliver(event, false);
     output.append([&](text_output& out) {
