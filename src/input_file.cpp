@@ -5,7 +5,7 @@
 #include <memory>
 #include <system_error>
 
-#include "platform.h"
+#include "file_system.h"
 #include "run_error.h"
 
 input_file input_file::open(const std::string& path) {
