@@ -20,8 +20,10 @@ set(framepoke_core_sources
   routine_writer.cpp
   run_error.cpp
   text_output.cpp)
-set(framepoke_core_posix_sources platform_posix.cpp single_read_posix.cpp)
-set(framepoke_core_windows_sources platform_windows.cpp single_read_windows.cpp)
+set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp
+  single_read_posix.cpp)
+set(framepoke_core_windows_sources file_system_windows.cpp
+  interrupts_windows.cpp single_read_windows.cpp)
 foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources)
   list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
 endforeach()

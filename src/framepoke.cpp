@@ -8,6 +8,7 @@
 #include "difference_table.h"
 #include "help_text.h"
 #include "input_file.h"
+#include "interrupts.h"
 #include "kept_bytes.h"
 #include "routine_writer.h"
 #include "run_error.h"
@@ -72,11 +73,23 @@ int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostrea
   for (int i = first_file; i < argc; ++i) inputs.push_back(name_input(argv[i]));
   refuse_inputs_read_twice(inputs);
   output_file output(settings.outfile, inputs);
+  // From here on a signal or a file-size limit must find only whole
+  // routines in the file.
+  prepare_output_writes();
 
   run_pairs(settings, inputs, output, out);
   output.close();
   out << "done!\n";
   return 0;
+}
+
+// Puts a failure's `text` on `stream`; where that cannot be written (a
+// closed or full standard output), the failure is not lost but goes to
+// `fallback`.
+void report(const std::string& text, std::ostream& stream, std::ostream& fallback) {
+  stream << text;
+  stream.flush();
+  if (!stream && &stream != &fallback) fallback << text;
 }
 
 }  // namespace
@@ -91,11 +104,14 @@ int run_framepoke(int argc, const char* const argv[], std::ostream& out, std::os
   try {
     status = run_steps(argc, argv, out, err);
   } catch (const run_error& failure) {
-    (failure.where() == run_error::stream::standard_error ? err : out)
-        << error_text(failure.what());
+    report(error_text(failure.what()),
+           failure.where() == run_error::stream::standard_error ? err : out, err);
   } catch (const std::bad_alloc&) {
-    out << error_text("out of memory.");
+    report(error_text("out of memory."), out, err);
   }
+  // A routine that could not be cut back after an interrupt kept it held
+  // until its message was out; the run ends by it now.
+  release_interrupts();
   // The console text is what the user asked for; losing it must not pass
   // for success. A full disk behind a redirection ends up here; so does a
   // closed pipe, but only where SIGPIPE is ignored: otherwise the signal

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform.h"
+#include "file_system.h"
 #include "run_error.h"
 #include "single_read.h"
 

@@ -5,7 +5,8 @@
 #include <optional>
 #include <system_error>
 
-#include "platform.h"
+#include "file_system.h"
+#include "interrupts.h"
 #include "run_error.h"
 
 namespace fs = std::filesystem;
@@ -23,39 +24,55 @@ bool names_an_input(const fs::path& output, const std::vector<input_name>& input
   return false;
 }
 
-// A routine on its way into a regular file: interrupts are held off while
-// it lives, and unless it was committed the file is cut back to the size it
-// had before. Cutting back always comes before the hold ends, so an
-// interrupt never finds part of a routine in the file.
+// A routine on its way into the file. Unless it completes, a regular file
+// is cut back to the size it had before, and interrupts are held off
+// meanwhile; cutting back always comes before the hold ends, so an
+// interrupt never finds part of a routine in the file. A device or a pipe
+// keeps nothing that could be cut back, and there is nothing to hold off
+// interrupts for.
 class pending_routine {
  public:
-  pending_routine(std::FILE* file, std::optional<std::uint64_t> size) : file_(file), size_(size) {
-    if (size_) hold_interrupts();
+  pending_routine(std::FILE* file, const std::string& path) : file_(file), path_(path) {
+    const std::optional<std::uint64_t> size = regular_file_size(file_descriptor(file));
+    can_cut_back_ = size.has_value();
+    size_before_ = size.value_or(0);
+    if (can_cut_back_) hold_interrupts();
   }
   ~pending_routine() {
-    if (!size_) return;
-    if (!committed_) cut_back();
-    release_interrupts();
+    if (can_cut_back_ && !keep_hold_) release_interrupts();
   }
   pending_routine(const pending_routine&) = delete;
   pending_routine& operator=(const pending_routine&) = delete;
 
   /// Between two writes: an interrupt that came ends the process here,
-  /// with the file cut back.
+  /// with the file cut back. Should that fail, the failure is thrown with
+  /// the interrupt still held, for the run to report before it ends.
   void check_interrupt() {
-    if (!size_ || !interrupt_received()) return;
-    cut_back();
+    if (!can_cut_back_ || !interrupt_received()) return;
+    if (!cut_back()) {
+      keep_hold_ = true;
+      throw run_error(partial_routine(path_));
+    }
     release_interrupts();
   }
 
-  void commit() { committed_ = true; }
+  /// For a routine that will not complete; throws when the file keeps part
+  /// of it.
+  void take_back() {
+    if (can_cut_back_ && !keep_hold_ && !cut_back()) throw run_error(partial_routine(path_));
+  }
 
  private:
-  void cut_back() const { truncate_file(file_, *size_); }
+  static std::string partial_routine(const std::string& path) {
+    return "couldn't cut file \"" + path + "\" back: it may hold a partial routine.";
+  }
+  bool cut_back() const { return truncate_file(file_, size_before_); }
 
   std::FILE* file_;
-  std::optional<std::uint64_t> size_;
-  bool committed_ = false;
+  const std::string& path_;
+  bool can_cut_back_ = false;
+  std::uint64_t size_before_ = 0;
+  bool keep_hold_ = false;
 };
 
 }  // namespace
@@ -68,12 +85,22 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
   if (existed && names_an_input(native, inputs)) throw run_error(also_an_input(path_));
   // Console text and routines would go into the same file, each through a
   // descriptor of its own; the message must not go there as well.
-  if (existed && is_standard_output(native))
+  if (existed && is_standard_stream(native, standard_stream::output))
     throw run_error("output file \"" + path_ + "\" is also the standard output.",
                     run_error::stream::standard_error);
+  if (existed && is_standard_stream(native, standard_stream::error))
+    throw run_error("output file \"" + path_ + "\" is also the standard error.");
 
-  file_.reset(create_text_file(path_));
-  if (!file_) throw run_error(quoted_message("couldn't create file", path_));
+  std::FILE* opened = nullptr;
+  switch (open_output_file(path_, opened)) {
+    case output_open_result::opened:
+      file_.reset(opened);
+      break;
+    case output_open_result::in_use:
+      throw run_error("output file \"" + path_ + "\" is in use by another run.");
+    case output_open_result::failed:
+      throw run_error(quoted_message("couldn't create file", path_));
+  }
   // Unbuffered: text_output already writes in large pieces, and nothing may
   // wait in a stdio buffer once a routine is cut back.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
@@ -87,21 +114,24 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
     fs::remove(ec ? native : made, ec);
     throw run_error(also_an_input(path_));
   }
-  prepare_output_writes();
 }
 
 void output_file::append(const std::function<void(text_output&)>& write) {
   const std::string write_error = quoted_message("couldn't write file", path_);
   std::FILE* file = file_.get();
-  pending_routine routine(file, regular_file_size(file_descriptor(file)));
+  pending_routine routine(file, path_);
   text_output out([&](const char* data, std::size_t size) {
     routine.check_interrupt();
     if (std::fwrite(data, 1, size, file) != size) throw run_error(write_error);
   });
-  write(out);
-  out.flush();
-  if (std::fflush(file) != 0 || std::ferror(file)) throw run_error(write_error);
-  routine.commit();
+  try {
+    write(out);
+    out.flush();
+    if (std::fflush(file) != 0 || std::ferror(file)) throw run_error(write_error);
+  } catch (...) {
+    routine.take_back();
+    throw;
+  }
 }
 
 void output_file::close() {

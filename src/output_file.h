@@ -14,15 +14,16 @@
 /// The run's output file, open from construction until `close`.
 class output_file {
  public:
-  /// Creates or empties the file at `path` and keeps it open. `inputs` are
-  /// the run's inputs, whose paths are opened later. An output that already
-  /// names one of them, or the file open as the standard output, is refused
-  /// before it is touched; one that did not exist and turns out, once
-  /// created, to be an input is removed again. Throws run_error: "output
-  /// file ... is also an input file", "output file ... is also the
-  /// standard output" (for standard error) or "couldn't create file".
-  /// From here on the process is prepared for writing it
-  /// (`prepare_output_writes`).
+  /// Creates or empties the file at `path` and keeps it open, locked
+  /// against other writers (`open_output_file`). `inputs` are the run's
+  /// inputs, whose paths are opened later. An output that already names one
+  /// of them, or the file open as the standard output or error, is refused
+  /// before it is touched, and so is one another run is writing; one that
+  /// did not exist and turns out, once created, to be an input is removed
+  /// again. Throws run_error: "output file ... is also an input file",
+  /// "output file ... is also the standard output" (for standard error),
+  /// "output file ... is also the standard error", "output file ... is in
+  /// use by another run" or "couldn't create file".
   output_file(std::string path, const std::vector<input_name>& inputs);
 
   /// Appends what `write` puts into the text_output it is given. The
@@ -31,7 +32,10 @@ class output_file {
   /// else is thrown, the file is cut back to it. An interrupt meanwhile is
   /// held off; the file is cut back to that size at the next write, and the
   /// process then ends by the interrupt. On a device or a pipe there is
-  /// nothing to cut back and interrupts are not held off.
+  /// nothing to cut back and interrupts are not held off. When cutting back
+  /// fails, run_error "couldn't cut file ... back: it may hold a partial
+  /// routine" is thrown instead; after an interrupt, that one is left held
+  /// until the message is out (`release_interrupts`).
   void append(const std::function<void(text_output&)>& write);
 
   /// Closes the file. Throws run_error "couldn't write file" when the

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -338,6 +339,50 @@ TEST_F(EndToEnd, OutputThatIsTheStandardOutputIsRefused) {
   EXPECT_EQ(0, r.status);
 }
 
+TEST_F(EndToEnd, OutputThatIsTheStandardErrorIsRefused) {
+  // `2>> e.log`: the log's earlier text stays, and the message goes to the
+  // standard output, where every other failure goes.
+  write_file(dir_ / "e.log", "earlier text\n");
+  run_options log;
+  log.prefix = {"bash", "-c", "\"$0\" \"$@\" 2>> e.log"};
+  const outcome r = run({"-o", "e.log", "a.bin", "b.bin"}, log);
+  EXPECT_EQ(expected_banner + "\nError: output file \"e.log\" is also the standard error.\n", r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("earlier text\n", output("e.log"));
+}
+
+TEST_F(EndToEnd, ASecondRunOnTheSameOutputFailsAndLeavesTheFirstAlone) {
+  // The first run waits for its last input, a FIFO, with its first routine
+  // written; a second run on the same output meanwhile must neither empty
+  // nor splice into it.
+  ASSERT_EQ(0, mkfifo((dir_ / "slow").c_str(), 0600));
+  const started_run first = start_in(dir_, {"a.bin", "b.bin", "slow"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (output() != example_a && std::chrono::steady_clock::now() < deadline) usleep(2000);
+  ASSERT_EQ(example_a, output());
+
+  const outcome second = run({"b.bin", "a.bin"});
+  EXPECT_EQ(expected_banner + "\nError: output file \"out.asm\" is in use by another run.\n",
+            second.out);
+  EXPECT_EQ(1, second.status);
+  EXPECT_EQ(example_a, output());
+
+  // The first run then completes as if alone.
+  const std::string last = read_file(dir_ / "a.bin");
+  {
+    std::ofstream fifo(dir_ / "slow", std::ios::binary);
+    fifo << last;
+  }
+  const outcome done = finish(first);
+  EXPECT_EQ(0, done.status);
+  const std::string routines = output();
+  fs::remove(dir_ / "slow");
+  write_file(dir_ / "slow", last);
+  ASSERT_EQ(0, run({"-o", "alone.asm", "a.bin", "b.bin", "slow"}).status);
+  EXPECT_EQ(output("alone.asm"), routines);
+}
+
 TEST_F(EndToEnd, ClosedStandardOutputIsNotTheOutputFile) {
   // The output file may get the standard output's number; the console text
   // must still not reach it, also where more of it than a stdio buffer
@@ -354,6 +399,11 @@ TEST_F(EndToEnd, ClosedStandardOutputIsNotTheOutputFile) {
   EXPECT_EQ("\nError: couldn't write standard output.\n", r.err);
   EXPECT_EQ(1, r.status);
   EXPECT_EQ(routines, output());
+  // A failure is not lost with the console: its message goes to standard
+  // error instead.
+  r = run({"-o", "x.asm", "a.bin", "missing.bin"}, closed);
+  EXPECT_EQ("\nError: couldn't read file \"missing.bin\".\n", r.err);
+  EXPECT_EQ(1, r.status);
 }
 
 TEST_F(EndToEnd, FailedWriteIsReportedAndNotTakenForSuccess) {

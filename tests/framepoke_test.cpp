@@ -204,8 +204,9 @@ TEST_F(RunFramepoke, AConsoleThatCannotBeWrittenIsNoSuccess) {
       {{"fp", "a.bin", "b.bin"}, "\nError: couldn't write standard output.\n", example_a},
       // so does the help
       {{"fp"}, "\nError: couldn't write standard output.\n", std::nullopt},
-      // a run that fails anyway keeps its own status and says nothing more
-      {{"fp", "a.bin", "missing.bin"}, "", ""},
+      // a run that fails anyway keeps its own status; its message, which
+      // the console cannot take, goes to standard error instead
+      {{"fp", "a.bin", "missing.bin"}, "\nError: couldn't read file \"missing.bin\".\n", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(trace_of(row.argv));

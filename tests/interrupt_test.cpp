@@ -1,8 +1,10 @@
-// Interrupted runs: SIGINT, SIGTERM and SIGHUP at seeded random moments of a
-// run whose later routines take long to write. Whenever the signal lands,
+// Interrupted runs: every signal that ends a process and can be caught, at
+// known points of a routine and at seeded random moments of a run whose
+// later routines take long to write. Whenever the signal lands,
 // the output must hold whole routines only, and the process must end by
 // that very signal so that shells and build tools see the interruption.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interrupts.h"
 #include "output_file.h"
 #include "run_error.h"
 #include "run_support.h"
@@ -30,6 +33,24 @@ namespace {
 
 const std::vector<std::string> args = {"a.bin", "b.bin", "zeros", "counting", "zeros", "counting"};
 
+// Every signal whose default action ends the process and that does not
+// report a fault of the program itself.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE};
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  signals.push_back(SIGRTMIN);
+  signals.push_back(SIGRTMAX);
+#endif
+  return signals;
+}
+
 int wait_for(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
@@ -37,8 +58,15 @@ int wait_for(pid_t pid) {
 }
 
 // Each test runs in a fresh folder holding the worked example's a.bin and
-// b.bin.
-class Interrupt : public tool_test {};
+// b.bin, and its runs dump no core when SIGQUIT ends them.
+class Interrupt : public tool_test {
+ protected:
+  void SetUp() override {
+    tool_test::SetUp();
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+  }
+};
 
 TEST_F(Interrupt, EndsTheRunAtOnceWhileItWaitsForInput) {
   // A FIFO nobody opens for writing keeps the run waiting in its opening;
@@ -46,7 +74,7 @@ TEST_F(Interrupt, EndsTheRunAtOnceWhileItWaitsForInput) {
   // interrupt must end it at once, with the routine before complete.
   const fs::path& dir = dir_;
   ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
     for (bool silent_writer : {false, true}) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) +
                    (silent_writer ? ", writer that never writes" : ", no writer"));
@@ -77,10 +105,11 @@ enum class moment { before_writing, after_a_part, then_failing, between_routines
 pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bool nohup) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
-  if (nohup) std::signal(SIGHUP, SIG_IGN);
+  for (int s : ending_signals()) std::signal(s, SIG_DFL);
+  if (nohup) std::signal(signal_number, SIG_IGN);
   try {
     output_file output(path.string(), {});
+    prepare_output_writes();
     output.append([](text_output& out) { out.write("first:\n    rts\n"); });
     if (when == moment::between_routines) raise(signal_number);
     output.append([&](text_output& out) {
@@ -103,7 +132,7 @@ pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bo
 TEST_F(Interrupt, ASignalWhileARoutineIsWrittenLeavesTheRoutinesBefore) {
   const fs::path path = dir_ / "out.asm";
   const std::string first = "first:\n    rts\n";
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : ending_signals()) {
     for (moment when : {moment::before_writing, moment::after_a_part, moment::then_failing,
                         moment::between_routines}) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + " at moment " +
@@ -114,12 +143,17 @@ TEST_F(Interrupt, ASignalWhileARoutineIsWrittenLeavesTheRoutinesBefore) {
       EXPECT_EQ(first, read_file(path));
     }
   }
-  // A signal the starting shell ignores (nohup) stays ignored.
-  const int status = wait_for(write_with_signal(path, SIGHUP, moment::after_a_part, true));
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ(first + "second:\n" + std::string(300000, 'x') + std::string(300000, 'y') + "    rts\n",
-            read_file(path));
+  // A signal the starting shell ignores (nohup, a CPU-time limit's signal
+  // in a shell that ignores it) stays ignored.
+  for (int signal_number : {SIGHUP, SIGXCPU, SIGUSR1}) {
+    SCOPED_TRACE("ignored signal " + std::to_string(signal_number));
+    const int status = wait_for(write_with_signal(path, signal_number, moment::after_a_part, true));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(first + "second:\n" + std::string(300000, 'x') + std::string(300000, 'y') +
+                  "    rts\n",
+              read_file(path));
+  }
 }
 
 TEST_F(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
@@ -158,11 +192,11 @@ TEST_F(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
     routine_ends.push_back(at += 8);
 
   std::mt19937 random(20261222);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  const int runs = 24;
+  const std::vector<int> signals = ending_signals();
+  const int runs = 26;
   int interrupted = 0;
   for (int i = 0; i < runs; ++i) {
-    const int signal_number = signals[i % 3];
+    const int signal_number = signals[static_cast<std::size_t>(i) % signals.size()];
     // Anywhere from the start to well into the last routine.
     const auto delay = std::chrono::duration_cast<std::chrono::nanoseconds>(
         whole_run * std::uniform_real_distribution<>(0.0, 0.7)(random));

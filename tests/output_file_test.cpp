@@ -1,21 +1,33 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#if defined(__linux__)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "interrupts.h"
 #include "run_error.h"
 
 namespace fs = std::filesystem;
@@ -24,14 +36,15 @@ namespace {
 
 class OutputFile : public ::testing::Test {
  protected:
+  // A folder of its own, so that two copies of the tests at once never meet.
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("framepoke-output-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    std::string pattern = (fs::temp_directory_path() / "framepoke-output-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data())) << std::strerror(errno);
+    dir_ = pattern;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
 
   std::string at(const std::string& name) const { return (dir_ / name).string(); }
   void put(const std::string& name, const std::string& text) const {
@@ -200,49 +213,57 @@ TEST_F(OutputFile, TheFileIsOpenedOnceForTheWholeRun) {
   EXPECT_FALSE(fs::exists(dir_ / "out.asm"));
 }
 
-// Runs `body` with the standard output on `path` (closed when empty), and
-// puts the test's own standard output back afterwards.
+// Runs `body` with the standard output or error (`stream`, 1 or 2) on
+// `path` (closed when empty), and puts the test's own back afterwards.
 template <typename Body>
-void with_standard_output(const std::string& path, Body body) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
+void with_console_stream(int stream, const std::string& path, Body body) {
+  std::fflush(stream == STDOUT_FILENO ? stdout : stderr);
+  const int saved = dup(stream);
   ASSERT_GE(saved, 0);
   if (path.empty()) {
-    close(STDOUT_FILENO);
+    close(stream);
   } else {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0) << path;
-    dup2(fd, STDOUT_FILENO);
+    dup2(fd, stream);
     close(fd);
   }
   body();
-  dup2(saved, STDOUT_FILENO);
+  dup2(saved, stream);
   close(saved);
 }
 
-TEST_F(OutputFile, AnOutputThatIsTheStandardOutputIsRefusedBeforeItIsTouched) {
+TEST_F(OutputFile, AnOutputThatIsAConsoleStreamIsRefusedBeforeItIsTouched) {
   put("console.txt", "console text\n");
   put("other.asm", "other\n");
   fs::create_directories(dir_ / "d");
   struct row {
-    std::string standard_output;  // empty: closed
+    int stream;                // STDOUT_FILENO or STDERR_FILENO
+    std::string console_path;  // empty: closed
     std::string outfile;
     bool refused;
   };
   const std::vector<row> rows = {
-      {at("console.txt"), at("console.txt"), true},
-      {at("console.txt"), (dir_ / "d/../console.txt").string(), true},
-      {at("console.txt"), "/dev/stdout", true},
-      {at("console.txt"), at("other.asm"), false},
+      {STDOUT_FILENO, at("console.txt"), at("console.txt"), true},
+      {STDOUT_FILENO, at("console.txt"), (dir_ / "d/../console.txt").string(), true},
+      {STDOUT_FILENO, at("console.txt"), "/dev/stdout", true},
+      {STDOUT_FILENO, at("console.txt"), at("other.asm"), false},
+      {STDERR_FILENO, at("console.txt"), at("console.txt"), true},
+      {STDERR_FILENO, at("console.txt"), (dir_ / "d/../console.txt").string(), true},
+      {STDERR_FILENO, at("console.txt"), "/dev/stderr", true},
+      {STDERR_FILENO, at("console.txt"), at("other.asm"), false},
       // Nothing is kept on a character device, so nothing can be spoilt.
-      {"/dev/null", "/dev/null", false},
-      {"", at("other.asm"), false},
+      {STDOUT_FILENO, "/dev/null", "/dev/null", false},
+      {STDERR_FILENO, "/dev/null", "/dev/null", false},
+      {STDOUT_FILENO, "", at("other.asm"), false},
+      {STDERR_FILENO, "", at("other.asm"), false},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE("standard output " + r.standard_output + ", output " + r.outfile);
+    SCOPED_TRACE("stream " + std::to_string(r.stream) + " on '" + r.console_path + "', output " +
+                 r.outfile);
     std::string message;
     run_error::stream where = run_error::stream::standard_output;
-    with_standard_output(r.standard_output, [&] {
+    with_console_stream(r.stream, r.console_path, [&] {
       try {
         output_file output(r.outfile, {});
       } catch (const run_error& e) {
@@ -250,14 +271,41 @@ TEST_F(OutputFile, AnOutputThatIsTheStandardOutputIsRefusedBeforeItIsTouched) {
         where = e.where();
       }
     });
-    if (r.refused) {
+    if (!r.refused) {
+      EXPECT_EQ("", message);
+      continue;
+    }
+    // The message goes to the other console stream than the file.
+    if (r.stream == STDOUT_FILENO) {
       EXPECT_EQ("output file \"" + r.outfile + "\" is also the standard output.", message);
       EXPECT_EQ(run_error::stream::standard_error, where);
-      EXPECT_EQ("console text\n", contents("console.txt"));
     } else {
-      EXPECT_EQ("", message);
+      EXPECT_EQ("output file \"" + r.outfile + "\" is also the standard error.", message);
+      EXPECT_EQ(run_error::stream::standard_output, where);
     }
+    EXPECT_EQ("console text\n", contents("console.txt"));
   }
+}
+
+TEST_F(OutputFile, AFileAnotherWriterHoldsIsLeftAsItIs) {
+  // The lock belongs to the open file, so a second output_file in the same
+  // process meets it as another run's would.
+  put("out.asm", "previous run\n");
+  std::optional<output_file> first(std::in_place, at("out.asm"), std::vector<input_name>{});
+  first->append([](text_output& out) { out.write("first:\n    rts\n"); });
+  std::string message;
+  try {
+    output_file second(at("out.asm"), {});
+  } catch (const run_error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ("output file \"" + at("out.asm") + "\" is in use by another run.", message);
+  EXPECT_EQ("first:\n    rts\n", contents("out.asm"));
+  // Free again once the first is done.
+  first->close();
+  first.reset();
+  output_file third(at("out.asm"), {});
+  EXPECT_EQ("", contents("out.asm"));
 }
 
 TEST_F(OutputFile, AFileSizeLimitFailsTheWriteAndKeepsTheRoutinesBefore) {
@@ -273,6 +321,7 @@ TEST_F(OutputFile, AFileSizeLimitFailsTheWriteAndKeepsTheRoutinesBefore) {
     int code = 0;
     try {
       output_file output(path, {});
+      prepare_output_writes();
       output.append([](text_output& out) { out.write("first:\n    rts\n"); });
       output.append([](text_output& out) { out.write(std::string(10000, 'x')); });
       code = 2;  // no error
@@ -287,5 +336,78 @@ TEST_F(OutputFile, AFileSizeLimitFailsTheWriteAndKeepsTheRoutinesBefore) {
   EXPECT_EQ(0, WEXITSTATUS(status)) << "2: no error, 3: another message";
   EXPECT_EQ("first:\n    rts\n", contents("out.asm"));
 }
+
+#if defined(__linux__) && !defined(FRAMEPOKE_CROSS_BUILD)
+// From here on, in this process, every ftruncate fails with EIO, as on a
+// file system that cannot shrink a file. False where seccomp cannot be had.
+bool refuse_truncation() {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  for (const long call : {
+#ifdef SYS_ftruncate
+           static_cast<long>(SYS_ftruncate),
+#endif
+#ifdef SYS_ftruncate64
+           static_cast<long>(SYS_ftruncate64),
+#endif
+       }) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(OutputFile, ACutBackThatFailsIsReported) {
+  // Each case in a child, where truncation fails: a routine that fails, and
+  // one that an interrupt ends. Either way the message names the file and
+  // says what it may hold; the interrupted run then ends by its signal.
+  const std::string path = at("out.asm");
+  const std::string expected =
+      "couldn't cut file \"" + path + "\" back: it may hold a partial routine.";
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "interrupted" : "failing");
+    fs::remove(dir_ / "message");
+    fs::remove(path);  // emptying it would need truncation too
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGUSR1, SIG_DFL);
+      if (!refuse_truncation()) _exit(77);
+      std::string message;
+      try {
+        output_file output(path, {});
+        prepare_output_writes();
+        output.append([](text_output& out) { out.write("first:\n    rts\n"); });
+        output.append([&](text_output& out) {
+          out.write(std::string(300000, 'x'));
+          out.flush();
+          if (interrupted) raise(SIGUSR1);
+          out.write(std::string(300000, 'y'));
+          throw run_error("stop.");
+        });
+      } catch (const run_error& e) {
+        message = e.what();
+      }
+      std::ofstream(at("message"), std::ios::binary) << message;
+      release_interrupts();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp here";
+    if (interrupted) {
+      EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(SIGUSR1, WTERMSIG(status));
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    }
+    EXPECT_EQ(expected, contents("message"));
+  }
+}
+#endif
 
 }  // namespace

@@ -10,6 +10,12 @@
 // WHEN is "writing" (part of the second routine is in the file) or
 // "between" (after the first routine). out.asm is written in the working
 // folder. Exits with 0 when the run outlives the event, 1 on an error.
+//
+//   framepoke_console_event_probe hold
+//
+// writes the first routine to out.asm, then keeps the file open as a run
+// would while it waits for its input: it makes the file "held" and waits
+// (a minute at most) for a file "release" before it ends.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +25,7 @@
 #include <windows.h>
 
 #include "output_file.h"
-#include "platform.h"
+#include "interrupts.h"
 #include "run_error.h"
 
 namespace {
@@ -36,12 +42,29 @@ void deliver(unsigned long event, bool wait_for_record) {
 
 }  // namespace
 
+int hold() {
+  try {
+    output_file output("out.asm", {});
+    output.append([](text_output& out) { out.write("first:\n    rts\n"); });
+    std::fclose(std::fopen("held", "w"));
+    for (int i = 0; i < 6000 && GetFileAttributesA("release") == INVALID_FILE_ATTRIBUTES; ++i)
+      Sleep(10);
+    output.close();
+  } catch (const run_error& e) {
+    std::fputs(error_text(e.what()).c_str(), stdout);
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char* argv[]) {
+  if (argc == 2 && std::string(argv[1]) == "hold") return hold();
   if (argc != 3) return 2;
   const unsigned long event = std::strtoul(argv[1], nullptr, 10);
   const std::string when = argv[2];
   try {
     output_file output("out.asm", {});
+    prepare_output_writes();
     output.append([](text_output& out) { out.write("first:\n    rts\n"); });
     if (when == "between") deliver(event, false);
     output.append([&](text_output& out) {

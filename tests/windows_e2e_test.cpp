@@ -531,4 +531,30 @@ TEST_F(WindowsProgram, ConsoleEventsCutTheRoutineBackAndEndTheRun) {
   }
 }
 
+// Another run holds the output file open (the probe, writing as framepoke
+// does): a run on the same file fails at once and leaves it alone.
+TEST_F(WindowsProgram, ASecondRunOnTheSameOutputFailsAndLeavesTheFirstAlone) {
+  const fs::path probe = windows_exe.parent_path() / "framepoke_console_event_probe.exe";
+  if (!fs::exists(probe)) SKIP_OR_FAIL_IN_CI("needs " + probe.string() + ", built with framepoke.exe");
+  const fs::path dir = fresh_folder();
+  write_file(dir / "a.bin", std::string(5, '\0'));
+  write_file(dir / "b.bin", std::string("\x01\x02\x02\x00\x05", 5));
+  const started_run holder = start(dir, {"hold"}, probe);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(dir / "held") && std::chrono::steady_clock::now() < deadline) usleep(10000);
+  ASSERT_TRUE(fs::exists(dir / "held"));
+
+  const outcome second = run(dir, {"a.bin", "b.bin"});
+  EXPECT_EQ(crlf(expected_banner + "\nError: output file \"out.asm\" is in use by another run.\n"),
+            second.out);
+  EXPECT_EQ(1, second.status);
+  write_file(dir / "release", "");
+  const outcome first = finish(holder);
+  EXPECT_EQ(0, first.status) << first.out;
+  EXPECT_EQ(crlf("first:\n    rts\n"), read_file(dir / "out.asm"));
+
+  // Free again once the holder is done.
+  EXPECT_EQ(0, run(dir, {"a.bin", "b.bin"}).status);
+}
+
 }  // namespace

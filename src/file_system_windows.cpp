@@ -1,9 +1,10 @@
-#include "platform.h"
+#include "file_system.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
-#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #define WIN32_LEAN_AND_MEAN
@@ -31,9 +32,36 @@ std::optional<std::uint64_t> regular_file_size(int descriptor) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
-std::FILE* create_text_file(const std::string& path) {
-  // The C runtime keeps the numbers 0 to 2 for the standard streams.
-  return std::fopen(path.c_str(), "w");
+output_open_result open_output_file(const std::string& path, std::FILE*& file) {
+  // Other writers are kept out for as long as the run holds the file, and
+  // a file another writer holds is left as it is: the share mode lets
+  // others read it only. Windows has no replace-via-truncate to avoid, so
+  // the file is emptied through this handle.
+  const HANDLE handle = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_SHARING_VIOLATION ? output_open_result::in_use
+                                                     : output_open_result::failed;
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+      CloseHandle(handle);
+      return output_open_result::failed;
+    }
+  }
+  // Text mode, as fopen(path, "w") would give: every line feed becomes CR
+  // LF. The C runtime keeps the numbers 0 to 2 for the standard streams.
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return output_open_result::failed;
+  }
+  file = _fdopen(fd, "w");
+  if (!file) {
+    _close(fd);
+    return output_open_result::failed;
+  }
+  return output_open_result::opened;
 }
 
 bool truncate_file(std::FILE* file, std::uint64_t size) {
@@ -92,8 +120,9 @@ bool same_file(HANDLE first, HANDLE second) {
 
 }  // namespace
 
-bool is_standard_output(const std::filesystem::path& path) {
-  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+bool is_standard_stream(const std::filesystem::path& path, standard_stream which) {
+  const HANDLE console =
+      GetStdHandle(which == standard_stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE ||
       GetFileType(console) == FILE_TYPE_CHAR)
     return false;
@@ -107,49 +136,3 @@ bool is_standard_output(const std::filesystem::path& path) {
   return same;
 }
 
-namespace {
-
-// Windows calls the console control handler on a thread of its own while
-// the main thread goes on writing, so the two agree through one state:
-// an event while nothing is held ends the process from the handler; while
-// a routine is being written the handler only records it and waits, and
-// the writer cuts the routine back and ends the process.
-enum state : int { idle, held, interrupted, ending };
-std::atomic<int> guard{idle};
-
-[[noreturn]] void end_interrupted() {
-  // What the default handling of Ctrl-C gives.
-  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
-}  // namespace
-
-int __stdcall on_console_event(unsigned long event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
-    return FALSE;
-  int expected = idle;
-  if (guard.compare_exchange_strong(expected, ending)) end_interrupted();
-  expected = held;
-  guard.compare_exchange_strong(expected, interrupted);
-  // The writer ends the process at its next step; for a closed console
-  // Windows waits some seconds for that before it ends the process itself.
-  for (;;) Sleep(INFINITE);
-}
-
-void prepare_output_writes() {
-  // Windows has no file-size limit that ends a process.
-  SetConsoleCtrlHandler(on_console_event, TRUE);
-}
-
-void hold_interrupts() {
-  int expected = idle;
-  // Refused only while the handler is ending the process already.
-  if (!guard.compare_exchange_strong(expected, held)) end_interrupted();
-}
-
-bool interrupt_received() { return guard.load() == interrupted; }
-
-void release_interrupts() {
-  int expected = held;
-  if (!guard.compare_exchange_strong(expected, idle)) end_interrupted();
-}

@@ -1,0 +1,51 @@
+// What differs between POSIX systems and Windows in how the run meets the
+// file system: how a narrow file name reaches it, file sizes and
+// identities, and how the output file is opened, locked and cut back.
+#ifndef FRAMEPOKE_FILE_SYSTEM_H_
+#define FRAMEPOKE_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+/// The file system's name for `path` as fopen reads it: the bytes as they
+/// are on POSIX; on Windows the ANSI code page, which std::filesystem would
+/// otherwise not use for narrow names.
+std::filesystem::path native_path(const std::string& path);
+
+/// The descriptor of the open stream `file`; -1 for a stream that has none.
+int file_descriptor(std::FILE* file);
+
+/// Size of the regular file open on `descriptor`; nothing for a device, a
+/// pipe, a stream without a descriptor or when it cannot be told.
+std::optional<std::uint64_t> regular_file_size(int descriptor);
+
+/// How opening the output file went.
+enum class output_open_result { opened, failed, in_use };
+
+/// Opens `path` for writing as text, creating it or, once no other writer
+/// holds it, emptying it, like fopen(path, "w"). A regular file is locked
+/// for the life of the stream: while another stream holds the lock, in this
+/// process or another, the file is left as it is and the result is
+/// `in_use`. The stream's descriptor is never one of the standard streams'
+/// (0, 1, 2), even when one of them was closed when the program started, so
+/// that console text cannot reach it. `file` is set only when `opened`.
+output_open_result open_output_file(const std::string& path, std::FILE*& file);
+
+/// Cuts the file open as `file` back to `size` bytes and puts its position
+/// there, so that the next write follows on; false when that fails.
+bool truncate_file(std::FILE* file, std::uint64_t size);
+
+/// The console streams a file can be mistaken for.
+enum class standard_stream { output, error };
+
+/// Whether `path` names the file open as the standard output or error: the
+/// same file-system object (device and inode; on Windows volume serial
+/// number and file index). False when the stream is closed, when either
+/// cannot be examined, and for a character device such as a terminal or
+/// the null device, which keeps nothing of what is written to it.
+bool is_standard_stream(const std::filesystem::path& path, standard_stream which);
+
+#endif  // FRAMEPOKE_FILE_SYSTEM_H_

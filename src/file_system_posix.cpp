@@ -1,0 +1,105 @@
+#include "file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+std::filesystem::path native_path(const std::string& path) { return path; }
+
+int file_descriptor(std::FILE* file) { return fileno(file); }
+
+std::optional<std::uint64_t> regular_file_size(int descriptor) {
+  struct stat status {};
+  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+namespace {
+
+// A descriptor that closes itself unless it is handed on.
+class descriptor {
+ public:
+  explicit descriptor(int fd) : fd_(fd) {}
+  ~descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  descriptor(const descriptor&) = delete;
+  descriptor& operator=(const descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Empties the regular file open as `fd` (`status` its fstat) through a
+// descriptor of its own, closed at once. ext4 (with its default
+// auto_da_alloc) takes a file emptied by truncation and then written for a
+// replace-via-truncate, and forces the allocation of all its blocks when
+// the descriptor that emptied it is closed: on this one, that happens while
+// the file is still empty. Truncating the run's own descriptor would have
+// the run's close wait for every block written (64 MiB pair: 1.17 times
+// the wall time).
+bool empty_file(const char* path, int fd, const struct stat& status) {
+  if (status.st_size == 0) return true;
+  const descriptor other(open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat seen {};
+  // The name may have been pointed elsewhere meanwhile; then only the
+  // run's own descriptor is sure to reach the file.
+  if (other.get() >= 0 && fstat(other.get(), &seen) == 0 && seen.st_dev == status.st_dev &&
+      seen.st_ino == status.st_ino)
+    return ftruncate(other.get(), 0) == 0;
+  return ftruncate(fd, 0) == 0;
+}
+
+}  // namespace
+
+output_open_result open_output_file(const std::string& path, std::FILE*& file) {
+  // Opened without emptying it: another run may be writing it, and its file
+  // must stay as it is until this run knows it is the only writer.
+  descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+  if (fd.get() < 0) return output_open_result::failed;
+  if (fd.get() <= STDERR_FILENO) {
+    // A standard stream was closed and the file took its number: stdio
+    // would write console text into it. It moves to a number of its own.
+    fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+    if (fd.get() < 0) return output_open_result::failed;
+  }
+  struct stat status {};
+  if (fstat(fd.get(), &status) != 0) return output_open_result::failed;
+  if (S_ISREG(status.st_mode)) {
+    // flock, not fcntl: an fcntl lock belongs to the process and goes with
+    // the first close of any descriptor of the file, the one that empties
+    // it below among them; flock's belongs to this open file alone. Where
+    // the file system has no locks at all, the run goes on without one.
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+      return output_open_result::in_use;
+    if (!empty_file(path.c_str(), fd.get(), status)) return output_open_result::failed;
+  }
+  file = fdopen(fd.get(), "w");
+  if (!file) return output_open_result::failed;
+  fd.release();
+  return output_open_result::opened;
+}
+
+bool truncate_file(std::FILE* file, std::uint64_t size) {
+  const off_t at = static_cast<off_t>(size);
+  return ftruncate(fileno(file), at) == 0 && fseeko(file, at, SEEK_SET) == 0;
+}
+
+bool is_standard_stream(const std::filesystem::path& path, standard_stream which) {
+  const int fd = which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
+  struct stat console {}, named {};
+  if (fstat(fd, &console) != 0 || stat(path.c_str(), &named) != 0) return false;
+  return !S_ISCHR(console.st_mode) && console.st_dev == named.st_dev &&
+         console.st_ino == named.st_ino;
+}
