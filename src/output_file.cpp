@@ -36,10 +36,11 @@ class pending_routine {
     const std::optional<std::uint64_t> size = regular_file_size(file_descriptor(file));
     can_cut_back_ = size.has_value();
     size_before_ = size.value_or(0);
-    if (can_cut_back_) hold_interrupts();
+    holds_interrupts_ = can_cut_back_;
+    if (holds_interrupts_) hold_interrupts();
   }
   ~pending_routine() {
-    if (can_cut_back_ && !keep_hold_) release_interrupts();
+    if (holds_interrupts_) release_interrupts();
   }
   pending_routine(const pending_routine&) = delete;
   pending_routine& operator=(const pending_routine&) = delete;
@@ -48,9 +49,10 @@ class pending_routine {
   /// with the file cut back. Should that fail, the failure is thrown with
   /// the interrupt still held, for the run to report before it ends.
   void check_interrupt() {
-    if (!can_cut_back_ || !interrupt_received()) return;
+    if (!holds_interrupts_ || !interrupt_received()) return;
     if (!cut_back()) {
-      keep_hold_ = true;
+      holds_interrupts_ = false;  // the run's end releases them
+      reported_ = true;
       throw run_error(partial_routine(path_));
     }
     release_interrupts();
@@ -59,7 +61,7 @@ class pending_routine {
   /// For a routine that will not complete; throws when the file keeps part
   /// of it.
   void take_back() {
-    if (can_cut_back_ && !keep_hold_ && !cut_back()) throw run_error(partial_routine(path_));
+    if (can_cut_back_ && !reported_ && !cut_back()) throw run_error(partial_routine(path_));
   }
 
  private:
@@ -70,9 +72,10 @@ class pending_routine {
 
   std::FILE* file_;
   const std::string& path_;
-  bool can_cut_back_ = false;
-  std::uint64_t size_before_ = 0;
-  bool keep_hold_ = false;
+  bool can_cut_back_ = false;     // a regular file, which keeps what it is given
+  std::uint64_t size_before_ = 0;  // what it is cut back to
+  bool holds_interrupts_ = false;  // this routine releases them when it goes
+  bool reported_ = false;          // a failed cut-back is on its way to the user
 };
 
 }  // namespace
