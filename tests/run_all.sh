@@ -195,7 +195,7 @@ install_packages() {
     fi
   fi
   echo "tests/run_all.sh: installing ${missing[*]}"
-  note "installed ${missing[*]}"
+  note "installed ${#missing[@]} packages"
   export DEBIAN_FRONTEND=noninteractive
   quietly "${as_root[@]}" apt-get update
   quietly "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
