@@ -1,10 +1,10 @@
-# The sources of framepoke's library, framepoke_core: everything but main(),
-# whose logic is all here so that tests and fuzz targets can call it. Read
-# by CMakeLists.txt and by fuzz/CMakeLists.txt, which builds the same code
-# instrumented.
-#   framepoke_core_sources           the portable part
+# The sources of the two programs' libraries: everything but main(), whose
+# logic is all here so that tests and fuzz targets can call it. Read by
+# CMakeLists.txt; fuzz/CMakeLists.txt builds the same code instrumented.
+#   framepoke_core_sources           framepoke's portable part
 #   framepoke_core_posix_sources     POSIX's platform code
 #   framepoke_core_windows_sources   Windows's platform code
+#   framepoke_cost_core_sources      framepoke-cost's, all portable
 get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 set(framepoke_core_sources
   difference_scan.cpp
@@ -24,6 +24,15 @@ set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp
   single_read_posix.cpp)
 set(framepoke_core_windows_sources file_system_windows.cpp
   interrupts_windows.cpp single_read_windows.cpp)
-foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources)
+set(framepoke_cost_core_sources
+  cost_error.cpp
+  cost_line.cpp
+  cost_model.cpp
+  cost_options.cpp
+  cost_reader.cpp
+  cost_report.cpp
+  cost_run.cpp)
+foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources
+        framepoke_cost_core_sources)
   list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
 endforeach()

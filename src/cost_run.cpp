@@ -4,6 +4,7 @@
 #include "cost_options.h"
 #include "cost_reader.h"
 #include "cost_report.h"
+#include "framepoke_version.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
 }  // namespace
 
 std::string cost_version_text() {
-  return std::string("framepoke-cost (framepoke) ") + FRAMEPOKE_VERSION + "\n";
+  return std::string("framepoke-cost (framepoke) ") + framepoke_version + "\n";
 }
 
 int run_framepoke_cost(const std::vector<std::string>& args, std::ostream& out,

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "framepoke_version.h"
+
 namespace {
 
 constexpr std::string_view credit = "speedcode for successive 6502 memory frames";
@@ -60,7 +62,7 @@ constexpr std::string_view help =
 void print_info(std::ostream& out) {
   const std::string rule(banner_width, '=');
   out << rule << '\n'
-      << "framepoke - Frame Poke Builder - Version " FRAMEPOKE_VERSION << '\n'
+      << "framepoke - Frame Poke Builder - Version " << framepoke_version << '\n'
       << std::string(banner_width - credit.size(), ' ') << credit << '\n'
       << rule << '\n'
       << '\n';

@@ -6,7 +6,7 @@
 #include <string_view>
 
 /// Writes the five-line banner: a rule of 79 '=', the name and the project's
-/// version (FRAMEPOKE_VERSION, which CMake sets), a credit right-aligned to
+/// version (framepoke_version, from project()), a credit right-aligned to
 /// end in column 79, another rule and an empty line.
 void print_info(std::ostream& out);
 

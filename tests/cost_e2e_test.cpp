@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framepoke_version.h"
 #include "run_support.h"
 
 namespace fs = std::filesystem;
@@ -208,7 +209,7 @@ TEST_F(CostEndToEnd, OptionsFollowGnuConventions) {
   }
 
   outcome got = cost({"--version"});
-  EXPECT_EQ("framepoke-cost (framepoke) " FRAMEPOKE_VERSION "\n", got.out);
+  EXPECT_EQ(std::string("framepoke-cost (framepoke) ") + framepoke_version + "\n", got.out);
   EXPECT_EQ("", got.err);
   EXPECT_EQ(0, got.status);
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "cost_error.h"
-#include "run_support.h"
+#include "expected_text.h"
+#include "file_contents.h"
 
 namespace {
 

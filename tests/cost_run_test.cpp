@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cost_options.h"
-#include "run_support.h"
+#include "file_contents.h"
 
 namespace fs = std::filesystem;
 

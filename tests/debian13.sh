@@ -7,6 +7,10 @@
 # The root is kept in FRAMEPOKE_CHROOT_CACHE (default
 # ~/.cache/framepoke, outside the checkout), so a later run reuses it with
 # the packages the first run installed; delete the folder to start afresh.
+# Each run first brings the root's packages up to current trixie
+# (apt-get update and upgrade, logged beside the root in
+# debian-trixie-amd64.upgrade.log); when that fails, the root is made
+# afresh.
 # /proc, /sys and /dev are mounted for the run and unmounted afterwards,
 # also when it fails. JOBS and CI are passed on; DEBIAN13_STAGES is passed
 # on as RUN_ALL_STAGES (see tests/run_all.sh), default all stages. The
@@ -41,10 +45,10 @@ mkdir -p "$cache"
 exec 9>"$root.lock"
 flock -n 9 || { say "waiting for another run on $root"; flock 9; }
 
-# --- The root -----------------------------------------------------------------
+# --- The root, and its mounts, undone on every way out ---------------------------
 # Made in a folder of its own and renamed when complete, so that a broken
 # debootstrap is never taken for a root.
-if [[ ! -d $root ]]; then
+make_root() {
   rm -rf "$root.partial"
   say "making a Debian $release root in $root"
   debootstrap --variant=minbase "$release" "$root.partial" "$mirror"
@@ -52,17 +56,24 @@ if [[ ! -d $root ]]; then
   printf '#!/bin/sh\nexit 101\n' >"$root.partial/usr/sbin/policy-rc.d"
   chmod 755 "$root.partial/usr/sbin/policy-rc.d"
   mv "$root.partial" "$root"
-else
-  say "reusing the Debian $release root in $root"
-fi
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-
-# --- Mounts, undone on every way out ------------------------------------------
+}
 mounted=()
-cleanup() {
-  local status=$? pid i
-  # Processes the run left behind in the root (a wineserver, say) would
-  # keep its mounts busy.
+mount_in_root() {  # mount_in_root DIR MOUNT-ARGUMENTS...
+  local dir=$root/$1
+  shift
+  mount "$@" "$dir"
+  mounted+=("$dir")
+}
+mount_root() {
+  mount_in_root proc -t proc proc
+  mount_in_root sys -t sysfs sysfs
+  mount_in_root dev --rbind /dev
+  mount --make-rslave "$root/dev"
+}
+# Ends the processes a run left behind in the root (a wineserver, say),
+# which would keep its mounts busy, and unmounts them; false if one stays.
+unmount_root() {
+  local pid i status=0
   for pid in $(ls /proc | grep -E '^[0-9]+$'); do
     [[ $(readlink "/proc/$pid/root" 2>/dev/null) == "$root" ]] && kill -9 "$pid" 2>/dev/null
   done
@@ -70,21 +81,52 @@ cleanup() {
     umount -R "${mounted[i]}" 2>/dev/null || umount -R -l "${mounted[i]}" ||
       { say "could not unmount ${mounted[i]}"; status=1; }
   done
+  mounted=()
+  return "$status"
+}
+cleanup() {
+  local status=$?
+  unmount_root || status=1
   exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-mount_in_root() {  # mount_in_root DIR MOUNT-ARGUMENTS...
-  local dir=$root/$1
-  shift
-  mount "$@" "$dir"
-  mounted+=("$dir")
+# The root's packages brought up to the release's current ones.
+upgrade_log=$root.upgrade.log
+upgrade_root() {
+  say "upgrading the root's packages (apt-get update, upgrade; log: $upgrade_log)"
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive \
+    sh -c 'apt-get update && apt-get upgrade -y -o Dpkg::Options::=--force-confold' \
+    >"$upgrade_log" 2>&1 </dev/null
 }
-mount_in_root proc -t proc proc
-mount_in_root sys -t sysfs sysfs
-mount_in_root dev --rbind /dev
-mount --make-rslave "$root/dev"
+start_root() {
+  cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  mount_root
+}
+
+if [[ ! -d $root ]]; then
+  make_root
+else
+  say "reusing the Debian $release root in $root"
+fi
+start_root
+if ! upgrade_root; then
+  tail -n 30 "$upgrade_log"
+  say "the upgrade failed: making the root afresh"
+  unmount_root
+  # Nothing may be mounted in it when it is removed: a bound /dev would
+  # be emptied with it.
+  if grep -qF " $root/" /proc/self/mounts; then
+    say "FAILED: $root still has mounts; not removing it"
+    exit 1
+  fi
+  rm -rf --one-file-system "$root"
+  make_root
+  start_root
+  upgrade_root || { tail -n 30 "$upgrade_log"; say "FAILED: upgrading a fresh root"; exit 1; }
+fi
 
 # --- The checkout's copy --------------------------------------------------------
 # The files git knows, and new ones it does not ignore, as they are now; no

@@ -197,9 +197,11 @@ TEST_F(EndToEnd, APipeNamedTwiceIsRefusedBeforeTheOutputIsTouched) {
 }
 
 // ---------------------------------------------------------------- errors
-// One row per message and per stream it reaches; the cases of each live
-// with the code that finds them (options_test, output_file_test,
-// input_file_test, difference_table_test, framepoke_test).
+// One row per contract: which stream a message reaches, the exit status,
+// and whether the output file is untouched. The text of each message, and
+// its cases, live with the code that finds it (options_test,
+// output_file_test, input_file_test, difference_table_test,
+// framepoke_test).
 
 TEST_F(EndToEnd, RunsThatEndBeforeTheOutputIsTouched) {
   struct row {
@@ -208,18 +210,15 @@ TEST_F(EndToEnd, RunsThatEndBeforeTheOutputIsTouched) {
     std::string err;
   };
   const std::vector<row> rows = {
-      {{"-H"}, "\nError: no files specified.\n", "framepoke: unknown option -- H\n"},
-      {{"-r", "x", "-i"}, "\nError: no files specified.\n",
-       "framepoke: option requires an argument -- i\n"},
-      {{"x.bin"}, "\nError: no destination file given.\n", ""},
+      // the option scan's own diagnostics, named by the program as
+      // invoked, go to standard error; the run's error follows on the
+      // console
+      {{"-H", "-i"}, "\nError: no files specified.\n",
+       "framepoke: unknown option -- H\nframepoke: option requires an argument -- i\n"},
+      // a value the run refuses is the run's error, on the console only,
+      // even with both inputs there to be compared
       {{"-i", "abc", "a.bin", "b.bin"},
        "\nError: -i needs an integer value for string intendation\n", ""},
-      {{"-s", "abc", "a.bin", "b.bin"}, "\nError: -s needs an integer value for file offset\n", ""},
-      {{"-l", std::string(128, 'L'), "a.bin", "b.bin"}, "\nError: -l label parameter too long\n",
-       ""},
-      {{"-o", std::string(128, 'o'), "a.bin", "b.bin"}, "\nError: -o outfile parameter too long\n",
-       ""},
-      {{"-r", "X", "a.bin", "b.bin"}, "\nError: valid values for -r are: a, x, y\n", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.args.front() + " ... " + r.args.back());

@@ -7,11 +7,13 @@
 #include <sstream>
 #include <string>
 
-/// The five lines every run starts with: rules of 79 '=', the credit
-/// ending in column 79, and an empty line.
+#include "framepoke_version.h"
+
+/// The five lines every run starts with: rules of 79 '=', the project's
+/// version, the credit ending in column 79, and an empty line.
 inline const std::string expected_banner =
     "===============================================================================\n"
-    "framepoke - Frame Poke Builder - Version 1.0\n"
+    "framepoke - Frame Poke Builder - Version " + std::string(framepoke_version) + "\n"
     "                                    speedcode for successive 6502 memory frames\n"
     "===============================================================================\n"
     "\n";

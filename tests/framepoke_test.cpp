@@ -116,6 +116,7 @@ TEST_F(RunFramepoke, AHelpWordFirstShowsTheHelpWhateverFollows) {
 TEST_F(RunFramepoke, RunsThatEndBeforeTheOutputIsTouched) {
   const std::string no_files = "\nError: no files specified.\n";
   const std::string no_destination = "\nError: no destination file given.\n";
+  const std::string long_text(128, 'x');
   const struct {
     std::vector<const char*> argv;
     std::string message;
@@ -133,8 +134,16 @@ TEST_F(RunFramepoke, RunsThatEndBeforeTheOutputIsTouched) {
       {{"fp", "--"}, no_files, ""},
       {{"fp", "x.bin"}, no_destination, ""},
       {{"fp", "-l", "lab", "x.bin"}, no_destination, ""},
+      // each value the run refuses, though both inputs are there
       {{"fp", "-i", "-1", "a.bin", "b.bin"},
        "\nError: -i needs an integer value for string intendation\n", ""},
+      {{"fp", "-s", "abc", "a.bin", "b.bin"},
+       "\nError: -s needs an integer value for file offset\n", ""},
+      {{"fp", "-l", long_text.c_str(), "a.bin", "b.bin"},
+       "\nError: -l label parameter too long\n", ""},
+      {{"fp", "-o", long_text.c_str(), "a.bin", "b.bin"},
+       "\nError: -o outfile parameter too long\n", ""},
+      {{"fp", "-r", "X", "a.bin", "b.bin"}, "\nError: valid values for -r are: a, x, y\n", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(trace_of(row.argv));
@@ -143,6 +152,7 @@ TEST_F(RunFramepoke, RunsThatEndBeforeTheOutputIsTouched) {
     EXPECT_EQ(expected_banner + row.message, r.out);
     EXPECT_EQ(row.err, r.err);
     EXPECT_FALSE(fs::exists("out.asm"));
+    EXPECT_FALSE(fs::exists(long_text)) << "the output -o names";
   }
 }
 

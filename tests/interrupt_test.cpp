@@ -44,9 +44,10 @@ std::vector<int> ending_signals() {
 #ifdef SIGPWR
   signals.push_back(SIGPWR);
 #endif
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
+#if defined(SIGRTMIN)
+  // The first real-time signal only: qemu-user keeps the last ones for
+  // itself and cannot deliver them to the program it runs.
   signals.push_back(SIGRTMIN);
-  signals.push_back(SIGRTMAX);
 #endif
   return signals;
 }

@@ -11,9 +11,96 @@
 # only, where 32-bit and 64-bit file sizes are in play; RUN_ALL_EXPENSIVE=0
 # leaves them out there too (tests/debian13.sh sets it: the host's run has
 # them, on the same kernel and file system).
+#
+# Each stage prints one line when it starts, naming what it runs, and one
+# when it ends; what its builds and tests print goes to its own log,
+# build/logs/STAGE.log (the package installation's to build/logs/packages.log).
+# A stage that fails shows its failed tests' output and the end of its log,
+# or, under CI=true, where the console is all there is, its whole log. The
+# run ends with a table of the stages: tests run and skipped (from ctest's
+# summary), time, and which were left out or could not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+log_dir=build/logs
+mkdir -p "$log_dir"
+
+# --- Stage logs and the summary -------------------------------------------------
+stage=setup stage_log=$log_dir/setup.log
+stage_started=$SECONDS stage_tests=0 stage_skips=0 stage_notes="" stage_result=passed
+summary_rows=()
+# begin STAGE WHAT...: a stage starts, with its own log.
+begin() {
+  stage=$1 stage_log=$log_dir/$1.log
+  stage_started=$SECONDS stage_tests=0 stage_skips=0 stage_notes="" stage_result=passed
+  : >"$stage_log"
+  echo "==> $1: ${*:2}"
+}
+# note TEXT: said in the stage's row of the summary.
+note() {
+  stage_notes+="${stage_notes:+; }$1"
+}
+# row STAGE RESULT TESTS SKIPPED TIME [NOTES]: one line of the summary.
+row() {
+  summary_rows+=("$(printf '%-9s %-10s %9s %8s %7s  %s' "$@")")
+}
+# passed: the stage ended without a failure (stage_result says "not run"
+# where it could not run here).
+passed() {
+  local time=$((SECONDS - stage_started))
+  echo "    $stage: $stage_result in $time s"
+  row "$stage" "$stage_result" "$stage_tests" "$stage_skips" "$time s" "$stage_notes"
+}
+summary() {
+  echo
+  echo "tests/run_all.sh: summary (logs in $log_dir/)"
+  printf '%-9s %-10s %9s %8s %7s  %s\n' stage result "tests run" skipped time notes
+  printf '%s\n' "${summary_rows[@]}"
+}
+# fail WHY: the stage failed; shows why, the summary so far, and ends the run.
+fail() {
+  echo "FAILED: stage $stage: $1"
+  if [[ ${CI:-} == true ]]; then
+    echo "---- $stage_log, whole:"
+    cat "$stage_log"
+  else
+    # ctest prints a failed test's output right after its result line,
+    # where later tests' lines may bury it: shown on its own first.
+    local failed
+    failed=$(awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { show = /\*\*\*(Failed|Exception|Timeout|Not Run)/ }
+                  /^ *Start +[0-9]+: / { show = 0 }
+                  show' "$stage_log" | head -n 300)
+    [[ -z $failed ]] || printf -- '---- the failed tests, from %s:\n%s\n' "$stage_log" "$failed"
+    echo "---- the end of $stage_log:"
+    tail -n 40 "$stage_log"
+  fi
+  echo "----"
+  row "$stage" FAILED "$stage_tests" "$stage_skips" "$((SECONDS - stage_started)) s" "$stage_notes"
+  summary
+  exit 1
+}
+# quietly COMMAND...: runs it with its output in the stage's log; its
+# failure fails the stage.
+quietly() {
+  echo "+ $*" >>"$stage_log"
+  local status=0
+  "$@" >>"$stage_log" 2>&1 </dev/null || status=$?
+  ((status == 0)) || fail "$1 ended with status $status"
+}
+# run_tests DIR [CTEST OPTIONS...]: ctest in build folder DIR, its run and
+# skipped tests counted for the summary.
+run_tests() {
+  local out=$log_dir/$stage.ctest status=0 total skips
+  echo "+ ctest --test-dir $*" >>"$stage_log"
+  ctest --test-dir "$@" --output-on-failure --no-tests=error -j "$jobs" >"$out" 2>&1 </dev/null ||
+    status=$?
+  cat "$out" >>"$stage_log"
+  total=$(grep -oE 'tests failed out of [0-9]+' "$out" | grep -oE '[0-9]+$' || echo 0)
+  skips=$(grep -cE '^[[:space:]]*[0-9]+ - .* \((Skipped|Disabled)\)$' "$out" || true)
+  rm -f "$out"
+  stage_tests=$((stage_tests + total - skips)) stage_skips=$((stage_skips + skips))
+  ((status == 0)) || fail "ctest in $1 ended with status $status"
+}
 
 # --- Stages and the host ------------------------------------------------------
 stages=${RUN_ALL_STAGES:-native,cross,i686,gcc11,libcxx,asan,fuzz}
@@ -23,6 +110,7 @@ selected() {  # selected STAGE
     return 0
   fi
   echo "LEFT OUT: stage $1 (not in RUN_ALL_STAGES=$stages)"
+  row "$1" "left out" - - - "not in RUN_ALL_STAGES"
   left_out=$((left_out + 1))
   return 1
 }
@@ -30,10 +118,10 @@ selected() {  # selected STAGE
 # CI=true, where every stage must run, it fails the run instead.
 cannot_run() {  # cannot_run WHAT WHY
   if [[ ${CI:-} == true ]]; then
-    echo "FAILED: $1 $2"
-    exit 1
+    fail "$1 $2"
   fi
   echo "SKIPPED: $1 $2"
+  note "not run: $1 $2"
   skipped=$((skipped + 1))
 }
 # The Windows program runs under Wine, which runs x86-64 Windows programs
@@ -55,12 +143,7 @@ if [[ ${RUN_ALL_EXPENSIVE:-1} == 0 ]]; then
   echo "LEFT OUT: the tests labelled expensive (RUN_ALL_EXPENSIVE=0)"
   left_out=$((left_out + 1))
 fi
-
-started=$SECONDS mark=$SECONDS
-took() {  # took STAGE: the time since the last stage ended
-  echo "tests/run_all.sh: stage $1: $((SECONDS - mark)) s"
-  mark=$SECONDS
-}
+started=$SECONDS
 
 # --- Debian packages ----------------------------------------------------------
 # Everything the suite needs, in one list; the names are those of Debian 12
@@ -112,12 +195,15 @@ install_packages() {
     fi
   fi
   echo "tests/run_all.sh: installing ${missing[*]}"
+  note "installed ${#missing[@]} packages"
   export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update </dev/null
-  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+  quietly "${as_root[@]}" apt-get update
+  quietly "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
+begin packages "the Debian packages the suite needs, the missing ones installed with apt-get"
+stage_tests=- stage_skips=-
 install_packages
-took packages
+passed
 # --- end of Debian packages ---------------------------------------------------
 
 # Configures a build folder; the options that choose its compiler or
@@ -126,21 +212,23 @@ configure() {  # configure DIR [FIRST-TIME OPTIONS...]
   local dir=$1
   shift
   if [[ -f $dir/CMakeCache.txt ]]; then
-    cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON
+    quietly cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON
   else
-    cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON "$@"
+    quietly cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON "$@"
   fi
 }
 # Configures and builds the cross build for ARCH in build-ARCH, tests and all.
 build_cross() {  # build_cross ARCH
   configure "build-$1" --toolchain "cmake/$1-linux-gnu.cmake"
-  cmake --build "build-$1" -j "$jobs"
+  quietly cmake --build "build-$1" -j "$jobs"
 }
 
 # --- Native build: the whole suite ---------------------------------------------
 if selected native; then
-  cmake -S . -B build -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_DEB_ARM64_BUILD="$PWD/build-aarch64"
-  cmake --build build -j "$jobs"
+  begin native "g++ in build/, framepoke.exe in build/mingw for Wine, build-aarch64 for the" \
+    "arm64 .deb; ctest in build/: the whole suite"
+  quietly cmake -S . -B build -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_DEB_ARM64_BUILD="$PWD/build-aarch64"
+  quietly cmake --build build -j "$jobs"
   native_excluded=()
 
   # Windows program: cross-built for the tests that run it under Wine, which
@@ -153,7 +241,7 @@ if selected native; then
     native_excluded=(-LE windows -E package_zip)
   elif command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; then
     configure build/mingw --toolchain cmake/mingw-w64-x86_64.cmake
-    cmake --build build/mingw -j "$jobs"
+    quietly cmake --build build/mingw -j "$jobs"
   fi
 
   # arm64 .deb: package_deb_arm64 packs the aarch64 build, the one the
@@ -163,10 +251,10 @@ if selected native; then
   if command -v aarch64-linux-gnu-g++ >/dev/null || [[ ${CI:-} == true ]]; then
     build_cross aarch64
   fi
-  ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" "${native_excluded[@]}" \
-    "${expensive[@]}"
+  ((${#expensive[@]} == 0)) || note "expensive tests left out"
+  run_tests build "${native_excluded[@]}" "${expensive[@]}"
+  passed
 fi
-took native
 # --- end of native build --------------------------------------------------------
 
 # --- Other targets ------------------------------------------------------------
@@ -181,68 +269,79 @@ took native
 # aarch64 and s390x, started by CTest and by the tests through qemu-user
 # (the native stage may have built aarch64 already, for its package):
 if selected cross; then
+  begin cross "build-aarch64 and build-s390x; ctest in each under qemu-user, expensive tests left out"
   for arch in aarch64 s390x; do
     build_cross "$arch"
-    ctest --test-dir "build-$arch" --output-on-failure --no-tests=error -j "$jobs" -LE expensive
+    run_tests "build-$arch" -LE expensive
   done
+  passed
 fi
-took cross
 # i686, run natively (the toolchain links the cross package's loader).
-if ! selected i686; then
-  :
-elif [[ $amd64_host != true ]]; then
-  cannot_run "the i686 build:" "its programs run natively on an amd64 host only (this one is $host_arch)"
-else
-  configure build-i686 --toolchain cmake/i686-linux-gnu.cmake
-  cmake --build build-i686 -j "$jobs"
-  ctest --test-dir build-i686 --output-on-failure --no-tests=error -j "$jobs" "${expensive[@]}"
+if selected i686; then
+  begin i686 "build-i686; ctest in it, natively"
+  if [[ $amd64_host != true ]]; then
+    cannot_run "the i686 build:" "its programs run natively on an amd64 host only (this one is $host_arch)"
+    stage_result="not run"
+  else
+    configure build-i686 --toolchain cmake/i686-linux-gnu.cmake
+    quietly cmake --build build-i686 -j "$jobs"
+    ((${#expensive[@]} == 0)) || note "expensive tests left out"
+    run_tests build-i686 "${expensive[@]}"
+  fi
+  passed
 fi
-took i686
 # g++ 11, Ubuntu 22.04's compiler, with GoogleTest compiled by it: the unit,
 # end-to-end and assembler tests.
 if ! selected gcc11; then
   :
-elif command -v g++-11 >/dev/null; then
-  configure build-gcc11 -DCMAKE_CXX_COMPILER=g++-11 -DFRAMEPOKE_GTEST_FROM_SOURCE=ON
-  cmake --build build-gcc11 -j "$jobs"
-  ctest --test-dir build-gcc11 --output-on-failure --no-tests=error -j "$jobs" \
-    -LE 'windows|packages|expensive'
-elif [[ $os_release == debian-12 ]]; then
-  cannot_run "the g++ 11 build:" "needs g++-11 (Debian package g++-11)"
+elif command -v g++-11 >/dev/null || [[ $os_release == debian-12 ]]; then
+  begin gcc11 "build-gcc11 with g++-11; ctest in it but the Windows, package and expensive tests"
+  if command -v g++-11 >/dev/null; then
+    configure build-gcc11 -DCMAKE_CXX_COMPILER=g++-11 -DFRAMEPOKE_GTEST_FROM_SOURCE=ON
+    quietly cmake --build build-gcc11 -j "$jobs"
+    run_tests build-gcc11 -LE 'windows|packages|expensive'
+  else
+    cannot_run "the g++ 11 build:" "needs g++-11 (Debian package g++-11)"
+    stage_result="not run"
+  fi
+  passed
 else
   # Not a missing package: the release has none, and CI runs this stage on
   # Debian 12.
   echo "LEFT OUT: stage gcc11: ${os_release:-this system} has no g++-11 package (Debian 12 has)"
+  row gcc11 "left out" - - - "${os_release:-this system} has no g++-11 package"
   left_out=$((left_out + 1))
 fi
-took gcc11
 # clang and libc++ (this build has the assembler tests too).
 if selected libcxx; then
+  begin libcxx "build-libcxx with clang and libc++; ctest in it but the Windows, package and" \
+    "expensive tests"
   configure build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
-  cmake --build build-libcxx -j "$jobs"
-  ctest --test-dir build-libcxx --output-on-failure --no-tests=error -j "$jobs" \
-    -LE 'windows|packages|expensive'
+  quietly cmake --build build-libcxx -j "$jobs"
+  run_tests build-libcxx -LE 'windows|packages|expensive'
+  passed
 fi
-took libcxx
 # --- end of other targets ------------------------------------------------------
 
 # --- Sanitizer run ----------------------------------------------------------
 # The whole suite again, built with AddressSanitizer and UndefinedBehavior-
 # Sanitizer (-DFRAMEPOKE_SANITIZE=ON) in its own build folder. The Windows
 # program and the release packages are not built this way; their tests run
-# in the normal build only. Nor is the out-of-memory test: the sanitizers
-# reserve more address space than its limit allows; nor the expensive ones.
+# in the normal build only; nor are the expensive tests. The out-of-memory
+# test skips itself there: the sanitizers reserve more address space than
+# its limit allows.
 if selected asan; then
-  cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-  cmake --build build-asan -j "$jobs"
+  begin asan "build-asan with ASan and UBSan; ctest in it but the Windows, package and" \
+    "expensive tests"
+  quietly cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=Debug
+  quietly cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" \
-    -LE 'windows|packages|expensive' \
-    -E 'Hardening.ExhaustedMemoryEndsWithItsMessage'
+    run_tests build-asan -LE 'windows|packages|expensive'
+  passed
 fi
-took asan
 # --- end of sanitizer run ---------------------------------------------------
 
 # --- Fuzzing ----------------------------------------------------------------
@@ -256,9 +355,16 @@ if ! selected fuzz; then
   :
 elif command -v clang++ >/dev/null 2>&1; then
   fuzz_seconds=${FUZZ_SECONDS:-30}
-  cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build-fuzz -j "$jobs"
-  ctest --test-dir build-fuzz --output-on-failure --no-tests=error
+  begin fuzz "build-fuzz with clang (FRAMEPOKE_FUZZ); ctest replays fuzz/corpus/, then each" \
+    "target fuzzes for $fuzz_seconds s"
+  # A folder configured from fuzz/ alone, before the fuzz targets were
+  # part of the main project, cannot be configured from the top.
+  if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' build-fuzz/CMakeCache.txt; then
+    rm -rf build-fuzz
+  fi
+  configure build-fuzz -DFRAMEPOKE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+  quietly cmake --build build-fuzz -j "$jobs"
+  run_tests build-fuzz
   fuzz_targets=(options base_name generator)
   declare -A fuzz_pid fuzz_work fuzz_log
   for target in "${fuzz_targets[@]}"; do
@@ -271,8 +377,11 @@ elif command -v clang++ >/dev/null 2>&1; then
   done
   fuzz_failed=()
   for target in "${fuzz_targets[@]}"; do
-    if wait "${fuzz_pid[$target]}"; then
-      echo "fuzz_$target: $(grep -E '^Done [0-9]+ runs' "${fuzz_log[$target]}" | tail -n 1)"
+    fuzz_status=0
+    wait "${fuzz_pid[$target]}" || fuzz_status=$?
+    { echo "+ fuzz_$target (status $fuzz_status)"; cat "${fuzz_log[$target]}"; } >>"$stage_log"
+    if ((fuzz_status == 0)); then
+      echo "    fuzz_$target: $(grep -E '^Done [0-9]+ runs' "${fuzz_log[$target]}" | tail -n 1)"
     else
       tail -n 60 "${fuzz_log[$target]}"
       echo "fuzz_$target: finding above; its input was saved in fuzz/corpus/$target/"
@@ -280,17 +389,17 @@ elif command -v clang++ >/dev/null 2>&1; then
     fi
     rm -rf "${fuzz_work[$target]}" "${fuzz_log[$target]}"
   done
+  note "${#fuzz_targets[@]} targets fuzzed for $fuzz_seconds s"
   if ((${#fuzz_failed[@]})); then
-    echo "FAILED: ${fuzz_failed[*]}"
-    exit 1
+    fail "${fuzz_failed[*]}"
   fi
-elif [[ "${CI:-}" == true ]]; then
-  echo "FAILED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
-  exit 1
+  passed
 else
-  echo "SKIPPED: fuzzing needs clang++ (Debian packages clang and libclang-rt-dev)"
-  skipped=$((skipped + 1))
+  begin fuzz "the fuzz targets, with clang"
+  cannot_run "fuzzing:" "needs clang++ (Debian packages clang and libclang-rt-dev)"
+  stage_result="not run"
+  passed
 fi
-took fuzz
 # --- end of fuzzing ---------------------------------------------------------
+summary
 echo "tests/run_all.sh: passed ($((SECONDS - started)) s; stages skipped: $skipped, left out: $left_out)"

@@ -18,6 +18,7 @@
 
 #include "ci.h"
 #include "expected_text.h"
+#include "file_contents.h"
 
 /// What one run left behind.
 struct outcome {
@@ -105,17 +106,6 @@ std::string skip_under_emulator(const std::string& why);
 /// run as root, or setpriv is there; otherwise what is missing, naming its
 /// Debian package.
 std::string unprivileged_run_problem();
-
-/// `text` with a carriage return before every line feed, as a Windows text
-/// stream writes it.
-std::string crlf(const std::string& text);
-
-/// The whole contents of a file; empty when it cannot be read.
-std::string read_file(const std::filesystem::path& path);
-
-/// Creates or replaces a file holding exactly `bytes`, and the folders it
-/// lies in where they are missing.
-void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 /// The executable `name` in the first of PATH's folders that has it.
 std::optional<std::filesystem::path> find_in_path(const std::string& name);
