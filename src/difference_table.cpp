@@ -1,6 +1,7 @@
 #include "difference_table.h"
 
 #include <memory>
+#include <span>
 
 #include "run_error.h"
 
@@ -9,6 +10,80 @@ namespace {
 // Both inputs are read in blocks of this size: large enough that the cost of
 // a read call vanishes, small enough to stay in cache while it is compared.
 constexpr std::size_t block_bytes = std::size_t{1} << 16;
+
+// A source read from its input, with the interface of kept_bytes' source.
+class stream_source {
+ public:
+  explicit stream_source(input_file& input)
+      : input_(input), block_(new std::uint8_t[block_bytes]) {}
+
+  std::span<const std::uint8_t> read(std::size_t size) {
+    return {block_.get(), input_.read(block_.get(), size)};
+  }
+  const std::string& source_path() const { return input_.path(); }
+
+ private:
+  input_file& input_;
+  // Not zero-filled: every byte is read into before it is looked at, and a
+  // run of many small frames would otherwise spend its time clearing them.
+  const std::unique_ptr<std::uint8_t[]> block_;
+};
+
+// Reads the rest of `destination`, from `offset` past the skipped bytes on,
+// into `keep`, in the blocks a comparison would read, so that a read that
+// fails does so where reading the input as a source would. That failure is
+// kept, not thrown.
+void keep_rest(input_file& destination, std::uint64_t offset, std::uint8_t* block,
+               kept_bytes& keep) {
+  std::size_t wanted = block_bytes - static_cast<std::size_t>(offset % block_bytes);
+  for (;;) {
+    std::size_t got = 0;
+    try {
+      got = destination.read(block, wanted);
+    } catch (const run_error& failure) {
+      keep.keep_failure(failure.what());
+      return;
+    }
+    keep.keep(block, got);
+    if (got < wanted) return;
+    wanted = block_bytes;
+  }
+}
+
+template <typename Source>
+difference_table compare(Source& source, input_file& destination, std::int32_t skip,
+                         kept_bytes* keep) {
+  difference_table table;
+  destination.skip_to(skip);
+  if (keep) {
+    std::optional<std::uint64_t> size = destination.size();
+    if (size) *size -= std::min<std::uint64_t>(*size, skip > 0 ? std::uint64_t(skip) : 0);
+    keep->begin_destination(destination.path(), size);
+  }
+
+  const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[block_bytes]);
+  std::uint64_t base = 0;
+  for (;;) {
+    const std::span<const std::uint8_t> src = source.read(block_bytes);
+    const std::size_t got = src.size();
+    if (got == 0) break;
+    const std::size_t matched = destination.read(dst.get(), got);
+    if (matched < got)
+      throw run_error("destination file \"" + destination.path() +
+                      "\" is shorter than source file \"" + source.source_path() + "\".");
+    collect_differences(src.data(), dst.get(), got, base, table.entries);
+    // Only now, with this block of the source compared, may the
+    // destination's bytes take its place.
+    if (keep) keep->keep(dst.get(), got);
+    base += got;
+    if (got < block_bytes) break;
+  }
+  if (keep) {
+    keep_rest(destination, base, dst.get(), *keep);
+    keep->turn();
+  }
+  return table;
+}
 
 }  // namespace
 
@@ -19,26 +94,13 @@ std::size_t difference_table::memory_bytes() const {
 }
 
 difference_table build_difference_table(input_file& source, input_file& destination,
-                                        std::int32_t skip) {
-  difference_table table;
-
+                                        std::int32_t skip, kept_bytes* keep_destination) {
   source.skip_to(skip);
-  destination.skip_to(skip);
+  stream_source stream(source);
+  return compare(stream, destination, skip, keep_destination);
+}
 
-  // Not zero-filled: every byte is read into before it is looked at, and a
-  // run of many small frames would otherwise spend its time clearing them.
-  const std::unique_ptr<std::uint8_t[]> src(new std::uint8_t[block_bytes]);
-  const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[block_bytes]);
-  std::uint64_t base = 0;
-  for (;;) {
-    const std::size_t got = source.read(src.get(), block_bytes);
-    if (got == 0) return table;
-    const std::size_t matched = destination.read(dst.get(), got);
-    if (matched < got)
-      throw run_error("destination file \"" + destination.path() +
-                      "\" is shorter than source file \"" + source.path() + "\".");
-    collect_differences(src.get(), dst.get(), got, base, table.entries);
-    base += got;
-    if (got < block_bytes) return table;
-  }
+difference_table build_difference_table(kept_bytes& kept, input_file& destination,
+                                        std::int32_t skip, bool keep_destination) {
+  return compare(kept, destination, skip, keep_destination ? &kept : nullptr);
 }

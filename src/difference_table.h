@@ -8,6 +8,7 @@
 
 #include "difference_scan.h"
 #include "input_file.h"
+#include "kept_bytes.h"
 
 /// For every destination value 0..255, the offsets where the destination
 /// holds that value and the source does not.
@@ -26,7 +27,21 @@ struct difference_table {
 /// blocks of 64 KiB and never held whole. Throws run_error when a read fails
 /// ("couldn't read file" naming that file) and when the destination ends
 /// before the source ("destination file ... is shorter than source file").
+///
+/// With `keep_destination`, the destination is the next pair's source: it
+/// is read to its end and its bytes from `skip` on are kept there, which
+/// then holds them as its source (`kept_bytes::turn`). A read that fails
+/// past the part compared is not reported now but kept with the bytes, to
+/// be thrown when the next pair's comparison reaches it, as reading the
+/// input again would have done.
 difference_table build_difference_table(input_file& source, input_file& destination,
-                                        std::int32_t skip);
+                                        std::int32_t skip,
+                                        kept_bytes* keep_destination = nullptr);
+
+/// The same, with the source taken from `kept`'s source side (the bytes the
+/// previous pair kept of its destination, from `skip` on). With
+/// `keep_destination`, the destination's bytes go to `kept` in turn.
+difference_table build_difference_table(kept_bytes& kept, input_file& destination,
+                                        std::int32_t skip, bool keep_destination);
 
 #endif  // FRAMEPOKE_DIFFERENCE_TABLE_H_

@@ -2,21 +2,29 @@
 
 #include <clocale>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "difference_table.h"
 #include "help_text.h"
 #include "input_file.h"
 #include "interrupts.h"
+#include "kept_bytes.h"
 #include "routine_writer.h"
 #include "run_error.h"
 
 void run_pairs(const run_settings& settings, const std::vector<input_name>& inputs,
                output_file& output, std::ostream& out) {
   const std::string indent_text(static_cast<std::size_t>(settings.indent), ' ');
+  // Every input is opened and read once: a destination that another pair
+  // follows is kept whole, and that pair takes its source from there. So
+  // pipes and FIFOs work anywhere in the list, and a run over many frames
+  // reads each once.
+  kept_bytes kept;
   for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
     const input_name& source_name = inputs[i];
     const input_name& destination_name = inputs[i + 1];
+    const bool keep_destination = i + 2 < inputs.size();
 
     out << "src filename:      " << source_name.base << '\n'
         << "dst filename:      " << destination_name.base << '\n'
@@ -25,7 +33,8 @@ void run_pairs(const run_settings& settings, const std::vector<input_name>& inpu
         << "label:             " << settings.label << '\n'
         << "register:          " << settings.reg.letter << '\n';
 
-    input_file source = input_file::open(source_name.path);
+    std::optional<input_file> source;
+    if (i == 0) source.emplace(input_file::open(source_name.path));
     input_file destination = input_file::open(destination_name.path);
 
     const std::string label_line = make_label_line(source_name.base, destination_name.base);
@@ -33,7 +42,10 @@ void run_pairs(const run_settings& settings, const std::vector<input_name>& inpu
 
     // The whole comparison happens before the output is touched, so a pair
     // that fails while reading leaves no partial routine behind.
-    const difference_table table = build_difference_table(source, destination, settings.skip);
+    const difference_table table =
+        source ? build_difference_table(*source, destination, settings.skip,
+                                        keep_destination ? &kept : nullptr)
+               : build_difference_table(kept, destination, settings.skip, keep_destination);
     output.append([&](text_output& routine) {
       routine.write(label_line);
       write_routine_body(table, settings.reg, indent_text, settings.label, routine);
@@ -59,6 +71,7 @@ int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostrea
   std::vector<input_name> inputs;
   inputs.reserve(static_cast<std::size_t>(file_count));
   for (int i = first_file; i < argc; ++i) inputs.push_back(name_input(argv[i]));
+  refuse_inputs_read_twice(inputs);
   output_file output(settings.outfile, inputs);
   // From here on a signal or a file-size limit must find only whole
   // routines in the file.

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "file_system.h"
 #include "run_error.h"
+#include "single_read.h"
 
 input_file input_file::open(const std::string& path) {
   stdio_file file(std::fopen(path.c_str(), "rb"));
@@ -41,8 +43,27 @@ void input_file::skip_to(std::int32_t offset) {
   }
 }
 
+std::optional<std::uint64_t> input_file::size() const {
+  return regular_file_size(file_descriptor(file_.get()));
+}
+
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, file_.get());
   if (std::ferror(file_.get())) throw run_error(quoted_message("couldn't read file", path_));
   return got;
+}
+
+void refuse_inputs_read_twice(const std::vector<input_name>& inputs) {
+  // Only what cannot be read twice is compared with the others, so that a
+  // run over many frames costs one look per name.
+  std::vector<std::pair<file_identity, const std::string*>> once;
+  for (const input_name& input : inputs) {
+    const std::optional<file_identity> identity = single_read_identity(input.path);
+    if (!identity) continue;
+    for (const auto& [seen, name] : once)
+      if (seen == *identity)
+        throw run_error("input file \"" + *name +
+                        "\" is named more than once, but it can be read only once.");
+    once.emplace_back(*identity, &input.path);
+  }
 }

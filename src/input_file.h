@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "path_name.h"
 #include "stdio_file.h"
 
 /// A file open for reading as raw bytes, unbuffered (reads come in large
@@ -33,6 +36,10 @@ class input_file {
   /// read fails.
   std::size_t read(std::uint8_t* buffer, std::size_t size);
 
+  /// The file's size when it is a regular file; nothing for a pipe, a FIFO
+  /// or a device, or when it cannot be told.
+  std::optional<std::uint64_t> size() const;
+
   /// The path as opened, for messages.
   const std::string& path() const { return path_; }
 
@@ -40,5 +47,14 @@ class input_file {
   stdio_file file_;
   std::string path_;
 };
+
+/// Throws run_error "input file ... is named more than once, but it can be
+/// read only once." when one of `inputs` that can be read only once (a
+/// pipe, a FIFO or a socket) stands at more than one position of the list,
+/// spelt the same way or not (the same device and inode); the message names
+/// it as it was named first. Regular files and devices may be named any
+/// number of times. Names that cannot be examined are left to be reported
+/// when they are opened.
+void refuse_inputs_read_twice(const std::vector<input_name>& inputs);
 
 #endif  // FRAMEPOKE_INPUT_FILE_H_

@@ -281,3 +281,144 @@ TEST(DifferenceTable, ReadErrorsNameTheFileThatFailed) {
   }
 }
 #endif
+
+namespace {
+
+// The tables of a run over `inputs` whose destinations are kept for the
+// next pair, `kept` holding them; the first source and every destination
+// made by `open`.
+template <typename Open>
+std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32_t skip,
+                                    kept_bytes& kept, Open open) {
+  std::vector<compared> tables;
+  input_file first(open(inputs[0]), "f0");
+  for (std::size_t i = 1; i < inputs.size(); ++i) {
+    input_file destination(open(inputs[i]), "f" + std::to_string(i));
+    const bool keep = i + 1 < inputs.size();
+    try {
+      const difference_table table =
+          i == 1 ? build_difference_table(first, destination, skip, keep ? &kept : nullptr)
+                 : build_difference_table(kept, destination, skip, keep);
+      tables.push_back({contents_of(table), ""});
+    } catch (const run_error& e) {
+      tables.push_back({{}, e.what()});
+      break;
+    }
+  }
+  return tables;
+}
+
+// The same pairs, each compared from two files of its own.
+std::vector<compared> compare_pairs(const std::vector<bytes>& inputs, std::int32_t skip) {
+  std::vector<compared> tables;
+  for (std::size_t i = 1; i < inputs.size(); ++i) {
+    input_file s(file_holding(inputs[i - 1]).release(), "f" + std::to_string(i - 1));
+    input_file d(file_holding(inputs[i]).release(), "f" + std::to_string(i));
+    tables.push_back(compare_inputs(s, d, skip));
+    if (!tables.back().error.empty()) break;
+  }
+  return tables;
+}
+
+bool operator==(const compared& a, const compared& b) {
+  return a.contents == b.contents && a.error == b.error;
+}
+
+}  // namespace
+
+TEST(DifferenceTable, KeptDestinationsGiveTheTablesOfFilePairs) {
+  std::mt19937 random(4711);
+  const bytes f0 = random_bytes(150000, random);
+  auto changed = [&](const bytes& from, std::size_t size) {
+    bytes b = from;
+    b.resize(size, 0x33);
+    for (std::size_t i = 0; i < b.size(); i += 89) b[i] ^= 0x0f;
+    return b;
+  };
+  const bytes f1 = changed(f0, 150000);
+  const bytes f2 = changed(f1, 200000);  // longer than its source
+  const bytes f3 = changed(f2, 70000);   // shorter: the run stops there
+  const std::vector<std::vector<bytes>> runs = {
+      {f0, f1, f2}, {f0, f1, f2, f1}, {f0, f1, f2, f3}, {{}, f1, f0}, {f0, {}, {}}};
+  for (std::size_t run = 0; run < runs.size(); ++run) {
+    for (std::int32_t skip : {0, 3, 65536 + 5, -1, 180000}) {
+      const std::vector<compared> expected = compare_pairs(runs[run], skip);
+      for (std::size_t limit : {kept_bytes::default_memory_limit, std::size_t{100000},
+                                std::size_t{0}}) {
+        SCOPED_TRACE("run " + std::to_string(run) + ", skip " + std::to_string(skip) +
+                     ", memory limit " + std::to_string(limit));
+        kept_bytes kept(limit);
+        EXPECT_EQ(expected, compare_chain(runs[run], skip, kept,
+                                          [](const bytes& b) { return file_holding(b).release(); }));
+      }
+    }
+  }
+}
+
+#ifdef __GLIBC__
+TEST(DifferenceTable, KeptPipesGiveTheTablesOfFilePairs) {
+  std::mt19937 random(815);
+  const bytes f0 = random_bytes(140000, random);
+  bytes f1 = f0, f2 = f0, f3 = f0;
+  for (std::size_t i = 0; i < f0.size(); i += 101) f1[i] ^= 1;
+  for (std::size_t i = 0; i < f0.size(); i += 103) f2[i] ^= 2;
+  for (std::size_t i = 0; i < f0.size(); i += 107) f3[i] ^= 4;
+  const std::vector<bytes> inputs = {f0, f1, f2, f3};
+  for (std::int32_t skip : {0, 2, 70000, -5}) {
+    SCOPED_TRACE("skip " + std::to_string(skip));
+    std::vector<pipe_like> pipes;
+    pipes.reserve(inputs.size());
+    kept_bytes kept;
+    EXPECT_EQ(compare_pairs(inputs, skip), compare_chain(inputs, skip, kept, [&](const bytes& b) {
+                pipes.push_back(pipe_like{b});
+                return open_pipe_like(pipes.back()).release();
+              }));
+  }
+}
+
+// A destination whose read fails past the part its pair compares: its
+// pair is complete, and the next pair fails where reading the destination
+// again as its source would have, after the bytes before the failure.
+TEST(DifferenceTable, AReadFailingPastTheComparedPartFailsTheNextPair) {
+  const bytes zeros(200000, 0);
+  bytes ones(200000, 1);
+  const struct {
+    std::size_t source_size, fails_after, next_size;
+    const char* error;
+  } rows[] = {
+      // the next pair reads past the failure
+      {1000, 150000, 200000, "couldn't read file \"f1\"."},
+      {70000, 131072, 200000, "couldn't read file \"f1\"."},
+      // the destination of the next pair is shorter than the failing read:
+      // the failure comes first, as it would from the input
+      {1000, 150000, 140000, "couldn't read file \"f1\"."},
+      // the next pair ends before the failure: shorter
+      {1000, 150000, 50000, "destination file \"f2\" is shorter than source file \"f1\"."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("fails after " + std::to_string(row.fails_after));
+    pipe_like failing{ones, 0, row.fails_after};
+    kept_bytes kept;
+    input_file first(file_holding(bytes(row.source_size, 0)).release(), "f0");
+    input_file middle(open_pipe_like(failing).release(), "f1");
+    const compared first_pair = [&] {
+      try {
+        return compared{contents_of(build_difference_table(first, middle, 0, &kept)), ""};
+      } catch (const run_error& e) {
+        return compared{{}, e.what()};
+      }
+    }();
+    EXPECT_EQ("", first_pair.error);
+    input_file last(file_holding(bytes(zeros.begin(), zeros.begin() +
+                                       static_cast<std::ptrdiff_t>(row.next_size)))
+                        .release(),
+                    "f2");
+    try {
+      build_difference_table(kept, last, 0, false);
+      ADD_FAILURE() << "no failure";
+    } catch (const run_error& e) {
+      EXPECT_STREQ(row.error, e.what());
+    }
+  }
+}
+#endif

@@ -118,6 +118,84 @@ TEST_F(EndToEnd, InputsPast2And4GiBAreReadFromALargeSkip) {
 
 }
 
+// ---------------------------------------------------------------- pipes
+
+// Inputs through FIFOs (the names under p/) and through the standard input,
+// each written by a process of its own: the console, status and routines
+// are those of the run on regular files with the same bytes and base
+// names, wherever the pipe stands in the list and with a skip. A FIFO that
+// is opened twice waits for ever for a second writer; the time limit ends
+// such a run.
+TEST_F(EndToEnd, FifosAndPipesAnywhereInTheListGiveTheRoutinesOfFiles) {
+  for (std::size_t f = 0; f < 4; ++f) {
+    std::string frame(70000 + 1000 * f, '\0');
+    for (std::size_t i = 0; i < frame.size(); ++i)
+      frame[i] = static_cast<char>((i * 5 + (i % (17 + f) == 0 ? f * 3 : 0)) & 0xff);
+    write_file(dir_ / ("f" + std::to_string(f)), frame);
+  }
+  write_file(dir_ / "r" / "stdin", read_file(dir_ / "f1"));
+  struct row {
+    std::vector<std::string> args;
+    std::string feed;  // what is piped into the standard input, if anything
+  };
+  const std::vector<row> rows = {
+      {{"f0", "p/f1", "f2"}, ""},
+      {{"-s", "2", "f0", "p/f1", "f2"}, ""},
+      {{"p/f0", "f1", "f2"}, ""},
+      {{"f0", "f1", "p/f2"}, ""},
+      {{"-s", "-1", "f0", "p/f1", "p/f2", "f3"}, ""},
+      {{"-r", "x", "-s", "65537", "p/f0", "f1", "p/f2", "f3"}, ""},
+      {{"p/f0", "p/f1", "p/f2", "p/f3"}, ""},
+      {{"f0", "/dev/stdin", "f2"}, "f1"},
+      {{"-s", "3", "f0", "/dev/stdin", "f2", "f3"}, "f1"},
+  };
+  for (const row& r : rows) {
+    std::string trace;
+    for (const std::string& a : r.args) trace += " " + a;
+    SCOPED_TRACE(trace);
+    std::vector<std::string> regular;
+    std::string script = "mkdir -p p && ";
+    for (const std::string& a : r.args) {
+      if (a.rfind("p/", 0) == 0) {
+        const std::string name = a.substr(2);
+        regular.push_back(name);
+        script += "rm -f " + a + " && mkfifo " + a + " && { timeout 60 sh -c 'cat " + name +
+                  " > " + a + "' >/dev/null 2>&1 & } && ";
+      } else {
+        regular.push_back(a == "/dev/stdin" ? "r/stdin" : a);
+      }
+    }
+    script += r.feed.empty() ? "exec \"$0\" \"$@\"" : "cat " + r.feed + " | \"$0\" \"$@\"";
+    const outcome expected = run(regular);
+    ASSERT_EQ(0, expected.status);
+    const std::string routines = output();
+    fs::remove(dir_ / "out.asm");
+    run_options piped;
+    piped.prefix = {"bash", "-c", script};
+    piped.time_limit = 30;
+    const outcome result = run(r.args, piped);
+    EXPECT_EQ(expected.out, result.out);
+    EXPECT_EQ(expected.err, result.err);
+    EXPECT_EQ(expected.status, result.status);
+    EXPECT_EQ(routines, output());
+  }
+}
+
+TEST_F(EndToEnd, APipeNamedTwiceIsRefusedBeforeTheOutputIsTouched) {
+  write_file(dir_ / "out.asm", "old routines\n");
+  run_options piped;
+  piped.prefix = {"bash", "-c", "cat b.bin | \"$0\" \"$@\""};
+  piped.time_limit = 30;
+  const outcome r = run({"a.bin", "/dev/stdin", "b.bin", "/dev/stdin"}, piped);
+  EXPECT_EQ(expected_banner +
+                "\nError: input file \"/dev/stdin\" is named more than once, but it can be read "
+                "only once.\n",
+            r.out);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("old routines\n", output());
+}
+
 // ---------------------------------------------------------------- errors
 // One row per contract: which stream a message reaches, the exit status,
 // and whether the output file is untouched. The text of each message, and

@@ -1,5 +1,8 @@
 #include "input_file.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,5 +141,57 @@ TEST(InputFile, ANameThatCannotBeOpenedIsNamed) {
     }
     EXPECT_EQ(quoted_message("couldn't read file", path), message);
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(InputFile, AnInputThatCanBeReadOnceIsRefusedWhereItIsNamedTwice) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "framepoke-once-XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+  const std::filesystem::path dir = pattern;
+  const std::string fifo = (dir / "fifo").string(), other = (dir / "other").string();
+  const std::string sock = (dir / "sock").string(), file = (dir / "frame.bin").string();
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, mkfifo(other.c_str(), 0600));
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof address.sun_path);
+  std::copy(sock.begin(), sock.end(), address.sun_path);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+
+  auto refused = [](const std::string& name) {
+    return "input file \"" + name + "\" is named more than once, but it can be read only once.";
+  };
+  const struct {
+    std::vector<std::string> names;
+    std::string error;
+  } rows[] = {
+      {{file, fifo, file, fifo}, refused(fifo)},
+      {{fifo, fifo}, refused(fifo)},
+      // spelt another way, the first spelling is named
+      {{fifo, file, (dir / "." / "fifo").string() + "/"}, refused(fifo)},
+      {{sock, file, sock}, refused(sock)},
+      // two FIFOs, each named once
+      {{fifo, file, other}, ""},
+      // what can be read again, and names that cannot be examined
+      {{file, file, file}, ""},
+      {{"/dev/null", file, "/dev/null"}, ""},
+      {{"/dev/zero", "/dev/zero"}, ""},
+      {{(dir / "missing").string(), (dir / "missing").string()}, ""},
+  };
+  for (const auto& row : rows) {
+    std::vector<input_name> inputs;
+    for (const std::string& name : row.names) inputs.push_back(name_input(name));
+    SCOPED_TRACE(row.names.front() + " ... " + row.names.back());
+    std::string error;
+    try {
+      refuse_inputs_read_twice(inputs);
+    } catch (const run_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(row.error, error);
+  }
+  close(listener);
   std::filesystem::remove_all(dir);
 }
