@@ -1,5 +1,6 @@
 #include "cost_options.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "cost_error.h"
@@ -56,7 +57,7 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text) {
 
 namespace {
 
-enum class option { address, budget, csv, help, version };
+enum class option { address, budget, step_budget, bytes_budget, csv, help, version };
 
 struct option_name {
   std::string_view name;
@@ -65,24 +66,32 @@ struct option_name {
 };
 
 constexpr option_name options[] = {
-    {"address", option::address, true}, {"budget", option::budget, true},
-    {"csv", option::csv, false},        {"help", option::help, false},
+    {"address", option::address, true},
+    {"budget", option::budget, true},
+    {"step-budget", option::step_budget, true},
+    {"bytes-budget", option::bytes_budget, true},
+    {"csv", option::csv, false},
+    {"help", option::help, false},
     {"version", option::version, false},
 };
 
-void apply_value(cost_settings& settings, option id, const std::string& value) {
+void apply_value(cost_settings& settings, option id, const std::string& spelled,
+                 const std::string& value) {
   const std::optional<std::uint64_t> number = read_cost_number(value);
   if (id == option::address) {
     if (!number || *number > 0xffff)
       throw usage_error("invalid --address value '" + value +
                         "' (an address from 0 to 65535, decimal or hex after $ or 0x)");
     settings.label_address = static_cast<std::uint32_t>(*number);
-  } else {
-    if (!number)
-      throw usage_error("invalid --budget value '" + value +
-                        "' (a number of cycles, decimal or hex after $ or 0x)");
-    settings.budget = *number;
+    return;
   }
+  if (!number)
+    throw usage_error("invalid " + spelled + " value '" + value + "' (a number of " +
+                      (id == option::bytes_budget ? "bytes" : "cycles") +
+                      ", decimal or hex after $ or 0x)");
+  if (id == option::budget) settings.budget = *number;
+  if (id == option::step_budget) settings.step_budget = *number;
+  if (id == option::bytes_budget) settings.bytes_budget = *number;
 }
 
 }  // namespace
@@ -93,6 +102,10 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+      // Standard input can be read only once.
+      if (arg == "-" && std::find(settings.files.begin(), settings.files.end(), "-") !=
+                            settings.files.end())
+        throw usage_error("'-' (standard input) given twice");
       settings.files.push_back(arg);
       continue;
     }
@@ -117,7 +130,7 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
       } else {
         throw usage_error("option '" + spelled + "' requires an argument");
       }
-      apply_value(settings, found->id, value);
+      apply_value(settings, found->id, spelled, value);
       continue;
     }
     if (equals != std::string::npos)
@@ -127,7 +140,9 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
       case option::help: settings.what = cost_settings::action::help; return settings;
       case option::version: settings.what = cost_settings::action::version; return settings;
       case option::address:
-      case option::budget: break;
+      case option::budget:
+      case option::step_budget:
+      case option::bytes_budget: break;
     }
   }
   if (settings.files.empty()) throw usage_error("missing file operand");
