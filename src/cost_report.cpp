@@ -64,7 +64,8 @@ void write_cost_table(std::ostream& out, const std::vector<cost_file>& files,
   for (std::size_t c = 0; c < figure_columns; ++c) width[c] = figure_header[c].size();
   for_each_line(files, steps,
                 [&](const std::string& file, const std::string& name, const routine_cost& r) {
-                  if (file.size() <= max_table_name) file_width = std::max(file_width, file.size());
+                  if (file_column && file.size() <= max_table_name)
+                    file_width = std::max(file_width, file.size());
                   if (name.size() <= max_table_name) name_width = std::max(name_width, name.size());
                   const figure_row row = figures(r);
                   for (std::size_t c = 0; c < figure_columns; ++c)
@@ -93,7 +94,7 @@ void write_cost_table(std::ostream& out, const std::vector<cost_file>& files,
   put_figures(figure_header);
   for_each_line(files, steps,
                 [&](const std::string& file, const std::string& name, const routine_cost& r) {
-                  if (file.size() > file_width || name.size() > name_width) {
+                  if ((file_column && file.size() > file_width) || name.size() > name_width) {
                     // Too long for the columns: the names have a line of their own.
                     if (file_column) line.append(file).append("  ");
                     line.append(name).append("\n");
