@@ -106,3 +106,10 @@ TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
        })
     EXPECT_EQ(r.expected, scan(r.args)) << ::testing::PrintToString(r.args);
 }
+
+TEST(CostOptions, HelpNamesEveryOption) {
+  for (const char* option : {"--address=ADDR", "--budget=CYCLES", "--step-budget=CYCLES",
+                             "--bytes-budget=BYTES", "--csv", "--help", "--version"})
+    EXPECT_NE(std::string::npos, cost_help_text.find("      " + std::string(option) + " "))
+        << option;
+}

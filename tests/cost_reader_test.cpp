@@ -182,4 +182,10 @@ TEST(CostReader, ReadsAFileAndReportsOneItCannotRead) {
   } catch (const cost_error& e) {
     EXPECT_EQ(missing + ": No such file or directory", std::string(e.what()));
   }
+  try {
+    read_speedcode_file(dir.string(), std::nullopt);
+    ADD_FAILURE() << "no error for the folder " << dir;
+  } catch (const cost_error& e) {
+    EXPECT_EQ(dir.string() + ": Is a directory", std::string(e.what()));
+  }
 }

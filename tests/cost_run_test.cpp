@@ -40,6 +40,7 @@ class CostRun : public ::testing::Test {
                "d_to_c:\n    rts\n");
     write_file(dir_ / "one.asm", "c_to_d:\n    rts\n");
     write_file(dir_ / "empty.asm", "");
+    write_file(dir_ / "--csv", read_file(dir_ / "good.asm"));
     write_file(dir_ / "odd.asm", "frame-1_to_2:\n    rts\n");
   }
 
@@ -177,6 +178,8 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
            row{{"--budget=18", good, one, other}, one_table,
                "framepoke-cost: warning: " + other + ":1: routine c_to_d is also at " + one +
                    ":1; assembled together, its label is defined twice\n", 0},
+           // A file named like an option, after "--".
+           row{{"--", "--csv"}, good_table, "", 0},
            row{{"--help"}, std::string(cost_help_text), "", 0},
            row{{"--version"}, cost_version_text(), "", 0},
            row{{"--frob", good}, "",
