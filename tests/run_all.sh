@@ -259,7 +259,7 @@ elif command -v clang++ >/dev/null 2>&1; then
   cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs"
   ctest --test-dir build-fuzz --output-on-failure --no-tests=error
-  fuzz_targets=(options base_name generator)
+  fuzz_targets=(options base_name generator cost_reader)
   declare -A fuzz_pid fuzz_work fuzz_log
   for target in "${fuzz_targets[@]}"; do
     fuzz_work[$target]=$(mktemp -d)
