@@ -212,6 +212,29 @@ TEST_F(CostEndToEnd, AStandardOutputThatCannotBeWrittenIsTrouble) {
   EXPECT_EQ(2, got.status);
 }
 
+// Memory grows with the number of routines; where there is not enough, the
+// run ends with its message and status 2, not with an abort.
+TEST_F(CostEndToEnd, ExhaustedMemoryEndsWithItsMessage) {
+#if defined(FRAMEPOKE_SANITIZED)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows; "
+                  "the normal build runs this test";
+#endif
+  if (const std::string why = skip_under_emulator(
+          "prlimit --as limits the emulator's own address space too");
+      !why.empty())
+    GTEST_SKIP() << why;
+  if (!tool_exists("prlimit")) SKIP_OR_FAIL_IN_CI("needs prlimit (Debian package util-linux)");
+  std::string many;
+  for (int i = 0; i < 1000000; ++i) many += "r" + std::to_string(i) + ":\n rts\n";
+  write_file(dir_ / "many.asm", many);
+  run_options limited;
+  limited.prefix = {"prlimit", "--as=" + std::to_string(64 << 20)};
+  const outcome got = cost({"many.asm"}, limited);
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ("framepoke-cost: out of memory\n", got.err);
+  EXPECT_EQ(2, got.status);
+}
+
 // The README shows framepoke-cost's output for the example frames; it must
 // be what the program prints for them.
 TEST_F(CostEndToEnd, TheReadmesTablesAreItsOutput) {
