@@ -4,7 +4,9 @@
 #   framepoke_core_sources           framepoke's portable part
 #   framepoke_core_posix_sources     POSIX's platform code
 #   framepoke_core_windows_sources   Windows's platform code
-#   framepoke_cost_core_sources      framepoke-cost's, all portable
+#   framepoke_cost_core_sources      framepoke-cost's portable part
+#   framepoke_cost_core_posix_sources   and its platform code: POSIX's
+#   framepoke_cost_core_windows_sources and Windows's
 get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 set(framepoke_core_sources
   difference_scan.cpp
@@ -31,8 +33,12 @@ set(framepoke_cost_core_sources
   cost_options.cpp
   cost_reader.cpp
   cost_report.cpp
-  cost_run.cpp)
+  cost_run.cpp
+  cost_text.cpp)
+set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
+set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
 foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources
-        framepoke_cost_core_sources)
+        framepoke_cost_core_sources framepoke_cost_core_posix_sources
+        framepoke_cost_core_windows_sources)
   list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
 endforeach()

@@ -19,6 +19,7 @@
 #include "difference_table.h"
 #include "run_error.h"
 #include "routine_writer.h"
+#include "speedcode_format.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::FILE* memory_file(const std::vector<std::uint8_t>& bytes) {
 }
 
 // Reads a hexadecimal number of exactly the digits in `text`; -1 if any is
-// not a lowercase hex digit.
+// not a lowercase hex digit, as framepoke writes them.
 long long hex_value(std::string_view text) {
   if (text.empty() || text.size() > 15) return -1;
   long long value = 0;
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < compared; ++i) memory[i] = source[from + i];
   std::vector<bool> stored(compared);
   const std::string load = std::string(mode.load);
-  const std::string store = std::string(mode.store) + " " + label + "+$";
+  const std::string store = std::string(mode.store) + std::string(speedcode::operand_gap) + label +
+                            std::string(speedcode::offset_separator);
   int value = -1;      // register contents, -1 before the first load
   int last_group = -1;  // value of the previous group
   bool group_has_store = true;
@@ -119,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (returned) fail("line after rts", line);
     if (line.compare(0, indent.size(), indent) != 0) fail("indentation", line);
     const std::string_view op = std::string_view(line).substr(indent.size());
-    if (op == "rts") {
+    if (op == speedcode::return_mnemonic) {
       returned = true;
     } else if (op.substr(0, load.size()) == load && op.size() == load.size() + 2) {
       const long long v = hex_value(op.substr(load.size()));
@@ -140,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (op.substr(0, store.size()) == store) {
       const std::string_view digits = op.substr(store.size());
       const long long offset = hex_value(digits);
-      if (offset < 0 || digits.size() < 4 || (digits.size() > 4 && digits[0] == '0'))
+      if (offset < 0 || digits.size() < speedcode::min_offset_digits ||
+          (digits.size() > speedcode::min_offset_digits && digits[0] == '0'))
         fail("store offset format", line);
       if (value < 0) fail("store before any load", line);
       if (static_cast<std::size_t>(offset) >= compared) fail("store outside the compared range", line);

@@ -1,25 +1,45 @@
 #include "cost_line.h"
 
+#include "reg_mode.h"
+#include "speedcode_format.h"
+
 namespace {
 
-bool is_register(char c) { return c == 'a' || c == 'x' || c == 'y'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The value of a lowercase hexadecimal digit, or -1.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` equals `word` (lowercase) in either case.
+bool same_word(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (lower(text[i]) != word[i]) return false;
+  return true;
+}
+
+// The value of a hexadecimal digit in either case, or -1.
 int hex_digit(char c) {
+  c = lower(c);
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
-speedcode_line store(std::string_view instruction) {
-  // "stR " LABEL "+$" DIGITS: the label may hold "+$" itself, so the offset
-  // is what follows the last one.
+std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+speedcode_line store(std::string_view operand, char reg) {
+  // LABEL "+$" DIGITS: the label may hold "+$" itself, so the offset is
+  // what follows the last one.
   const speedcode_line other;
-  if (instruction.size() < 4 + 2 + 4 || instruction[3] != ' ') return other;
-  const std::size_t plus = instruction.rfind("+$");
-  if (plus == std::string_view::npos || plus < 4) return other;
-  const std::string_view digits = instruction.substr(plus + 2);
-  if (digits.size() < 4 || digits.size() > 16 || (digits.size() > 4 && digits[0] == '0'))
+  const std::size_t plus = operand.rfind(speedcode::offset_separator);
+  if (plus == std::string_view::npos) return other;
+  const std::string_view digits = operand.substr(plus + speedcode::offset_separator.size());
+  if (digits.size() < speedcode::min_offset_digits ||
+      digits.size() > speedcode::max_offset_digits ||
+      (digits.size() > speedcode::min_offset_digits && digits[0] == '0'))
     return other;
   std::uint64_t offset = 0;
   for (char c : digits) {
@@ -29,38 +49,67 @@ speedcode_line store(std::string_view instruction) {
   }
   speedcode_line line;
   line.what = speedcode_line::kind::store;
-  line.reg = instruction[2];
+  line.reg = reg;
   line.offset = offset;
+  return line;
+}
+
+// An instruction line, or a line of blanks, with no comment and no
+// trailing blanks.
+speedcode_line instruction_line(std::string_view text) {
+  speedcode_line line;
+  std::size_t start = 0;
+  while (start < text.size() && is_blank(text[start])) ++start;
+  const std::string_view instruction = text.substr(start);
+  if (instruction.empty()) {
+    line.what = speedcode_line::kind::blank;
+    return line;
+  }
+  if (same_word(instruction, speedcode::return_mnemonic)) {
+    line.what = speedcode_line::kind::rts;
+    return line;
+  }
+  for (const reg_mode& mode : reg_modes) {
+    if (!mode.step.empty() && same_word(instruction, mode.step)) {
+      line.what = speedcode_line::kind::step;
+      line.reg = mode.letter;
+      return line;
+    }
+    const std::string_view load = instruction.substr(0, mode.load.size());
+    if (instruction.size() == mode.load.size() + 2 && same_word(load, mode.load) &&
+        hex_digit(instruction[load.size()]) >= 0 && hex_digit(instruction[load.size() + 1]) >= 0) {
+      line.what = speedcode_line::kind::load;
+      line.reg = mode.letter;
+      return line;
+    }
+    const std::size_t head = mode.store.size() + speedcode::operand_gap.size();
+    if (instruction.size() > head && same_word(instruction.substr(0, mode.store.size()), mode.store) &&
+        instruction.substr(mode.store.size(), speedcode::operand_gap.size()) == speedcode::operand_gap)
+      return store(instruction.substr(head), mode.letter);
+  }
+  return line;
+}
+
+speedcode_line label_line(std::string_view text) {
+  speedcode_line line;
+  if (text.size() > 1 && text.back() == speedcode::label_end) {
+    line.what = speedcode_line::kind::label;
+    line.name = text.substr(0, text.size() - 1);
+  }
   return line;
 }
 
 }  // namespace
 
 speedcode_line parse_speedcode_line(std::string_view text) {
-  speedcode_line line;
-  if (!text.empty() && text.back() == ':') {
-    if (text.size() > 1) {
-      line.what = speedcode_line::kind::label;
-      line.name = text.substr(0, text.size() - 1);
-    }
-    return line;
-  }
-  const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return line;
-  const std::string_view instruction = text.substr(start);
-  if (instruction == "rts") {
-    line.what = speedcode_line::kind::rts;
-  } else if (instruction == "inx" || instruction == "iny") {
-    line.what = speedcode_line::kind::step;
-    line.reg = instruction[2];
-  } else if (instruction.size() >= 3 && is_register(instruction[2])) {
-    if (instruction.substr(0, 2) == "st") return store(instruction);
-    if (instruction.size() == 8 && instruction.substr(0, 2) == "ld" &&
-        instruction.substr(3, 3) == " #$" && hex_digit(instruction[6]) >= 0 &&
-        hex_digit(instruction[7]) >= 0) {
-      line.what = speedcode_line::kind::load;
-      line.reg = instruction[2];
-    }
-  }
-  return line;
+  using kind = speedcode_line::kind;
+  text = without_trailing_blanks(text);
+  // An assembler ends a line's code at its first ';'. A label line of
+  // framepoke's may hold one, from a file name: read whole, it still counts.
+  const std::string_view code = without_trailing_blanks(text.substr(0, text.find(';')));
+  for (const std::string_view form : {code, text})
+    if (const speedcode_line line = instruction_line(form); line.what != kind::other) return line;
+  for (const std::string_view form : {code, text})
+    if (const speedcode_line line = label_line(form); line.what != kind::other) return line;
+  return {};
 }

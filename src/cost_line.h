@@ -1,4 +1,5 @@
-// One line of the speedcode framepoke writes, told apart from any other.
+// One line of speedcode as framepoke writes it, or as a person may have
+// touched it, told apart from any other.
 #ifndef FRAMEPOKE_COST_LINE_H_
 #define FRAMEPOKE_COST_LINE_H_
 
@@ -7,11 +8,11 @@
 
 /// What a line of speedcode holds.
 struct speedcode_line {
-  enum class kind { label, load, store, step, rts, other };
+  enum class kind { label, load, store, step, rts, blank, other };
   kind what = kind::other;
   /// The routine's name for a label line: the line less its final ':'.
   std::string_view name;
-  /// 'a', 'x' or 'y' for a load, store or step; 0 otherwise.
+  /// 'a', 'x' or 'y' for a load, store or step, always lowercase; 0 otherwise.
   char reg = 0;
   /// A store's offset from the label.
   std::uint64_t offset = 0;
@@ -19,11 +20,18 @@ struct speedcode_line {
 
 /// Reads `line` (without its line end) as framepoke writes it:
 /// - a label line: any text ending in ':' (no instruction line ends so);
-/// - after any number of spaces, "ldR #$hh" (R a, x or y; two lowercase hex
-///   digits), "stR LABEL+$hhhh" (LABEL any text, even empty; the offset in
-///   lowercase hex, four digits or more without leading zeros, at most 16),
-///   "inx", "iny" or "rts".
-/// Anything else, an empty line included, is kind::other.
+/// - after an indent, "ldR #$hh" (R a, x or y; two hex digits),
+///   "stR LABEL+$hhhh" (LABEL any text, even empty; the offset in hex, four
+///   digits or more without leading zeros, at most 16), "inx", "iny" or
+///   "rts";
+/// and also with what people add by hand and assemblers take: blanks and
+/// tabs in any mix as the indent and after the line, mnemonics, register
+/// letters and hex digits in either case, and a comment from ';' to the
+/// line's end, on a line of its own or after a label or instruction. A line
+/// of blanks and comment only is kind::blank. The code ends at the first
+/// ';', as for an assembler; only when that leaves no instruction or label
+/// is the whole line read, so that a label line holding ';' (from a file
+/// name) still counts. Anything else is kind::other.
 speedcode_line parse_speedcode_line(std::string_view line);
 
 #endif  // FRAMEPOKE_COST_LINE_H_

@@ -27,6 +27,8 @@ inline constexpr std::uint64_t ntsc_frame_cycles = 263 * 65;
 /// the sum of several routines.
 struct routine_cost {
   std::string name;
+  /// The line of the routine's label in its file; 0 for a sum.
+  std::uint64_t line = 0;
   std::uint64_t loads = 0;
   std::uint64_t absolute_stores = 0;
   std::uint64_t zero_page_stores = 0;

@@ -1,5 +1,6 @@
 #include "cost_options.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "cost_error.h"
@@ -10,22 +11,39 @@ const std::string_view cost_help_text =
     "the 6502: its stores, loads and steps (inx/iny), its size in bytes, its\n"
     "cycles from the first instruction to the end of its rts, and its share of a\n"
     "PAL frame (19656 cycles) and of an NTSC frame (17095 cycles), in percent.\n"
-    "A total line follows. With FILE -, read standard input.\n"
+    "A total line follows; with several files, a file column comes first. With\n"
+    "FILE -, read standard input. Blank lines, ; comments, tab indents and\n"
+    "upper-case mnemonics and digits are read too.\n"
     "\n"
-    "      --address=ADDR   the label of the stores lies at ADDR (decimal, or hex\n"
-    "                         after $ or 0x); a store below $0100 then counts as\n"
-    "                         a zero-page store (2 bytes, 3 cycles), as ca65,\n"
-    "                         64tass, xa and dasm assemble it; ACME assembles\n"
-    "                         every store as absolute (3 bytes, 4 cycles)\n"
-    "      --budget=CYCLES  fail when a routine takes more than CYCLES cycles,\n"
-    "                         naming each such routine on standard error\n"
-    "      --csv            print a header line and one comma-separated line per\n"
-    "                         routine instead of the table\n"
-    "      --help           display this help and exit\n"
-    "      --version        output version information and exit\n"
+    "      --address=ADDR         the label of the stores lies at ADDR (decimal, or\n"
+    "                               hex after $ or 0x); a store below $0100 then\n"
+    "                               counts as a zero-page store (2 bytes, 3\n"
+    "                               cycles), as ca65, 64tass, xa and dasm assemble\n"
+    "                               it; ACME assembles every store as absolute (3\n"
+    "                               bytes, 4 cycles)\n"
+    "      --budget=CYCLES        fail when a routine takes more than CYCLES\n"
+    "                               cycles, naming each such routine on standard\n"
+    "                               error\n"
+    "      --step-budget=CYCLES   fail when a frame step takes more than CYCLES\n"
+    "                               cycles, step k being routine k of every FILE\n"
+    "                               (a player calls one routine of each per\n"
+    "                               frame); shows each step's sum, and names each\n"
+    "                               step over it and its routines\n"
+    "      --bytes-budget=BYTES   fail when all routines together take more than\n"
+    "                               BYTES bytes, naming the total\n"
+    "      --csv                  print a header line and one comma-separated line\n"
+    "                               per routine (file first) instead of the table\n"
+    "      --help                 display this help and exit\n"
+    "      --version              output version information and exit\n"
     "\n"
-    "Exit status: 0 if every routine fits the budget (or none is given), 1 if a\n"
-    "routine takes more, 2 if trouble (an option or a file that cannot be used).\n";
+    "Warnings on standard error, which leave the exit status as it is: a routine\n"
+    "name read twice (assembled together, its label is defined twice), and a\n"
+    "label not every assembler takes (a letter or _ first, then letters, digits\n"
+    "and _).\n"
+    "\n"
+    "Exit status: 0 if every budget given is met, 1 if one is not, 2 if trouble\n"
+    "(an option or a file that cannot be used, a file without a routine, files\n"
+    "of unequal routine counts for --step-budget).\n";
 
 std::optional<std::uint64_t> read_cost_number(std::string_view text) {
   unsigned base = 10;
@@ -56,7 +74,7 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text) {
 
 namespace {
 
-enum class option { address, budget, csv, help, version };
+enum class option { address, budget, step_budget, bytes_budget, csv, help, version };
 
 struct option_name {
   std::string_view name;
@@ -65,24 +83,32 @@ struct option_name {
 };
 
 constexpr option_name options[] = {
-    {"address", option::address, true}, {"budget", option::budget, true},
-    {"csv", option::csv, false},        {"help", option::help, false},
+    {"address", option::address, true},
+    {"budget", option::budget, true},
+    {"step-budget", option::step_budget, true},
+    {"bytes-budget", option::bytes_budget, true},
+    {"csv", option::csv, false},
+    {"help", option::help, false},
     {"version", option::version, false},
 };
 
-void apply_value(cost_settings& settings, option id, const std::string& value) {
+void apply_value(cost_settings& settings, option id, const std::string& spelled,
+                 const std::string& value) {
   const std::optional<std::uint64_t> number = read_cost_number(value);
   if (id == option::address) {
     if (!number || *number > 0xffff)
       throw usage_error("invalid --address value '" + value +
                         "' (an address from 0 to 65535, decimal or hex after $ or 0x)");
     settings.label_address = static_cast<std::uint32_t>(*number);
-  } else {
-    if (!number)
-      throw usage_error("invalid --budget value '" + value +
-                        "' (a number of cycles, decimal or hex after $ or 0x)");
-    settings.budget = *number;
+    return;
   }
+  if (!number)
+    throw usage_error("invalid " + spelled + " value '" + value + "' (a number of " +
+                      (id == option::bytes_budget ? "bytes" : "cycles") +
+                      ", decimal or hex after $ or 0x)");
+  if (id == option::budget) settings.budget = *number;
+  if (id == option::step_budget) settings.step_budget = *number;
+  if (id == option::bytes_budget) settings.bytes_budget = *number;
 }
 
 }  // namespace
@@ -93,6 +119,10 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+      // Standard input can be read only once.
+      if (arg == "-" && std::find(settings.files.begin(), settings.files.end(), "-") !=
+                            settings.files.end())
+        throw usage_error("'-' (standard input) given twice");
       settings.files.push_back(arg);
       continue;
     }
@@ -117,7 +147,7 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
       } else {
         throw usage_error("option '" + spelled + "' requires an argument");
       }
-      apply_value(settings, found->id, value);
+      apply_value(settings, found->id, spelled, value);
       continue;
     }
     if (equals != std::string::npos)
@@ -127,7 +157,9 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
       case option::help: settings.what = cost_settings::action::help; return settings;
       case option::version: settings.what = cost_settings::action::version; return settings;
       case option::address:
-      case option::budget: break;
+      case option::budget:
+      case option::step_budget:
+      case option::bytes_budget: break;
     }
   }
   if (settings.files.empty()) throw usage_error("missing file operand");

@@ -18,6 +18,11 @@ struct cost_settings {
   std::optional<std::uint32_t> label_address;
   /// --budget: the most cycles a routine may take.
   std::optional<std::uint64_t> budget;
+  /// --step-budget: the most cycles one frame step may take, a step being
+  /// routine k of every file.
+  std::optional<std::uint64_t> step_budget;
+  /// --bytes-budget: the most bytes all routines together may take.
+  std::optional<std::uint64_t> bytes_budget;
   /// The files to read, in command-line order; "-" is standard input.
   std::vector<std::string> files;
 };
@@ -36,8 +41,10 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text);
 /// Throws usage_error for an unknown option ("unrecognized option '--x'",
 /// "invalid option -- 'x'"), a missing or surplus value ("option '--budget'
 /// requires an argument", "option '--csv' doesn't allow an argument"), a bad
-/// value ("invalid --address value 'V' ...") and when no file is named
-/// ("missing file operand").
+/// value ("invalid --address value 'V' ...", likewise --budget,
+/// --step-budget and --bytes-budget), standard input named twice ("'-'
+/// (standard input) given twice") and when no file is named ("missing file
+/// operand").
 cost_settings parse_cost_options(const std::vector<std::string>& args);
 
 /// The text --help prints.

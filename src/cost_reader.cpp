@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "cost_error.h"
 #include "cost_line.h"
+#include "cost_platform.h"
+#include "cost_text.h"
+#include "stdio_file.h"
 
 speedcode_reader::speedcode_reader(std::string file_name,
                                    std::optional<std::uint32_t> label_address)
@@ -42,8 +44,10 @@ std::vector<routine_cost> speedcode_reader::finish() {
     pending_.clear();
   }
   if (inside_)
-    fail_at(routine_line_, "routine " + current_.name + " has no rts: the file ends at line " +
+    fail_at(routine_line_, "routine " + shown_text(current_.name) +
+                               " has no rts: the file ends at line " +
                                std::to_string(line_number_) + " (cut short?)");
+  if (routines_.empty()) throw cost_error(file_name_ + ": holds no routine");
   return std::move(routines_);
 }
 
@@ -52,22 +56,9 @@ void speedcode_reader::fail_at(std::uint64_t line, const std::string& what) cons
 }
 
 void speedcode_reader::fail_on_line(const std::string& what, std::string_view text) const {
-  // A line of another kind of file may be long, its start says enough; and
-  // its control characters, a zero byte among them, are shown as \xhh.
+  // A line of another kind of file may be long, its start says enough.
   constexpr std::size_t shown = 100;
-  std::string quoted = "\"";
-  for (char c : text.substr(0, shown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      static constexpr char digits[] = "0123456789abcdef";
-      quoted += "\\x";
-      quoted += digits[byte >> 4];
-      quoted += digits[byte & 0xf];
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += "\"";
+  std::string quoted = "\"" + shown_text(text.substr(0, shown)) + "\"";
   if (text.size() > shown) quoted += "...";
   fail_at(line_number_, what + ": " + quoted);
 }
@@ -86,10 +77,11 @@ void speedcode_reader::take_line(std::string_view text) {
                               std::to_string(max_speedcode_line) + " bytes");
   const speedcode_line line = parse_speedcode_line(text);
   using kind = speedcode_line::kind;
+  if (line.what == kind::blank) return;
   if (line.what == kind::other) fail_on_line("not a line framepoke writes", text);
   if (line.what == kind::label) {
     if (inside_)
-      fail_at(routine_line_, "routine " + current_.name +
+      fail_at(routine_line_, "routine " + shown_text(current_.name) +
                                  " has no rts: the next routine begins at line " +
                                  std::to_string(line_number_));
     inside_ = true;
@@ -98,6 +90,7 @@ void speedcode_reader::take_line(std::string_view text) {
     routine_line_ = line_number_;
     current_ = routine_cost{};
     current_.name = std::string(line.name);
+    current_.line = line_number_;
     return;
   }
   if (!inside_) fail_on_line("instruction outside a routine", text);
@@ -127,27 +120,22 @@ void speedcode_reader::take_line(std::string_view text) {
       inside_ = false;
       break;
     case kind::label:
+    case kind::blank:
     case kind::other:
       break;
   }
 }
 
-namespace {
-
-struct file_closer {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 std::vector<routine_cost> read_speedcode_file(const std::string& path,
                                               std::optional<std::uint32_t> label_address) {
-  std::unique_ptr<std::FILE, file_closer> owned;
+  stdio_file owned;
   std::FILE* file = stdin;
   if (path != "-") {
     owned.reset(std::fopen(path.c_str(), "rb"));
     if (!owned) throw cost_error(path + ": " + std::strerror(errno));
     file = owned.get();
+  } else {
+    read_standard_input_as_bytes();
   }
   speedcode_reader reader(path, label_address);
   std::vector<char> block(std::size_t{1} << 16);

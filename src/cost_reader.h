@@ -18,8 +18,10 @@ inline constexpr std::size_t max_speedcode_line = 65536;
 
 /// Counts the instructions of every routine in one file handed over in
 /// pieces of any size. Lines end in LF or CR LF; the last one may lack its
-/// line end. Every fault throws cost_error with a message that names the
-/// file and, where there is one, the line:
+/// line end; blank and comment lines are passed over (see
+/// parse_speedcode_line). Every fault throws cost_error with a message that
+/// names the file and, where there is one, the line:
+/// "FILE: holds no routine" (no label line at all),
 /// "FILE:N: not a line framepoke writes: \"TEXT\"",
 /// "FILE:N: instruction outside a routine: \"TEXT\"" (before the first
 /// label or after an rts),
@@ -28,7 +30,8 @@ inline constexpr std::size_t max_speedcode_line = 65536;
 /// "FILE:N: routine NAME has no rts: the next routine begins at line M" and
 /// "FILE:N: routine NAME has no rts: the file ends at line M (cut short?)",
 /// N being the routine's label line there. TEXT is the line's first 100
-/// bytes ("..." follows a longer one), control characters shown as \xhh.
+/// bytes ("..." follows a longer one); TEXT and NAME show control
+/// characters as \xhh.
 class speedcode_reader {
  public:
   /// A reader for the file called `file_name` in messages. With
@@ -40,7 +43,8 @@ class speedcode_reader {
   /// Takes the next piece of the file.
   void feed(std::string_view piece);
 
-  /// The file has ended: returns its routines in file order.
+  /// The file has ended: returns its routines in file order, each with the
+  /// line of its label.
   std::vector<routine_cost> finish();
 
  private:

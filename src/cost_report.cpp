@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+
+#include "cost_text.h"
 
 namespace {
 
-constexpr std::size_t columns = 8;
-using row = std::array<std::string, columns>;
+constexpr std::size_t figure_columns = 7;
+using figure_row = std::array<std::string, figure_columns>;
 
-row header() {
-  return {"routine", "stores", "loads", "steps", "bytes", "cycles", "PAL %", "NTSC %"};
-}
+constexpr std::array<std::string_view, figure_columns> figure_header = {
+    "stores", "loads", "steps", "bytes", "cycles", "PAL %", "NTSC %"};
 
-row figures(const std::string& name, const routine_cost& r) {
-  return {name,
-          std::to_string(r.stores()),
+figure_row figures(const routine_cost& r) {
+  return {std::to_string(r.stores()),
           std::to_string(r.loads),
           std::to_string(r.steps),
           std::to_string(r.bytes()),
@@ -33,42 +34,90 @@ std::string csv_field(const std::string& text) {
   return quoted + "\"";
 }
 
-}  // namespace
-
-std::string format_cost_table(const std::vector<routine_cost>& routines) {
-  std::vector<row> rows = {header()};
+// Calls `each(file_name, routine_name, figures)` for every line of the
+// table after the header, the names as they are shown.
+template <typename Each>
+void for_each_line(const std::vector<cost_file>& files, const std::vector<routine_cost>& steps,
+                   Each each) {
   routine_cost total;
-  for (const routine_cost& r : routines) {
-    rows.push_back(figures(r.name, r));
-    total += r;
-  }
-  rows.push_back(figures("total", total));
-
-  std::array<std::size_t, columns> width{};
-  for (const row& r : rows)
-    for (std::size_t c = 0; c < columns; ++c) width[c] = std::max(width[c], r[c].size());
-  std::string text;
-  for (const row& r : rows) {
-    text += r[0];
-    text.append(width[0] - r[0].size(), ' ');
-    for (std::size_t c = 1; c < columns; ++c) {
-      text.append(2 + width[c] - r[c].size(), ' ');
-      text += r[c];
+  for (const cost_file& file : files) {
+    const std::string file_name = shown_text(file.name);
+    for (const routine_cost& r : file.routines) {
+      each(file_name, shown_text(r.name), r);
+      total += r;
     }
-    text += '\n';
   }
-  return text;
+  const bool file_column = files.size() > 1;
+  each(file_column ? "total" : "", file_column ? "" : "total", total);
+  for (const routine_cost& step : steps)
+    each(file_column ? step.name : "", file_column ? "" : step.name, step);
 }
 
-std::string format_cost_csv(const std::vector<routine_cost>& routines) {
-  std::string text = "routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n";
-  for (const routine_cost& r : routines) {
-    const row fields = figures(csv_field(r.name), r);
-    for (std::size_t c = 0; c < columns; ++c) {
-      if (c > 0) text += ',';
-      text += fields[c];
+}  // namespace
+
+void write_cost_table(std::ostream& out, const std::vector<cost_file>& files,
+                      const std::vector<routine_cost>& steps) {
+  const bool file_column = files.size() > 1;
+  std::size_t file_width = file_column ? 4 : 0;  // "file"
+  std::size_t name_width = 7;                    // "routine"
+  std::array<std::size_t, figure_columns> width{};
+  for (std::size_t c = 0; c < figure_columns; ++c) width[c] = figure_header[c].size();
+  for_each_line(files, steps,
+                [&](const std::string& file, const std::string& name, const routine_cost& r) {
+                  if (file_column && file.size() <= max_table_name)
+                    file_width = std::max(file_width, file.size());
+                  if (name.size() <= max_table_name) name_width = std::max(name_width, name.size());
+                  const figure_row row = figures(r);
+                  for (std::size_t c = 0; c < figure_columns; ++c)
+                    width[c] = std::max(width[c], row[c].size());
+                });
+
+  std::string line;
+  auto put_names = [&](std::string_view file, std::string_view name) {
+    if (file_column) {
+      line.append(file);
+      line.append(file_width - file.size() + 2, ' ');
     }
-    text += '\n';
-  }
-  return text;
+    line.append(name);
+    line.append(name_width - name.size(), ' ');
+  };
+  auto put_figures = [&](const auto& row) {
+    for (std::size_t c = 0; c < figure_columns; ++c) {
+      line.append(2 + width[c] - row[c].size(), ' ');
+      line.append(row[c]);
+    }
+    line += '\n';
+    out << line;
+    line.clear();
+  };
+  put_names("file", "routine");
+  put_figures(figure_header);
+  for_each_line(files, steps,
+                [&](const std::string& file, const std::string& name, const routine_cost& r) {
+                  if ((file_column && file.size() > file_width) || name.size() > name_width) {
+                    // Too long for the columns: the names have a line of their own.
+                    if (file_column) line.append(file).append("  ");
+                    line.append(name).append("\n");
+                    out << line;
+                    line.clear();
+                    put_names("", "");
+                  } else {
+                    put_names(file, name);
+                  }
+                  put_figures(figures(r));
+                });
+}
+
+void write_cost_csv(std::ostream& out, const std::vector<cost_file>& files,
+                    const std::vector<routine_cost>& steps) {
+  out << "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n";
+  auto put = [&](const std::string& file, const routine_cost& r) {
+    std::string line = csv_field(file) + "," + csv_field(r.name);
+    for (const std::string& figure : figures(r)) line.append(",").append(figure);
+    line += '\n';
+    out << line;
+  };
+  for (const cost_file& file : files)
+    for (const routine_cost& r : file.routines) put(file.name, r);
+  for (const routine_cost& step : steps) put("", step);
 }

@@ -2,21 +2,43 @@
 #ifndef FRAMEPOKE_COST_REPORT_H_
 #define FRAMEPOKE_COST_REPORT_H_
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cost_model.h"
 
-/// One line per routine and a total line, in columns: the names aligned on
-/// the left, the figures on the right, two spaces between columns:
+/// The routines of one file, in file order, and the name it was given by.
+struct cost_file {
+  std::string name;
+  std::vector<routine_cost> routines;
+};
+
+/// Longest name the table's name columns are made wide enough for; a
+/// longer one is put on a line of its own above its figures, so that one
+/// long name cannot widen every line.
+inline constexpr std::size_t max_table_name = 48;
+
+/// Writes one line per routine and a total line to `out`, in columns: the
+/// names aligned on the left, the figures on the right, two spaces between
+/// columns:
 ///   routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %
 ///   a_bin_to_b_bin       4      3      0     19      24   0.12    0.14
 ///   total                4      3      0     19      24   0.12    0.14
-std::string format_cost_table(const std::vector<routine_cost>& routines);
+/// With more than one file a "file" column comes first. Then one line per
+/// entry of `steps` (their names, "step 1" and on, in the first column).
+/// Names show their control bytes as \xhh. Memory does not grow with the
+/// names' lengths beyond that of the longest one.
+void write_cost_table(std::ostream& out, const std::vector<cost_file>& files,
+                      const std::vector<routine_cost>& steps);
 
-/// A header line, then one comma-separated line per routine with the same
-/// columns as the table and no total; a name holding a comma, a double
-/// quote or a carriage return is put in double quotes, its quotes doubled.
-std::string format_cost_csv(const std::vector<routine_cost>& routines);
+/// Writes a header line, then one comma-separated line per routine with a
+/// "file" column and the table's other columns and no total; then one line
+/// per entry of `steps`, its file field empty. A field holding a comma, a
+/// double quote or a carriage return is put in double quotes, its quotes
+/// doubled; the bytes are kept as they are.
+void write_cost_csv(std::ostream& out, const std::vector<cost_file>& files,
+                    const std::vector<routine_cost>& steps);
 
 #endif  // FRAMEPOKE_COST_REPORT_H_

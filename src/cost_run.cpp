@@ -1,38 +1,126 @@
 #include "cost_run.h"
 
+#include <new>
+#include <string_view>
+#include <map>
+
 #include "cost_error.h"
 #include "cost_options.h"
 #include "cost_reader.h"
 #include "cost_report.h"
+#include "cost_text.h"
 #include "framepoke_version.h"
 
 namespace {
 
 constexpr std::string_view program = "framepoke-cost: ";
 
+std::string place(const cost_file& file, const routine_cost& r) {
+  return file.name + ":" + std::to_string(r.line);
+}
+
+// Where each routine name was first read, for the duplicate warning. (A
+// hash map would need a newer libstdc++ than the packages depend on.)
+using first_places = std::map<std::string_view, std::string>;
+
+// The budget of each routine alone, and the warnings about its label;
+// returns whether a routine is over the budget.
+bool check_routines(const cost_settings& settings, const cost_file& file, first_places& seen,
+                    std::ostream& err) {
+  bool over = false;
+  for (const routine_cost& r : file.routines) {
+    if (settings.budget && r.cycles() > *settings.budget) {
+      err << program << file.name << ": " << shown_text(r.name) << " takes " << r.cycles()
+          << " cycles, more than the budget of " << *settings.budget << "\n";
+      over = true;
+    }
+    if (!is_portable_label(r.name))
+      err << program << "warning: " << place(file, r) << ": label " << shown_text(r.name)
+          << " is not one every assembler takes (a letter or '_' first, then letters, digits "
+             "and '_')\n";
+    const auto [first, added] = seen.try_emplace(r.name, place(file, r));
+    if (!added)
+      err << program << "warning: " << place(file, r) << ": routine " << shown_text(r.name)
+          << " is also at " << first->second
+          << "; assembled together, its label is defined twice\n";
+  }
+  return over;
+}
+
+// Frame step k runs routine k of every file: their sums, named "step K";
+// nothing when the files hold unequal numbers of routines, which is
+// reported.
+std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, std::ostream& err) {
+  std::vector<routine_cost> steps;
+  if (files.empty()) return steps;
+  const std::size_t count = files[0].routines.size();
+  for (const cost_file& file : files) {
+    if (file.routines.size() != count) {
+      err << program << "cannot add up the frame steps: " << files[0].name << " holds " << count
+          << " routines, " << file.name << " holds " << file.routines.size() << "\n";
+      return steps;
+    }
+  }
+  steps.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    steps[k].name = "step " + std::to_string(k + 1);
+    for (const cost_file& file : files) steps[k] += file.routines[k];
+  }
+  return steps;
+}
+
 // Reads every file and prints what they hold; returns the exit status.
 int report(const cost_settings& settings, std::ostream& out, std::ostream& err) {
-  std::vector<routine_cost> all;
-  bool any_read = false;
+  std::vector<cost_file> files;
+  first_places seen;
   int status = 0;
-  for (const std::string& file : settings.files) {
+  bool over = false;
+  for (const std::string& name : settings.files) {
     try {
-      std::vector<routine_cost> routines = read_speedcode_file(file, settings.label_address);
-      any_read = true;
-      for (routine_cost& r : routines) {
-        if (settings.budget && r.cycles() > *settings.budget) {
-          err << program << file << ": " << r.name << " takes " << r.cycles()
-              << " cycles, more than the budget of " << *settings.budget << "\n";
-          if (status == 0) status = 1;
-        }
-        all.push_back(std::move(r));
-      }
+      cost_file file{name, read_speedcode_file(name, settings.label_address)};
+      // The names stay where they are from here on: `seen` points into them.
+      files.push_back(std::move(file));
+      over |= check_routines(settings, files.back(), seen, err);
     } catch (const cost_error& e) {
       err << program << e.what() << "\n";
       status = 2;
     }
   }
-  if (any_read) out << (settings.csv ? format_cost_csv(all) : format_cost_table(all));
+  std::vector<routine_cost> steps;
+  if (settings.step_budget && !files.empty()) {
+    steps = step_sums(files, err);
+    if (steps.empty()) status = 2;
+    for (const routine_cost& step : steps) {
+      if (step.cycles() <= *settings.step_budget) continue;
+      err << program << step.name << " takes " << step.cycles()
+          << " cycles, more than the step budget of " << *settings.step_budget << ":";
+      const std::size_t k = static_cast<std::size_t>(&step - steps.data());
+      for (const cost_file& file : files) {
+        const routine_cost& r = file.routines[k];
+        err << (&file == files.data() ? " " : ", ") << file.name << ": " << shown_text(r.name)
+            << " (" << r.cycles() << ")";
+      }
+      err << "\n";
+      over = true;
+    }
+  }
+  if (settings.bytes_budget && !files.empty()) {
+    routine_cost all;
+    for (const cost_file& file : files)
+      for (const routine_cost& r : file.routines) all += r;
+    if (all.bytes() > *settings.bytes_budget) {
+      err << program << "all routines take " << all.bytes()
+          << " bytes, more than the bytes budget of " << *settings.bytes_budget << "\n";
+      over = true;
+    }
+  }
+  if (over && status == 0) status = 1;
+  if (!files.empty()) {
+    if (settings.csv)
+      write_cost_csv(out, files, steps);
+    else
+      write_cost_table(out, files, steps);
+  }
   return status;
 }
 
@@ -44,20 +132,25 @@ std::string cost_version_text() {
 
 int run_framepoke_cost(const std::vector<std::string>& args, std::ostream& out,
                        std::ostream& err) {
-  cost_settings settings;
+  int status = 0;
   try {
-    settings = parse_cost_options(args);
-  } catch (const usage_error& e) {
-    err << program << e.what() << "\nTry 'framepoke-cost --help' for more information.\n";
+    cost_settings settings;
+    try {
+      settings = parse_cost_options(args);
+    } catch (const usage_error& e) {
+      err << program << e.what() << "\nTry 'framepoke-cost --help' for more information.\n";
+      return 2;
+    }
+    if (settings.what == cost_settings::action::help)
+      out << cost_help_text;
+    else if (settings.what == cost_settings::action::version)
+      out << cost_version_text();
+    else
+      status = report(settings, out, err);
+  } catch (const std::bad_alloc&) {
+    err << program << "out of memory\n";
     return 2;
   }
-  int status = 0;
-  if (settings.what == cost_settings::action::help)
-    out << cost_help_text;
-  else if (settings.what == cost_settings::action::version)
-    out << cost_version_text();
-  else
-    status = report(settings, out, err);
   if (!out.flush()) {
     err << program << "couldn't write standard output\n";
     return 2;

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "speedcode_format.h"
+
 /// One row of the register table: how a value is loaded and stored and,
 /// where the register has an increment, reached from the value one below.
 struct reg_mode {
@@ -16,9 +18,11 @@ struct reg_mode {
 
 /// The register table, the default register 'a' first.
 inline constexpr std::array<reg_mode, 3> reg_modes{{
-    {'a', "lda #$", "sta", ""},
-    {'x', "ldx #$", "stx", "inx"},
-    {'y', "ldy #$", "sty", "iny"},
+    {'a', speedcode::register_text<'a'>::load, speedcode::register_text<'a'>::store, ""},
+    {'x', speedcode::register_text<'x'>::load, speedcode::register_text<'x'>::store,
+     speedcode::register_text<'x'>::step},
+    {'y', speedcode::register_text<'y'>::load, speedcode::register_text<'y'>::store,
+     speedcode::register_text<'y'>::step},
 }};
 
 #endif  // FRAMEPOKE_REG_MODE_H_

@@ -15,14 +15,17 @@ void point_to_underscore(std::string& text) { std::replace(text.begin(), text.en
 
 std::string make_label_line(std::string_view source_base, std::string_view destination_base) {
   std::string line;
-  line.reserve(source_base.size() + destination_base.size() + 6);
-  line.append(source_base).append("_to_").append(destination_base).append(":\n");
+  line.reserve(source_base.size() + speedcode::label_joiner.size() + destination_base.size() + 2);
+  line.append(source_base).append(speedcode::label_joiner).append(destination_base);
+  line += speedcode::label_end;
+  line += '\n';
   point_to_underscore(line);
   return line;
 }
 
 std::size_t format_offset(char* out, std::uint64_t offset) {
-  const int width = std::max(4, static_cast<int>((std::bit_width(offset) + 3) / 4));
+  const int width = std::max(static_cast<int>(speedcode::min_offset_digits),
+                             static_cast<int>((std::bit_width(offset) + 3) / 4));
   for (int i = width - 1; i >= 0; --i) {
     out[i] = hex_digits[offset & 0xfu];
     offset >>= 4;
@@ -52,7 +55,7 @@ std::uint64_t hex_digits_of(std::uint32_t value) {
 std::size_t format_offset_quick(char* out, std::uint64_t offset) {
   if (offset > 0xffffffffu) return format_offset(out, offset);
   const auto width = std::max<std::size_t>(
-      4, (static_cast<std::size_t>(std::bit_width(offset)) + 3) / 4);
+      speedcode::min_offset_digits, (static_cast<std::size_t>(std::bit_width(offset)) + 3) / 4);
   // The digits that are kept move to the bottom; all eight bytes are stored.
   const std::uint64_t kept = hex_digits_of(static_cast<std::uint32_t>(offset)) >> (8 * (8 - width));
   for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(kept >> (8 * i));
@@ -71,8 +74,10 @@ void write_store_line(text_output& out, std::string_view prefix, std::uint64_t o
 void write_routine_body(const difference_table& table, const reg_mode& mode,
                         std::string_view indent_text, std::string_view label, text_output& out) {
   std::string store_prefix;
-  store_prefix.reserve(indent_text.size() + mode.store.size() + label.size() + 3);
-  store_prefix.append(indent_text).append(mode.store).append(" ").append(label).append("+$");
+  store_prefix.reserve(indent_text.size() + mode.store.size() + speedcode::operand_gap.size() +
+                       label.size() + speedcode::offset_separator.size());
+  store_prefix.append(indent_text).append(mode.store).append(speedcode::operand_gap);
+  store_prefix.append(label).append(speedcode::offset_separator);
   for (std::size_t v = 0; v < 256; ++v) {
     const offset_list& entry = table.entries[v];
     if (entry.empty()) continue;
@@ -88,5 +93,6 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
     entry.for_each([&](std::uint64_t offset) { write_store_line(out, store_prefix, offset); });
   }
   out.write(indent_text);
-  out.write("rts\n");
+  out.write(speedcode::return_mnemonic);
+  out.write("\n");
 }

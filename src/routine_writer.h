@@ -10,6 +10,7 @@
 
 #include "difference_table.h"
 #include "reg_mode.h"
+#include "speedcode_format.h"
 #include "text_output.h"
 
 /// The routine's label line, "<source>_to_<destination>:" and a line feed,
@@ -17,7 +18,7 @@
 std::string make_label_line(std::string_view source_base, std::string_view destination_base);
 
 /// Longest text `format_offset` writes: sixteen digits.
-inline constexpr std::size_t max_offset_digits = 16;
+inline constexpr std::size_t max_offset_digits = speedcode::max_offset_digits;
 
 /// Writes `offset` in lowercase hexadecimal, zero-padded to four digits and
 /// never cut short, to `out`; returns the number of characters written.

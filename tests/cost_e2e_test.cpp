@@ -70,20 +70,22 @@ TEST_F(CostEndToEnd, ReportsEveryRoutineOfEveryFileInOrder) {
   framepoke({"-o", "same.asm", "a.bin", "a.bin"});
   const outcome r = cost({"loop.asm", "same.asm", "--csv"});
   EXPECT_EQ(
-      "routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n"
-      "a_bin_to_b_bin,4,2,1,18,28,0.14,0.16\n"
-      "b_bin_to_c_bin,2,1,1,10,18,0.09,0.11\n"
-      "c_bin_to_a_bin,4,1,0,15,24,0.12,0.14\n"
-      "a_bin_to_a_bin,0,0,0,1,6,0.03,0.04\n",
+      "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n"
+      "loop.asm,a_bin_to_b_bin,4,2,1,18,28,0.14,0.16\n"
+      "loop.asm,b_bin_to_c_bin,2,1,1,10,18,0.09,0.11\n"
+      "loop.asm,c_bin_to_a_bin,4,1,0,15,24,0.12,0.14\n"
+      "same.asm,a_bin_to_a_bin,0,0,0,1,6,0.03,0.04\n",
       r.out);
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0, r.status);
+}
 
-  // Standard input, here /dev/null: no routines.
-  EXPECT_EQ(
-      "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
-      "total         0      0      0      0       0   0.00    0.00\n",
-      cost({"-"}).out);
+// Standard input, here /dev/null, holds no routine: that passes no budget.
+TEST_F(CostEndToEnd, StandardInputWithoutARoutineIsTrouble) {
+  const outcome got = cost({"--budget=1000", "-"});
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ("framepoke-cost: -: holds no routine\n", got.err);
+  EXPECT_EQ(2, got.status);
 }
 
 TEST_F(CostEndToEnd, ZeroPageStoresOnlyWithAnAddressBelowPageOne) {
@@ -114,58 +116,55 @@ TEST_F(CostEndToEnd, BudgetEndsWithStatusOneAndNamesEveryRoutineOverIt) {
       "c_bin_to_a_bin       4      1      0     15      24   0.12    0.14\n"
       "total               10      4      2     43      70   0.36    0.41\n";
   struct row {
-    std::string budget;
+    std::vector<std::string> budget;
     std::string err;
     int status;
   };
   for (const row& r : {
-           row{"28", "", 0},
-           row{"23",
+           row{{"--budget", "28"}, "", 0},
+           row{{"--budget", "23"},
                "framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 23\n"
                "framepoke-cost: out.asm: c_bin_to_a_bin takes 24 cycles, more than the budget of 23\n",
                1},
+           // The other budgets' texts are cost_run_test's; here their stream and status.
+           row{{"--bytes-budget=42"},
+               "framepoke-cost: all routines take 43 bytes, more than the bytes budget of 42\n", 1},
        }) {
-    const outcome got = cost({"--budget", r.budget, "out.asm"});
-    EXPECT_EQ(table, got.out) << r.budget;
-    EXPECT_EQ(r.err, got.err) << r.budget;
-    EXPECT_EQ(r.status, got.status) << r.budget;
+    std::vector<std::string> args = r.budget;
+    args.push_back("out.asm");
+    const outcome got = cost(args);
+    EXPECT_EQ(table, got.out) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err, got.err) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.status, got.status) << ::testing::PrintToString(args);
   }
 }
 
+// One row per contract: a file that cannot be used is named on standard
+// error, with status 2, and left out of the report. The messages' texts are
+// cost_reader_test's and cost_run_test's.
 TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
   framepoke({"a.bin", "b.bin"});
   const std::string good = read_file(dir_ / "out.asm");
   write_file(dir_ / "cut.asm", good.substr(0, good.size() - 8));  // "    rts\n" gone
-  write_file(dir_ / "edited.asm", "a_bin_to_b_bin:\n    lda #1\n    rts\n");
-  fs::create_directory(dir_ / "folder.asm");
-  struct row {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  for (const row& r : {
-           row{{"missing.asm"}, "framepoke-cost: missing.asm: No such file or directory\n"},
-           row{{"folder.asm"}, "framepoke-cost: folder.asm: Is a directory\n"},
-           row{{"cut.asm"},
-               "framepoke-cost: cut.asm:1: routine a_bin_to_b_bin has no rts: the file ends at "
-               "line 8 (cut short?)\n"},
-           row{{"edited.asm"},
-               "framepoke-cost: edited.asm:2: not a line framepoke writes: \"    lda #1\"\n"},
-       }) {
-    const outcome got = cost(r.args);
-    EXPECT_EQ("", got.out) << r.args[0];
-    EXPECT_EQ(r.err, got.err) << r.args[0];
-    EXPECT_EQ(2, got.status) << r.args[0];
-  }
-
-  // Good files around a bad one are still reported, the bad one is not.
-  const outcome got = cost({"out.asm", "cut.asm", "out.asm"});
-  EXPECT_EQ(header + worked_a + worked_a +
-                "total                8      6      0     38      56   0.28    0.33\n",
-            got.out);
-  EXPECT_EQ(
+  const std::string cut_message =
       "framepoke-cost: cut.asm:1: routine a_bin_to_b_bin has no rts: the file ends at line 8 "
-      "(cut short?)\n",
-      got.err);
+      "(cut short?)\n";
+  outcome got = cost({"cut.asm"});
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ(cut_message, got.err);
+  EXPECT_EQ(2, got.status);
+
+  // Good files around a bad one are still reported, the bad one is not; the
+  // file read twice names its routine twice.
+  got = cost({"out.asm", "cut.asm", "out.asm"});
+  EXPECT_EQ("file     routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+            "out.asm  " + worked_a + "out.asm  " + worked_a +
+                "total                         8      6      0     38      56   0.28    0.33\n",
+            got.out);
+  EXPECT_EQ(cut_message +
+                "framepoke-cost: warning: out.asm:1: routine a_bin_to_b_bin is also at out.asm:1; "
+                "assembled together, its label is defined twice\n",
+            got.err);
   EXPECT_EQ(2, got.status);
 }
 
@@ -183,47 +182,24 @@ TEST_F(CostEndToEnd, AnUnreadableFileIsNamedWithTheSystemsReason) {
   EXPECT_EQ(2, got.status);
 }
 
+// One row per contract: a usage error goes to standard error with the hint,
+// status 2; --version and --help go to standard output, status 0. Every
+// option's messages are cost_options_test's.
 TEST_F(CostEndToEnd, OptionsFollowGnuConventions) {
   framepoke({"a.bin", "b.bin"});
-  struct row {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  for (const row& r : {
-           row{{}, "framepoke-cost: missing file operand\n" + usage_hint},
-           row{{"--frobnicate", "out.asm"}, "framepoke-cost: unrecognized option '--frobnicate'\n" + usage_hint},
-           row{{"-v", "out.asm"}, "framepoke-cost: invalid option -- 'v'\n" + usage_hint},
-           row{{"out.asm", "--budget"}, "framepoke-cost: option '--budget' requires an argument\n" + usage_hint},
-           row{{"--csv=1", "out.asm"}, "framepoke-cost: option '--csv' doesn't allow an argument\n" + usage_hint},
-           row{{"--budget=lots", "out.asm"},
-               "framepoke-cost: invalid --budget value 'lots' (a number of cycles, decimal or hex "
-               "after $ or 0x)\n" + usage_hint},
-           row{{"--address", "$10000", "out.asm"},
-               "framepoke-cost: invalid --address value '$10000' (an address from 0 to 65535, "
-               "decimal or hex after $ or 0x)\n" + usage_hint},
-       }) {
-    const outcome got = cost(r.args);
-    EXPECT_EQ("", got.out) << ::testing::PrintToString(r.args);
-    EXPECT_EQ(r.err, got.err) << ::testing::PrintToString(r.args);
-    EXPECT_EQ(2, got.status) << ::testing::PrintToString(r.args);
-  }
+  outcome got = cost({"--frobnicate", "out.asm"});
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ("framepoke-cost: unrecognized option '--frobnicate'\n" + usage_hint, got.err);
+  EXPECT_EQ(2, got.status);
 
-  outcome got = cost({"--version"});
+  got = cost({"--version"});
   EXPECT_EQ(std::string("framepoke-cost (framepoke) ") + framepoke_version + "\n", got.out);
   EXPECT_EQ("", got.err);
   EXPECT_EQ(0, got.status);
 
   got = cost({"--help", "--frobnicate"});
   EXPECT_EQ(0u, got.out.find("Usage: framepoke-cost [OPTION]... FILE...\n")) << got.out;
-  for (const char* option : {"--address=ADDR", "--budget=CYCLES", "--csv", "--help", "--version"})
-    EXPECT_NE(std::string::npos, got.out.find("      " + std::string(option) + " ")) << option;
   EXPECT_EQ("", got.err);
-  EXPECT_EQ(0, got.status);
-
-  // A file named like an option, after "--".
-  fs::rename(dir_ / "out.asm", dir_ / "--csv");
-  got = cost({"--", "--csv"});
-  EXPECT_EQ(header + worked_a + total_of(worked_a), got.out);
   EXPECT_EQ(0, got.status);
 }
 
@@ -234,6 +210,29 @@ TEST_F(CostEndToEnd, AStandardOutputThatCannotBeWrittenIsTrouble) {
   full.stdout_path = "/dev/full";
   const outcome got = cost({"out.asm"}, full);
   EXPECT_EQ("framepoke-cost: couldn't write standard output\n", got.err);
+  EXPECT_EQ(2, got.status);
+}
+
+// Memory grows with the number of routines; where there is not enough, the
+// run ends with its message and status 2, not with an abort.
+TEST_F(CostEndToEnd, ExhaustedMemoryEndsWithItsMessage) {
+#if defined(FRAMEPOKE_SANITIZED)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows; "
+                  "the normal build runs this test";
+#endif
+  if (const std::string why = skip_under_emulator(
+          "prlimit --as limits the emulator's own address space too");
+      !why.empty())
+    GTEST_SKIP() << why;
+  if (!tool_exists("prlimit")) SKIP_OR_FAIL_IN_CI("needs prlimit (Debian package util-linux)");
+  std::string many;
+  for (int i = 0; i < 1000000; ++i) many += "r" + std::to_string(i) + ":\n rts\n";
+  write_file(dir_ / "many.asm", many);
+  run_options limited;
+  limited.prefix = {"prlimit", "--as=" + std::to_string(64 << 20)};
+  const outcome got = cost({"many.asm"}, limited);
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ("framepoke-cost: out of memory\n", got.err);
   EXPECT_EQ(2, got.status);
 }
 

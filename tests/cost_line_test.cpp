@@ -39,6 +39,26 @@ TEST(CostLine, ReadsEveryLineFramepokeWrites) {
            row{"iny", kind::step, 'y'},
            row{"    rts", kind::rts},
            row{"rts", kind::rts},
+           // What people add by hand and assemblers take.
+           row{"", kind::blank},
+           row{" \t ", kind::blank},
+           row{"; a comment", kind::blank},
+           row{"\t  ;; another: with a colon", kind::blank},
+           row{"a_to_b: ; first frame", kind::label, 0, 0, "a_to_b"},
+           row{"a_to_b:\t ", kind::label, 0, 0, "a_to_b"},
+           row{"\tlda #$00", kind::load, 'a'},
+           row{" \t ldx #$0A", kind::load, 'x'},
+           row{"    LDA #$Ff", kind::load, 'a'},
+           row{"    lDy #$7e  ", kind::load, 'y'},
+           row{"    lda #$00 ; black:", kind::load, 'a'},
+           row{"    STA $033A+$033A", kind::store, 'a', 0x33a},
+           row{"\tsTx screen+$001A\t", kind::store, 'x', 0x1a},
+           row{"    sta L+$0000;+$0001", kind::store, 'a', 0},  // the comment holds "+$"
+           row{"    sta a;b+$0003", kind::store, 'a', 3},        // label with ';'
+           row{"a;b_bin_to_c:", kind::label, 0, 0, "a;b_bin_to_c"},  // file "a;b.bin"
+           row{"    INX", kind::step, 'x'},
+           row{"\tiny ;next", kind::step, 'y'},
+           row{"    Rts\t\t; done", kind::rts},
        }) {
     const speedcode_line line = parse_speedcode_line(r.line);
     EXPECT_EQ(r.what, line.what) << r.line;
@@ -50,14 +70,15 @@ TEST(CostLine, ReadsEveryLineFramepokeWrites) {
 
 TEST(CostLine, RefusesEveryOtherLine) {
   for (const std::string line : {
-           "", "    ", ":", "\tlda #$00", "    lda #$0", "    lda #$000", "    lda #$0A",
-           "    lda #00", "    lda  #$00", "    ldz #$00", "    LDA #$00", "    lda #$00 ",
-           "    sta INFILE_SRC+$000", "    sta INFILE_SRC+$00000", "    sta INFILE_SRC+$001A",
+           ":", "    lda #$0", "    lda #$000", "    lda #$0g",
+           "    lda #00", "    lda  #$00", "    lda\t#$00", "    ldz #$00", "    lda #$00 x",
+           "    sta INFILE_SRC+$000", "    sta INFILE_SRC+$00000", "    sta INFILE_SRC+$001G",
            "    sta INFILE_SRC+$12345678901234567", "    sta INFILE_SRC+0000",
-           "    sta INFILE_SRC+$0000 ", "    staINFILE_SRC+$0000", "    stz INFILE_SRC+$0000",
-           "    sta INFILE_SRC", "    sta", "    stx+$0000", "    ina", "    dex", "    inx ",
-           "    rts ", "    rti", "    nop", "; comment", "    rts ; done",
+           "    sta INFILE_SRC+$0000 x", "    staINFILE_SRC+$0000", "    stz INFILE_SRC+$0000",
+           "    sta INFILE_SRC", "    sta", "    stx+$0000", "    ina", "    dex", "    inx x",
+           "    rts x", "    rti", "    nop", "    nop ; rts",
            "    lda #$00\r",  // a line end the reader takes off, not this function
+           "\v lda #$00", "    lda #$00\f",  // blanks are spaces and tabs only
        })
     EXPECT_EQ(kind::other, parse_speedcode_line(line).what) << '"' << line << '"';
 }

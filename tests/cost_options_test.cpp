@@ -20,6 +20,8 @@ std::string scan(const std::vector<std::string>& args) {
     if (s.csv) text += " csv";
     if (s.label_address) text += " address=" + std::to_string(*s.label_address);
     if (s.budget) text += " budget=" + std::to_string(*s.budget);
+    if (s.step_budget) text += " step-budget=" + std::to_string(*s.step_budget);
+    if (s.bytes_budget) text += " bytes-budget=" + std::to_string(*s.bytes_budget);
     for (const std::string& f : s.files) text += " [" + f + "]";
     return text;
   } catch (const usage_error& e) {
@@ -63,6 +65,20 @@ TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
            row{{"--budget=2000", "--budget", "$100", "a.asm"}, "report budget=256 [a.asm]"},
            row{{"--budget", "-1", "a.asm"},
                "error: invalid --budget value '-1' (a number of cycles, decimal or hex after $ or 0x)"},
+           row{{"--step-budget=4083", "a", "--bytes-budget", "$c000", "b"},
+               "report step-budget=4083 bytes-budget=49152 [a] [b]"},
+           row{{"--step-budget", "0", "--step-budget", "7", "a"}, "report step-budget=7 [a]"},
+           row{{"--step-budget=x", "a"},
+               "error: invalid --step-budget value 'x' (a number of cycles, decimal or hex after $ or 0x)"},
+           row{{"--bytes-budget=64K", "a"},
+               "error: invalid --bytes-budget value '64K' (a number of bytes, decimal or hex after $ or 0x)"},
+           row{{"a", "--step-budget"}, "error: option '--step-budget' requires an argument"},
+           row{{"--bytes-budget"}, "error: option '--bytes-budget' requires an argument"},
+           row{{"--step"}, "error: unrecognized option '--step'"},
+           // Standard input can be read once; a file may be named twice.
+           row{{"-", "a", "-"}, "error: '-' (standard input) given twice"},
+           row{{"-", "--", "-"}, "error: '-' (standard input) given twice"},
+           row{{"a", "a"}, "report [a] [a]"},
            row{{"--", "--csv", "-x"}, "report [--csv] [-x]"},
            row{{"a", "--", "--"}, "report [a] [--]"},
            row{{""}, "report []"},
@@ -89,4 +105,11 @@ TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
            row{{"--csv"}, "error: missing file operand"},
        })
     EXPECT_EQ(r.expected, scan(r.args)) << ::testing::PrintToString(r.args);
+}
+
+TEST(CostOptions, HelpNamesEveryOption) {
+  for (const char* option : {"--address=ADDR", "--budget=CYCLES", "--step-budget=CYCLES",
+                             "--bytes-budget=BYTES", "--csv", "--help", "--version"})
+    EXPECT_NE(std::string::npos, cost_help_text.find("      " + std::string(option) + " "))
+        << option;
 }

@@ -12,6 +12,7 @@
 #include "cost_error.h"
 #include "expected_text.h"
 #include "file_contents.h"
+#include "cost_test_folder.h"
 
 namespace {
 
@@ -51,8 +52,13 @@ struct row {
 
 TEST(CostReader, CountsEveryRoutineInFileOrder) {
   for (const row& r : {
-           row{"", ""},
            row{example_x, "a_bin_to_b_bin 4/0 2 1 1\n"},
+           // The worked example as a person may have touched it.
+           row{"; screen, then colour\n\na_bin_to_b_bin: ; the first step\n\tLDX #$01\n"
+               "\tSTX screen+$0000 ; top left\n\n  \t INX\t\n    Stx SCREEN+$0001\n"
+               "    stx screen+$0002  \n\tldx #$0A\n    stx Screen+$000a\n    rts ; back\n\n; end\n",
+               "a_bin_to_b_bin 4/0 2 1 1\n"},
+           row{"a_to_b:\n\n    rts\n\n", "a_to_b 0/0 0 0 1\n"},
            row{"a_to_a:\n    rts\n", "a_to_a 0/0 0 0 1\n"},
            row{"a_to_a:\nrts\nb_to_c:\nlda #$00\nsta L+$0000\nrts\n",  // indent 0
                "a_to_a 0/0 0 0 1\nb_to_c 1/0 1 0 1\n"},
@@ -99,13 +105,16 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
   for (const row& r : {
            row{"a_to_b:\n    lda #$01\n    sta L+$001\n    rts\n",
                "error: f.asm:3: not a line framepoke writes: \"    sta L+$001\""},
-           row{"a_to_b:\n\n    rts\n", "error: f.asm:2: not a line framepoke writes: \"\""},
+           row{"a_to_b:\n    lda #$01 x\n    rts\n",
+               "error: f.asm:2: not a line framepoke writes: \"    lda #$01 x\""},
+           // No routine at all: an empty file, or one of blanks and comments.
+           row{"", "error: f.asm: holds no routine"},
+           row{"\n; nothing yet\n\t\n", "error: f.asm: holds no routine"},
            // a routine cut inside its rts, and a file of zero bytes
            row{"a_to_b:\n    lda #$01\n    sta L+$0000\n    r",
                "error: f.asm:4: not a line framepoke writes: \"    r\""},
            row{std::string(5, '\0'),
                "error: f.asm:1: not a line framepoke writes: \"\\x00\\x00\\x00\\x00\\x00\""},
-           row{"a_to_b:\n    rts\n\n", "error: f.asm:3: not a line framepoke writes: \"\""},
            row{std::string("\x7f" "ELF\x02\x01\x01\0\tx", 10),
                "error: f.asm:1: not a line framepoke writes: \"\\x7fELF\\x02\\x01\\x01\\x00\\x09x\""},
            row{std::string(150, 'x') + "\n",
@@ -129,6 +138,8 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
            row{"a_to_b:\n    lda #$01\n    sta L+$0000\n",
                "error: f.asm:1: routine a_to_b has no rts: the file ends at line 3 (cut short?)"},
            row{"a_to_b:\n", "error: f.asm:1: routine a_to_b has no rts: the file ends at line 1 (cut short?)"},
+           row{"a\x1b[2J_to_b:\n",
+               "error: f.asm:1: routine a\\x1b[2J_to_b has no rts: the file ends at line 1 (cut short?)"},
            row{"a_to_b:\n    rts\nb_to_c:\n    lda #$01\nc_to_d:\n    rts\n",
                "error: f.asm:3: routine b_to_c has no rts: the next routine begins at line 5"},
        }) {
@@ -142,9 +153,20 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
   EXPECT_EQ("a_to_b 0/0 0 0 1\n", read_text(longest, 1000));
 }
 
+TEST(CostReader, KeepsTheLineOfEachLabel) {
+  speedcode_reader reader("f.asm", std::nullopt);
+  reader.feed("; two routines\na_to_b:\n    rts\n\nb_to_a:\n    rts\n");
+  const std::vector<routine_cost> routines = reader.finish();
+  ASSERT_EQ(2u, routines.size());
+  EXPECT_EQ(2u, routines[0].line);
+  EXPECT_EQ(5u, routines[1].line);
+}
+
 TEST(CostReader, ReadsAFileAndReportsOneItCannotRead) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "cost_reader_test";
-  std::filesystem::create_directories(dir);
+  // A folder of this run's own, so that two runs of the suite at once keep
+  // apart.
+  const test_folder folder;
+  const std::filesystem::path& dir = folder.path();
   // More than one block of the reader, so that lines span two blocks.
   std::string text = "a_to_b:\n    ldy #$00\n";
   for (int i = 0; i < 5000; ++i) text += "    sty Frame_Buf2+$1234\n";
@@ -161,5 +183,10 @@ TEST(CostReader, ReadsAFileAndReportsOneItCannotRead) {
   } catch (const cost_error& e) {
     EXPECT_EQ(missing + ": No such file or directory", std::string(e.what()));
   }
-  std::filesystem::remove_all(dir);
+  try {
+    read_speedcode_file(dir.string(), std::nullopt);
+    ADD_FAILURE() << "no error for the folder " << dir;
+  } catch (const cost_error& e) {
+    EXPECT_EQ(dir.string() + ": Is a directory", std::string(e.what()));
+  }
 }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
+#include <streambuf>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cost_options.h"
 #include "file_contents.h"
+#include "cost_test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -24,20 +27,26 @@ struct result {
 class CostRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("cost_run_test_" + std::string(::testing::UnitTest::GetInstance()
-                                               ->current_test_info()
-                                               ->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // The run works in the folder, so that the names in the table are
+    // short whatever the temporary folder's path is.
+    before_ = fs::current_path();
+    fs::current_path(dir_);
     write_file(dir_ / "good.asm",
                "a_to_b:\n    lda #$01\n    sta L+$0000\n    rts\n"
                "b_to_a:\n    lda #$00\n    sta L+$0000\n    sta L+$0001\n    rts\n");
     write_file(dir_ / "bad.asm", "a_to_b:\n    lda #$01\n    sta L+$0000\n");
+    write_file(dir_ / "other.asm",
+               "c_to_d:\n    ldx #$01\n    stx L+$0000\n    inx\n    stx L+$0001\n    rts\n"
+               "d_to_c:\n    rts\n");
+    write_file(dir_ / "one.asm", "c_to_d:\n    rts\n");
+    write_file(dir_ / "empty.asm", "");
+    write_file(dir_ / "--csv", read_file(dir_ / "good.asm"));
+    write_file(dir_ / "odd.asm", "frame-1_to_2:\n    rts\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void TearDown() override { fs::current_path(before_); }
+
+  std::string path(const std::string& name) const { return name; }
 
   result run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
@@ -45,7 +54,10 @@ class CostRun : public ::testing::Test {
     return {out.str(), err.str(), status};
   }
 
-  fs::path dir_;
+  // A folder of this run's own: two runs of the suite at once keep apart.
+  const test_folder folder_;
+  const fs::path& dir_ = folder_.path();
+  fs::path before_;
 };
 
 const std::string good_table =
@@ -65,6 +77,34 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
     std::string out, err;
     int status;
   };
+  const std::string other = path("other.asm"), one = path("one.asm"), empty = path("empty.asm"),
+                    odd = path("odd.asm");
+  // The file column of a table of good.asm and other.asm, the longer name.
+  auto cell = [&](const std::string& text, std::size_t width = 0) {
+    if (width == 0) width = other.size();
+    return text + std::string(width + 2 - text.size(), ' ');
+  };
+  const std::string steps_table =
+      cell("file") + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
+      cell(good) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
+      cell(good) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
+      cell(other) + "c_to_d        2      1      1     10      18   0.09    0.11\n" +
+      cell(other) + "d_to_c        0      0      0      1       6   0.03    0.04\n" +
+      cell("total") + "              5      3      1     26      52   0.26    0.30\n" +
+      cell("step 1") + "              3      2      1     16      30   0.15    0.18\n" +
+      cell("step 2") + "              2      1      0     10      22   0.11    0.13\n";
+  const std::string one_table =
+      cell("file") + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
+      cell(good) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
+      cell(good) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
+      cell(one) + "c_to_d        0      0      0      1       6   0.03    0.04\n" +
+      cell(other) + "c_to_d        2      1      1     10      18   0.09    0.11\n" +
+      cell(other) + "d_to_c        0      0      0      1       6   0.03    0.04\n" +
+      cell("total") + "              5      3      1     27      58   0.30    0.34\n";
+  const std::string odd_table =
+      "routine       stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+      "frame-1_to_2       0      0      0      1       6   0.03    0.04\n"
+      "total              0      0      0      1       6   0.03    0.04\n";
   for (const row& r : {
            row{{good}, good_table, "", 0},
            row{{"--budget", "16", good}, good_table, "", 0},
@@ -84,13 +124,62 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
                "framepoke-cost: " + good + ": b_to_a takes 16 cycles, more than the budget of 11\n" +
                bad_message, 2},
            row{{"--csv", good},
-               "routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n"
-               "a_to_b,1,1,0,6,12,0.06,0.07\nb_to_a,2,1,0,9,16,0.08,0.09\n", "", 0},
+               "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n" +
+                   good + ",a_to_b,1,1,0,6,12,0.06,0.07\n" + good + ",b_to_a,2,1,0,9,16,0.08,0.09\n",
+               "", 0},
            row{{"--address=$00ff", good},
                "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
                "a_to_b        1      1      0      5      11   0.06    0.06\n"
                "b_to_a        2      1      0      8      15   0.08    0.09\n"
                "total         3      2      0     13      26   0.13    0.15\n", "", 0},
+           // A frame step runs routine k of every file: their sum must fit.
+           row{{"--step-budget=30", good, other}, steps_table, "", 0},
+           row{{"--step-budget=29", good, other}, steps_table,
+               "framepoke-cost: step 1 takes 30 cycles, more than the step budget of 29: " + good +
+                   ": a_to_b (12), " + other + ": c_to_d (18)\n", 1},
+           row{{"--step-budget", "21", good, other}, steps_table,
+               "framepoke-cost: step 1 takes 30 cycles, more than the step budget of 21: " + good +
+                   ": a_to_b (12), " + other + ": c_to_d (18)\n"
+               "framepoke-cost: step 2 takes 22 cycles, more than the step budget of 21: " + good +
+                   ": b_to_a (16), " + other + ": d_to_c (6)\n", 1},
+           row{{"--step-budget=0", "--csv", good, other},
+               "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n" +
+                   good + ",a_to_b,1,1,0,6,12,0.06,0.07\n" + good + ",b_to_a,2,1,0,9,16,0.08,0.09\n" +
+                   other + ",c_to_d,2,1,1,10,18,0.09,0.11\n" + other + ",d_to_c,0,0,0,1,6,0.03,0.04\n"
+                   ",step 1,3,2,1,16,30,0.15,0.18\n,step 2,2,1,0,10,22,0.11,0.13\n",
+               "framepoke-cost: step 1 takes 30 cycles, more than the step budget of 0: " + good +
+                   ": a_to_b (12), " + other + ": c_to_d (18)\n"
+               "framepoke-cost: step 2 takes 22 cycles, more than the step budget of 0: " + good +
+                   ": b_to_a (16), " + other + ": d_to_c (6)\n", 1},
+           // Unequal numbers of routines: no steps to add up.
+           row{{"--step-budget=1000", good, one},
+               cell("file", good.size()) + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
+                   cell(good, good.size()) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
+                   cell(good, good.size()) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
+                   cell(one, good.size()) + "c_to_d        0      0      0      1       6   0.03    0.04\n" +
+                   cell("total", good.size()) + "              3      2      0     16      34   0.17    0.20\n",
+               "framepoke-cost: cannot add up the frame steps: " + good + " holds 2 routines, " +
+                   one + " holds 1\n", 2},
+           // All routines together against the bytes budget.
+           row{{"--bytes-budget=15", good}, good_table, "", 0},
+           row{{"--bytes-budget=14", good}, good_table,
+               "framepoke-cost: all routines take 15 bytes, more than the bytes budget of 14\n", 1},
+           row{{"--bytes-budget=14", "--budget=15", good}, good_table,
+               "framepoke-cost: " + good + ": b_to_a takes 16 cycles, more than the budget of 15\n"
+               "framepoke-cost: all routines take 15 bytes, more than the bytes budget of 14\n", 1},
+           row{{"--bytes-budget=14", good, bad}, good_table,
+               bad_message + "framepoke-cost: all routines take 15 bytes, more than the bytes budget of 14\n", 2},
+           // A file without a routine passes no budget.
+           row{{"--budget=1000", empty}, "", "framepoke-cost: " + empty + ": holds no routine\n", 2},
+           // Warnings leave the status as it is.
+           row{{odd}, odd_table,
+               "framepoke-cost: warning: " + odd + ":1: label frame-1_to_2 is not one every "
+               "assembler takes (a letter or '_' first, then letters, digits and '_')\n", 0},
+           row{{"--budget=18", good, one, other}, one_table,
+               "framepoke-cost: warning: " + other + ":1: routine c_to_d is also at " + one +
+                   ":1; assembled together, its label is defined twice\n", 0},
+           // A file named like an option, after "--".
+           row{{"--", "--csv"}, good_table, "", 0},
            row{{"--help"}, std::string(cost_help_text), "", 0},
            row{{"--version"}, cost_version_text(), "", 0},
            row{{"--frob", good}, "",
@@ -102,4 +191,24 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
     EXPECT_EQ(r.err, got.err) << ::testing::PrintToString(r.args);
     EXPECT_EQ(r.status, got.status) << ::testing::PrintToString(r.args);
   }
+}
+
+namespace {
+
+// A standard output whose every write runs out of memory.
+class exhausted_buffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { throw std::bad_alloc(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { throw std::bad_alloc(); }
+};
+
+}  // namespace
+
+TEST_F(CostRun, RunningOutOfMemoryIsTroubleNotACrash) {
+  exhausted_buffer buffer;
+  std::ostream out(&buffer);
+  out.exceptions(std::ios::badbit);  // let the allocation failure through
+  std::ostringstream err;
+  EXPECT_EQ(2, run_framepoke_cost({path("good.asm")}, out, err));
+  EXPECT_EQ("framepoke-cost: out of memory\n", err.str());
 }

@@ -271,6 +271,15 @@ zip)
     cmp "$tmp/cost.expected" "$tmp/cost.out" ||
       fail "report of framepoke-cost.exe on $file: $(cat -A "$tmp/cost.out")"
   done
+  # Standard input is read as bytes, as a named file is: a 0x1a byte (in a
+  # comment here) does not end it, and the routine after it is counted.
+  { cat "$tmp/cost/crlf.asm"; printf '; \032\r\nb_to_c:\r\n    rts\r\n'; } >"$tmp/cost/sub.asm"
+  (cd "$tmp/cost" && "$native_cost" - <sub.asm) | sed 's/$/\r/' >"$tmp/cost.expected"
+  status=0
+  (cd "$tmp/cost" && wine "$dir/framepoke-cost.exe" - <sub.asm >"$tmp/cost.out") || status=$?
+  expect "exit status of framepoke-cost.exe on standard input holding 0x1a" 0 "$status"
+  cmp "$tmp/cost.expected" "$tmp/cost.out" ||
+    fail "report of framepoke-cost.exe on standard input holding 0x1a: $(cat -A "$tmp/cost.out")"
   status=0
   (cd "$tmp/cost" && wine "$dir/framepoke-cost.exe" --budget 27 lf.asm >/dev/null 2>"$tmp/cost.err") ||
     status=$?

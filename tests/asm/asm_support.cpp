@@ -64,11 +64,12 @@ std::vector<cost_row> run_framepoke_cost(const fs::path& dir, const std::string&
   std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ("routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent", line);
+  EXPECT_EQ("file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent", line);
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     cost_row row;
     std::string field;
+    std::getline(fields, field, ',');  // the file, which the callers name themselves
     std::getline(fields, row.name, ',');
     for (long* figure : {&row.stores, &row.loads, &row.steps, &row.bytes, &row.cycles}) {
       std::getline(fields, field, ',');

@@ -160,39 +160,40 @@ TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
   EXPECT_EQ(sources, left);
 }
 
-// The Makefile's budget stops the build, before ACME, when a routine takes
-// more cycles than BUDGET, and names the routine; the player's largest
-// routine, colour1 to colour2 with 228 cycles, meets the default budget.
+// The Makefile's budget stops the build, before ACME, when a frame step
+// takes more cycles than STEP_BUDGET, and names the step and its routines;
+// the player's longest step, screen1 to screen2 and colour1 to colour2 with
+// 406 cycles, meets the default budget.
 TEST(ExampleMakefile, StopsTheBuildWhenARoutineNoLongerFitsTheBudget) {
   ASM_TEST_REQUIRE(make_needs);
   const example_copy copy;
   ASSERT_EQ(0, copy.make("clean").status);
   const std::string over =
-      "framepoke-cost: colour.asm: colour1_bin_to_colour2_bin takes 228 cycles, more than the "
-      "budget of 227\n";
+      "framepoke-cost: step 2 takes 406 cycles, more than the step budget of 405: screen.asm: "
+      "screen1_bin_to_screen2_bin (178), colour.asm: colour1_bin_to_colour2_bin (228)\n";
 
-  outcome made = copy.make("BUDGET=227");
+  outcome made = copy.make("STEP_BUDGET=405");
   EXPECT_NE(0, made.status) << made.out;
   EXPECT_NE(std::string::npos, made.out.find(over)) << made.out;
   EXPECT_FALSE(fs::exists(copy.examples / "player.prg")) << "ACME ran after the failed budget";
   EXPECT_TRUE(fs::exists(copy.examples / "colour.asm")) << "the speedcode itself stays";
 
-  made = copy.make("BUDGET=228");
+  made = copy.make("STEP_BUDGET=406");
   ASSERT_EQ(0, made.status) << made.out;
   EXPECT_TRUE(fs::exists(copy.examples / "player.prg"));
-  EXPECT_EQ(std::string::npos, made.out.find("more than the budget")) << made.out;
+  EXPECT_EQ(std::string::npos, made.out.find("more than the step budget")) << made.out;
 
   // A budget lowered later is checked although nothing else changed; the
   // program built before stays as it was.
   const bytes prg = read_file(copy.examples / "player.prg");
-  made = copy.make("BUDGET=227");
+  made = copy.make("STEP_BUDGET=405");
   EXPECT_NE(0, made.status) << made.out;
   EXPECT_NE(std::string::npos, made.out.find(over)) << made.out;
   EXPECT_EQ(hex(prg), hex(read_file(copy.examples / "player.prg")));
 
   made = copy.make();  // the Makefile's own budget
   ASSERT_EQ(0, made.status) << made.out;
-  EXPECT_NE(std::string::npos, made.out.find("--budget 2000 ")) << made.out;
+  EXPECT_NE(std::string::npos, made.out.find("--step-budget 4083 ")) << made.out;
 }
 
 }  // namespace
