@@ -404,9 +404,9 @@ TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
   }
 }
 
-// The standard output is a file handle under Wine as well: the volume
-// serial number and file index tell it from other files.
-TEST_F(WindowsProgram, RefusesAnOutputFileThatIsTheStandardOutput) {
+// The standard output and error are file handles under Wine as well: the
+// volume serial number and file index tell them from other files.
+TEST_F(WindowsProgram, RefusesAnOutputFileThatIsTheStandardOutputOrError) {
   // The captured standard output is ..\stdout, seen from the working folder.
   for (const char* outfile : {"..\\stdout", "..\\STDOUT", "C:..\\sub\\..\\stdout"}) {
     SCOPED_TRACE(outfile);
@@ -419,6 +419,18 @@ TEST_F(WindowsProgram, RefusesAnOutputFileThatIsTheStandardOutput) {
     EXPECT_EQ(crlf(expected_banner), result.out) << "the banner only, nothing of a routine";
     EXPECT_EQ(crlf("\nError: output file \"" + std::string(outfile) + "\" is also the standard output.\n"),
               result.err);
+  }
+  // The standard error likewise, ..\stderr; its message goes to the
+  // standard output, and the file keeps what it held.
+  {
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "b.bin", "ABAA");
+    outcome result = run(dir, {"-o", "..\\stderr", "a.bin", "b.bin"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(expected_banner + "\nError: output file \"..\\stderr\" is also the standard error.\n"),
+              result.out);
+    EXPECT_EQ("", result.err);
   }
   fs::path dir = fresh_folder();
   write_file(dir / "a.bin", "AAAA");
