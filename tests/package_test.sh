@@ -308,7 +308,12 @@ man)
     'Error: -i needs an integer value for string intendation' \
     'Error: -l label parameter too long' 'Error: -o outfile parameter too long' \
     'Error: valid values for -r are: a, x, y' 'Error: -s needs an integer value for file offset' \
-    'unknown option --' 'option requires an argument --'; do
+    'unknown option --' 'option requires an argument --' 'is also the standard output.' \
+    'is also the standard error.' 'is in use by another run.' \
+    'back: it may hold a partial routine.' "Error: couldn't write standard output." \
+    'is named more than once, but it can be read only once.' \
+    "Error: couldn't read the temporary copy of file" \
+    "Error: couldn't write the temporary copy of file"; do
     [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
   done
 
@@ -322,7 +327,12 @@ man)
     'has no rts: the file ends at line' 'more than the budget of' 'a line of more than 65536 bytes' \
     "unrecognized option '--option'" "invalid option -- 'c'" 'requires an argument' \
     "doesn't allow an argument" 'invalid --address value' 'invalid --budget value' \
-    'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095'; do
+    'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095' \
+    '--step-budget=CYCLES' '--bytes-budget=BYTES' 'more than the step budget of' \
+    'more than the bytes budget of' 'cannot add up the frame steps' 'holds no routine' \
+    'is not one every assembler takes' 'its label is defined twice' 'out of memory' \
+    "'-' (standard input) given twice" 'invalid --step-budget value' \
+    'invalid --bytes-budget value' "couldn't write standard output"; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
   done
   ;;

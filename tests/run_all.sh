@@ -347,7 +347,7 @@ fi
 # --- Fuzzing ----------------------------------------------------------------
 # The libFuzzer targets of fuzz/, built with clang in build-fuzz/: first the
 # inputs kept in fuzz/corpus/<target>/ are replayed as regression tests, then
-# the three targets run at the same time for FUZZ_SECONDS (default 30), each
+# the four targets run at the same time for FUZZ_SECONDS (default 30), each
 # on one processor. Each reports; a finding in any fails the run once all
 # have ended; libFuzzer saves its input into the target's corpus folder, to
 # be committed there and replayed from then on.
