@@ -50,9 +50,10 @@ void keep_rest(input_file& destination, std::uint64_t offset, std::uint8_t* bloc
   }
 }
 
+// `dst` is a block of `block_bytes` to read the destination into.
 template <typename Source>
 difference_table compare(Source& source, input_file& destination, std::int32_t skip,
-                         kept_bytes* keep) {
+                         kept_bytes* keep, std::uint8_t* dst) {
   difference_table table;
   destination.skip_to(skip);
   if (keep) {
@@ -61,25 +62,24 @@ difference_table compare(Source& source, input_file& destination, std::int32_t s
     keep->begin_destination(destination.path(), size);
   }
 
-  const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[block_bytes]);
   std::uint64_t base = 0;
   for (;;) {
     const std::span<const std::uint8_t> src = source.read(block_bytes);
     const std::size_t got = src.size();
     if (got == 0) break;
-    const std::size_t matched = destination.read(dst.get(), got);
+    const std::size_t matched = destination.read(dst, got);
     if (matched < got)
       throw run_error("destination file \"" + destination.path() +
                       "\" is shorter than source file \"" + source.source_path() + "\".");
-    collect_differences(src.data(), dst.get(), got, base, table.entries);
+    collect_differences(src.data(), dst, got, base, table.entries);
     // Only now, with this block of the source compared, may the
     // destination's bytes take its place.
-    if (keep) keep->keep(dst.get(), got);
+    if (keep) keep->keep(dst, got);
     base += got;
     if (got < block_bytes) break;
   }
   if (keep) {
-    keep_rest(destination, base, dst.get(), *keep);
+    keep_rest(destination, base, dst, *keep);
     keep->turn();
   }
   return table;
@@ -97,10 +97,16 @@ difference_table build_difference_table(input_file& source, input_file& destinat
                                         std::int32_t skip, kept_bytes* keep_destination) {
   source.skip_to(skip);
   stream_source stream(source);
-  return compare(stream, destination, skip, keep_destination);
+  if (keep_destination)
+    return compare(stream, destination, skip, keep_destination,
+                   keep_destination->destination_block(block_bytes));
+  // Not zero-filled, as the source's block.
+  const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[block_bytes]);
+  return compare(stream, destination, skip, nullptr, dst.get());
 }
 
 difference_table build_difference_table(kept_bytes& kept, input_file& destination,
                                         std::int32_t skip, bool keep_destination) {
-  return compare(kept, destination, skip, keep_destination ? &kept : nullptr);
+  return compare(kept, destination, skip, keep_destination ? &kept : nullptr,
+                 kept.destination_block(block_bytes));
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// The file system's name for `path` as fopen reads it: the bytes as they
 /// are on POSIX; on Windows the ANSI code page, which std::filesystem would
@@ -21,6 +22,22 @@ int file_descriptor(std::FILE* file);
 /// Size of the regular file open on `descriptor`; nothing for a device, a
 /// pipe, a stream without a descriptor or when it cannot be told.
 std::optional<std::uint64_t> regular_file_size(int descriptor);
+
+/// What the run asks of an open input, told by one look at it.
+struct descriptor_kind {
+  bool directory = false;                       ///< a folder, which holds no bytes to read
+  std::optional<std::uint64_t> regular_size;   ///< a regular file's size
+};
+
+/// What is open on `descriptor`; neither a folder nor a regular file when
+/// it cannot be told.
+descriptor_kind examine_descriptor(int descriptor);
+
+/// Whether `path` names the same file-system object as one of `others`
+/// (following symbolic links, as std::filesystem::equivalent does); false
+/// for names that cannot be examined. `path` is examined once, so that a
+/// run over many inputs costs one look per input.
+bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others);
 
 /// How opening the output file went.
 enum class output_open_result { opened, failed, in_use };

@@ -19,6 +19,27 @@ std::optional<std::uint64_t> regular_file_size(int descriptor) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+descriptor_kind examine_descriptor(int descriptor) {
+  descriptor_kind kind;
+  struct stat status {};
+  if (descriptor < 0 || fstat(descriptor, &status) != 0) return kind;
+  kind.directory = S_ISDIR(status.st_mode);
+  if (S_ISREG(status.st_mode)) kind.regular_size = static_cast<std::uint64_t>(status.st_size);
+  return kind;
+}
+
+bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0) return false;
+  for (const std::string& other : others) {
+    struct stat status {};
+    if (stat(other.c_str(), &status) == 0 && status.st_dev == named.st_dev &&
+        status.st_ino == named.st_ino)
+      return true;
+  }
+  return false;
+}
+
 namespace {
 
 // A descriptor that closes itself unless it is handed on.

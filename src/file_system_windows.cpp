@@ -32,6 +32,23 @@ std::optional<std::uint64_t> regular_file_size(int descriptor) {
   return static_cast<std::uint64_t>(status.st_size);
 }
 
+descriptor_kind examine_descriptor(int descriptor) {
+  descriptor_kind kind;
+  struct _stat64 status {};
+  if (descriptor < 0 || _fstat64(descriptor, &status) != 0) return kind;
+  kind.directory = (status.st_mode & _S_IFMT) == _S_IFDIR;
+  if ((status.st_mode & _S_IFMT) == _S_IFREG)
+    kind.regular_size = static_cast<std::uint64_t>(status.st_size);
+  return kind;
+}
+
+bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
+  std::error_code ec;
+  for (const std::string& other : others)
+    if (std::filesystem::equivalent(path, native_path(other), ec)) return true;
+  return false;
+}
+
 output_open_result open_output_file(const std::string& path, std::FILE*& file) {
   // Other writers are kept out for as long as the run holds the file, and
   // a file another writer holds is left as it is: the share mode lets

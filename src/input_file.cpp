@@ -12,22 +12,26 @@
 
 input_file input_file::open(const std::string& path) {
   stdio_file file(std::fopen(path.c_str(), "rb"));
-  std::error_code ec;
+  if (!file) throw run_error(quoted_message("couldn't read file", path));
+  input_file input(file.release(), path);
   // Opening a directory succeeds on some systems and only the first read
   // fails; it is refused here, without reading, so that pipes still work.
-  if (!file || std::filesystem::is_directory(native_path(path), ec))
-    throw run_error(quoted_message("couldn't read file", path));
-  return input_file(file.release(), path);
+  if (input.directory_) throw run_error(quoted_message("couldn't read file", path));
+  return input;
 }
 
 input_file::input_file(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
   std::setvbuf(file, nullptr, _IONBF, 0);
+  // One look serves every question asked of the input later: a run over
+  // many small frames spends much of its time in such looks.
+  const descriptor_kind kind = examine_descriptor(file_descriptor(file));
+  directory_ = kind.directory;
+  regular_size_ = kind.regular_size;
 }
 
 void input_file::skip_to(std::int32_t offset) {
   if (offset <= 0) return;
-  if (regular_file_size(file_descriptor(file_.get())) &&
-      std::fseek(file_.get(), offset, SEEK_SET) == 0)
+  if (regular_size_ && std::fseek(file_.get(), offset, SEEK_SET) == 0)
     return;
   std::clearerr(file_.get());
   // Anything that cannot be positioned is read through instead, in blocks
@@ -43,9 +47,7 @@ void input_file::skip_to(std::int32_t offset) {
   }
 }
 
-std::optional<std::uint64_t> input_file::size() const {
-  return regular_file_size(file_descriptor(file_.get()));
-}
+std::optional<std::uint64_t> input_file::size() const { return regular_size_; }
 
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, file_.get());

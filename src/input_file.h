@@ -36,8 +36,9 @@ class input_file {
   /// read fails.
   std::size_t read(std::uint8_t* buffer, std::size_t size);
 
-  /// The file's size when it is a regular file; nothing for a pipe, a FIFO
-  /// or a device, or when it cannot be told.
+  /// The file's size, as it was when it was opened, when it is a regular
+  /// file; nothing for a pipe, a FIFO or a device, or when it cannot be
+  /// told.
   std::optional<std::uint64_t> size() const;
 
   /// The path as opened, for messages.
@@ -46,6 +47,8 @@ class input_file {
  private:
   stdio_file file_;
   std::string path_;
+  bool directory_ = false;
+  std::optional<std::uint64_t> regular_size_;
 };
 
 /// Throws run_error "input file ... is named more than once, but it can be

@@ -77,6 +77,14 @@ void kept_bytes::keep(const std::uint8_t* data, std::size_t size) {
   destination_in_memory_ += size;
 }
 
+std::uint8_t* kept_bytes::destination_block(std::size_t size) {
+  if (destination_block_size_ < size) {
+    destination_block_.reset(new std::uint8_t[size]);
+    destination_block_size_ = size;
+  }
+  return destination_block_.get();
+}
+
 void kept_bytes::keep_failure(std::string failure) { destination_failure_ = std::move(failure); }
 
 void kept_bytes::spill_destination() {

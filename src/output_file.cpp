@@ -18,10 +18,10 @@ std::string also_an_input(const std::string& path) {
 }
 
 bool names_an_input(const fs::path& output, const std::vector<input_name>& inputs) {
-  std::error_code ec;
-  for (const input_name& input : inputs)
-    if (fs::equivalent(output, native_path(input.path), ec)) return true;
-  return false;
+  std::vector<std::string> paths;
+  paths.reserve(inputs.size());
+  for (const input_name& input : inputs) paths.push_back(input.path);
+  return names_one_of(output, paths);
 }
 
 // A routine on its way into the file. Unless it completes, a regular file
