@@ -297,16 +297,42 @@ TEST_F(EndToEnd, UnreadableInputsAreReportedAfterTheirSummary) {
   EXPECT_EQ("", output());
 }
 
+// Also where the source never ends (/dev/zero in the middle of the list):
+// it is read only as far as the destination it is compared with, so the
+// run ends with the same message, neither filling the temporary folder or
+// memory with it nor waiting for its end. A file-size limit keeps a run
+// that copies it from filling the disk.
 TEST_F(EndToEnd, ShorterDestinationIsAnErrorAndLeavesNoPartialRoutine) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero on this system";
   write_file(dir_ / "short.bin", std::string(3, '\x09'));
-  outcome r = run({"a.bin", "b.bin", "short.bin"});
-  pair_view ab, bs{"b.bin", "short.bin", "b_bin_to_short_bin:"};
-  EXPECT_EQ(expected_banner + pair_console(ab) + pair_console(bs) +
-                "\nError: destination file \"short.bin\" is shorter than source file "
-                "\"b.bin\".\n",
-            r.out);
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ(example_a, output());
+  const struct {
+    std::vector<std::string> args;
+    pair_view first, second;
+    std::string message, routines;
+  } rows[] = {
+      {{"a.bin", "b.bin", "short.bin"},
+       {},
+       {"b.bin", "short.bin", "b_bin_to_short_bin:"},
+       "\nError: destination file \"short.bin\" is shorter than source file \"b.bin\".\n",
+       example_a},
+      {{"a.bin", "/dev/zero", "short.bin"},
+       {"a.bin", "zero", "a_bin_to_zero:"},
+       {"zero", "short.bin", "zero_to_short_bin:"},
+       "\nError: destination file \"short.bin\" is shorter than source file \"/dev/zero\".\n",
+       "a_bin_to_zero:\n    rts\n"},
+  };
+  run_options small_files;
+  small_files.file_size = std::size_t{1} << 20;
+  small_files.time_limit = 60;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    fs::remove(dir_ / "out.asm");
+    const outcome r = run(row.args, small_files);
+    EXPECT_EQ(expected_banner + pair_console(row.first) + pair_console(row.second) + row.message,
+              r.out);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(row.routines, output());
+  }
 }
 
 TEST_F(EndToEnd, OutputNamingAnInputIsRefusedBeforeAnythingIsEmptied) {
