@@ -181,6 +181,47 @@ TEST_F(EndToEnd, FifosAndPipesAnywhereInTheListGiveTheRoutinesOfFiles) {
   }
 }
 
+// A middle input too large to be kept in memory, where no temporary copy
+// of it fits: a file-size limit (ulimit -f) stands for a small or full
+// temporary folder. Reading the inputs needs no room on any disk, so the
+// run must give what it gives without the limit; its routines are small
+// enough for the limit.
+TEST_F(EndToEnd, AMiddleInputThatNoTemporaryCopyTakesIsStillCompared) {
+  constexpr std::size_t size = (std::size_t{16} << 20) + 1;  // past what is kept in memory
+  for (std::size_t f = 0; f < 3; ++f) {
+    std::string frame(size, '\0');
+    frame[1000 * f] = static_cast<char>(f + 1);
+    frame[size - 1 - f] = static_cast<char>(f + 7);
+    write_file(dir_ / ("f" + std::to_string(f)), frame);
+  }
+  run_options small_files;
+  small_files.file_size = std::size_t{1} << 20;
+  const std::vector<std::vector<std::string>> rows = {
+      {"f0", "f1", "f2"},
+      {"f0", "p/f1", "f2"},
+  };
+  for (const std::vector<std::string>& args : rows) {
+    SCOPED_TRACE(args[1]);
+    fs::remove(dir_ / "out.asm");
+    const outcome expected = run({"f0", "f1", "f2"});
+    ASSERT_EQ(0, expected.status);
+    const std::string routines = output();
+    fs::remove(dir_ / "out.asm");
+    run_options limited = small_files;
+    limited.time_limit = 60;
+    if (args[1] == "p/f1")
+      limited.prefix = {"bash", "-c",
+                        "mkdir -p p && rm -f p/f1 && mkfifo p/f1 && "
+                        "{ timeout 60 sh -c 'cat f1 > p/f1' >/dev/null 2>&1 & } && "
+                        "exec \"$0\" \"$@\""};
+    const outcome r = run(args, limited);
+    EXPECT_EQ(expected.out, r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(routines, output());
+  }
+}
+
 TEST_F(EndToEnd, APipeNamedTwiceIsRefusedBeforeTheOutputIsTouched) {
   write_file(dir_ / "out.asm", "old routines\n");
   run_options piped;
@@ -256,16 +297,42 @@ TEST_F(EndToEnd, UnreadableInputsAreReportedAfterTheirSummary) {
   EXPECT_EQ("", output());
 }
 
+// Also where the source never ends (/dev/zero in the middle of the list):
+// it is read only as far as the destination it is compared with, so the
+// run ends with the same message, neither filling the temporary folder or
+// memory with it nor waiting for its end. A file-size limit keeps a run
+// that copies it from filling the disk.
 TEST_F(EndToEnd, ShorterDestinationIsAnErrorAndLeavesNoPartialRoutine) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero on this system";
   write_file(dir_ / "short.bin", std::string(3, '\x09'));
-  outcome r = run({"a.bin", "b.bin", "short.bin"});
-  pair_view ab, bs{"b.bin", "short.bin", "b_bin_to_short_bin:"};
-  EXPECT_EQ(expected_banner + pair_console(ab) + pair_console(bs) +
-                "\nError: destination file \"short.bin\" is shorter than source file "
-                "\"b.bin\".\n",
-            r.out);
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ(example_a, output());
+  const struct {
+    std::vector<std::string> args;
+    pair_view first, second;
+    std::string message, routines;
+  } rows[] = {
+      {{"a.bin", "b.bin", "short.bin"},
+       {},
+       {"b.bin", "short.bin", "b_bin_to_short_bin:"},
+       "\nError: destination file \"short.bin\" is shorter than source file \"b.bin\".\n",
+       example_a},
+      {{"a.bin", "/dev/zero", "short.bin"},
+       {"a.bin", "zero", "a_bin_to_zero:"},
+       {"zero", "short.bin", "zero_to_short_bin:"},
+       "\nError: destination file \"short.bin\" is shorter than source file \"/dev/zero\".\n",
+       "a_bin_to_zero:\n    rts\n"},
+  };
+  run_options small_files;
+  small_files.file_size = std::size_t{1} << 20;
+  small_files.time_limit = 60;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    fs::remove(dir_ / "out.asm");
+    const outcome r = run(row.args, small_files);
+    EXPECT_EQ(expected_banner + pair_console(row.first) + pair_console(row.second) + row.message,
+              r.out);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(row.routines, output());
+  }
 }
 
 TEST_F(EndToEnd, OutputNamingAnInputIsRefusedBeforeAnythingIsEmptied) {
