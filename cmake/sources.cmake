@@ -34,7 +34,8 @@ set(framepoke_cost_core_sources
   cost_reader.cpp
   cost_report.cpp
   cost_run.cpp
-  cost_text.cpp)
+  cost_text.cpp
+  cost_warnings.cpp)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
 set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
 foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources

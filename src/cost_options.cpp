@@ -39,7 +39,7 @@ const std::string_view cost_help_text =
     "Warnings on standard error, which leave the exit status as it is: a routine\n"
     "name read twice (assembled together, its label is defined twice), and a\n"
     "label not every assembler takes (a letter or _ first, then letters, digits\n"
-    "and _).\n"
+    "and _); one line per name, and past 20 of a kind, one line counts the rest.\n"
     "\n"
     "Exit status: 0 if every budget given is met, 1 if one is not, 2 if trouble\n"
     "(an option or a file that cannot be used, a file without a routine, files\n"

@@ -21,8 +21,7 @@ void speedcode_reader::feed(std::string_view piece) {
     if (end == std::string_view::npos) {
       if (pending_.size() + piece.size() > max_speedcode_line + 1) {
         ++line_number_;
-        fail_at(line_number_, "not a line framepoke writes: a line of more than " +
-                                  std::to_string(max_speedcode_line) + " bytes");
+        fail_too_long();
       }
       pending_.append(piece);
       return;
@@ -55,6 +54,13 @@ void speedcode_reader::fail_at(std::uint64_t line, const std::string& what) cons
   throw cost_error(file_name_ + ":" + std::to_string(line) + ": " + what);
 }
 
+void speedcode_reader::fail_too_long() const {
+  // framepoke writes such a line for an indent of nearly this size; lifting
+  // the limit would let one line take any amount of memory.
+  fail_at(line_number_, "line longer than the " + std::to_string(max_speedcode_line) +
+                            " bytes framepoke-cost reads (an indent, -i, that large?)");
+}
+
 void speedcode_reader::fail_on_line(const std::string& what, std::string_view text) const {
   // A line of another kind of file may be long, its start says enough.
   constexpr std::size_t shown = 100;
@@ -73,8 +79,7 @@ void speedcode_reader::take_line(std::string_view text) {
   ++line_number_;
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (text.size() > max_speedcode_line)
-    fail_at(line_number_, "not a line framepoke writes: a line of more than " +
-                              std::to_string(max_speedcode_line) + " bytes");
+    fail_too_long();
   const speedcode_line line = parse_speedcode_line(text);
   using kind = speedcode_line::kind;
   if (line.what == kind::blank) return;

@@ -12,8 +12,9 @@
 
 #include "cost_model.h"
 
-/// Longest line the reader takes, its line end not counted. framepoke's
-/// lines are far shorter unless an indent of this size was asked for.
+/// Longest line the reader takes, its line end not counted, so that memory
+/// stays bounded. framepoke's lines are far shorter unless an indent of
+/// nearly this size was asked for.
 inline constexpr std::size_t max_speedcode_line = 65536;
 
 /// Counts the instructions of every routine in one file handed over in
@@ -23,6 +24,8 @@ inline constexpr std::size_t max_speedcode_line = 65536;
 /// names the file and, where there is one, the line:
 /// "FILE: holds no routine" (no label line at all),
 /// "FILE:N: not a line framepoke writes: \"TEXT\"",
+/// "FILE:N: line longer than the 65536 bytes framepoke-cost reads (an
+/// indent, -i, that large?)",
 /// "FILE:N: instruction outside a routine: \"TEXT\"" (before the first
 /// label or after an rts),
 /// "FILE:N: store before any load: \"TEXT\"" (likewise "step"),
@@ -50,6 +53,7 @@ class speedcode_reader {
  private:
   void take_line(std::string_view line);
   [[noreturn]] void fail_at(std::uint64_t line, const std::string& what) const;
+  [[noreturn]] void fail_too_long() const;
   [[noreturn]] void fail_on_line(const std::string& what, std::string_view text) const;
   void check_register(char reg, std::string_view text);
 

@@ -2,47 +2,33 @@
 
 #include <new>
 #include <string_view>
-#include <map>
 
 #include "cost_error.h"
 #include "cost_options.h"
 #include "cost_reader.h"
 #include "cost_report.h"
 #include "cost_text.h"
+#include "cost_warnings.h"
 #include "framepoke_version.h"
 
 namespace {
 
 constexpr std::string_view program = "framepoke-cost: ";
 
-std::string place(const cost_file& file, const routine_cost& r) {
-  return file.name + ":" + std::to_string(r.line);
-}
-
-// Where each routine name was first read, for the duplicate warning. (A
-// hash map would need a newer libstdc++ than the packages depend on.)
-using first_places = std::map<std::string_view, std::string>;
-
-// The budget of each routine alone, and the warnings about its label;
-// returns whether a routine is over the budget.
-bool check_routines(const cost_settings& settings, const cost_file& file, first_places& seen,
+// The budget of each routine alone; notes its name for the warnings. Returns
+// whether a routine is over the budget.
+bool check_routines(const cost_settings& settings, const cost_file& file, name_warnings& names,
                     std::ostream& err) {
   bool over = false;
+  names.begin_file(file.name);
   for (const routine_cost& r : file.routines) {
     if (settings.budget && r.cycles() > *settings.budget) {
-      err << program << file.name << ": " << shown_text(r.name) << " takes " << r.cycles()
-          << " cycles, more than the budget of " << *settings.budget << "\n";
+      err << program << file.name << ": " << shown_text(r.name) << " takes "
+          << counted(r.cycles(), "cycle") << ", more than the budget of " << *settings.budget
+          << "\n";
       over = true;
     }
-    if (!is_portable_label(r.name))
-      err << program << "warning: " << place(file, r) << ": label " << shown_text(r.name)
-          << " is not one every assembler takes (a letter or '_' first, then letters, digits "
-             "and '_')\n";
-    const auto [first, added] = seen.try_emplace(r.name, place(file, r));
-    if (!added)
-      err << program << "warning: " << place(file, r) << ": routine " << shown_text(r.name)
-          << " is also at " << first->second
-          << "; assembled together, its label is defined twice\n";
+    names.note(r);
   }
   return over;
 }
@@ -56,8 +42,9 @@ std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, std::os
   const std::size_t count = files[0].routines.size();
   for (const cost_file& file : files) {
     if (file.routines.size() != count) {
-      err << program << "cannot add up the frame steps: " << files[0].name << " holds " << count
-          << " routines, " << file.name << " holds " << file.routines.size() << "\n";
+      err << program << "cannot add up the frame steps: " << files[0].name << " holds "
+          << counted(count, "routine") << ", " << file.name << " holds "
+          << file.routines.size() << "\n";
       return steps;
     }
   }
@@ -72,28 +59,29 @@ std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, std::os
 // Reads every file and prints what they hold; returns the exit status.
 int report(const cost_settings& settings, std::ostream& out, std::ostream& err) {
   std::vector<cost_file> files;
-  first_places seen;
+  name_warnings names;
   int status = 0;
   bool over = false;
   for (const std::string& name : settings.files) {
     try {
       cost_file file{name, read_speedcode_file(name, settings.label_address)};
-      // The names stay where they are from here on: `seen` points into them.
+      // The names stay where they are from here on: `names` refers to them.
       files.push_back(std::move(file));
-      over |= check_routines(settings, files.back(), seen, err);
+      over |= check_routines(settings, files.back(), names, err);
     } catch (const cost_error& e) {
       err << program << e.what() << "\n";
       status = 2;
     }
   }
+  names.write(err);
   std::vector<routine_cost> steps;
   if (settings.step_budget && !files.empty()) {
     steps = step_sums(files, err);
     if (steps.empty()) status = 2;
     for (const routine_cost& step : steps) {
       if (step.cycles() <= *settings.step_budget) continue;
-      err << program << step.name << " takes " << step.cycles()
-          << " cycles, more than the step budget of " << *settings.step_budget << ":";
+      err << program << step.name << " takes " << counted(step.cycles(), "cycle")
+          << ", more than the step budget of " << *settings.step_budget << ":";
       const std::size_t k = static_cast<std::size_t>(&step - steps.data());
       for (const cost_file& file : files) {
         const routine_cost& r = file.routines[k];
@@ -109,8 +97,8 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
     for (const cost_file& file : files)
       for (const routine_cost& r : file.routines) all += r;
     if (all.bytes() > *settings.bytes_budget) {
-      err << program << "all routines take " << all.bytes()
-          << " bytes, more than the bytes budget of " << *settings.bytes_budget << "\n";
+      err << program << "all routines take " << counted(all.bytes(), "byte")
+          << ", more than the bytes budget of " << *settings.bytes_budget << "\n";
       over = true;
     }
   }

@@ -24,3 +24,10 @@ bool is_portable_label(std::string_view name) {
     if (!letter(c) && !(c >= '0' && c <= '9')) return false;
   return true;
 }
+
+std::string counted(std::uint64_t n, std::string_view noun) {
+  std::string text = std::to_string(n) + " ";
+  text += noun;
+  if (n != 1) text += 's';
+  return text;
+}

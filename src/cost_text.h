@@ -2,6 +2,7 @@
 #ifndef FRAMEPOKE_COST_TEXT_H_
 #define FRAMEPOKE_COST_TEXT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@
 /// in lowercase hex, so that none reaches the terminal; other bytes as
 /// they are.
 std::string shown_text(std::string_view text);
+
+/// `n` and `noun`, its plural (an "s" added) for any `n` but 1: "1 routine",
+/// "2 routines", "0 bytes".
+std::string counted(std::uint64_t n, std::string_view noun);
 
 /// True for a label ACME, ca65, 64tass, xa and dasm all take: a letter or
 /// '_' first, then letters, digits and '_' (ASCII).

@@ -168,6 +168,24 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
   EXPECT_EQ(2, got.status);
 }
 
+// framepoke writes a line as long as the indent asked for; one longer than
+// the reader takes is named for what it is, not as a foreign line.
+TEST_F(CostEndToEnd, ALineLongerThanTheReaderTakesNamesTheLimit) {
+  framepoke({"-i", "65000", "a.bin", "b.bin"});
+  outcome got = cost({"out.asm"});
+  EXPECT_EQ(header + worked_a + total_of(worked_a), got.out);
+  EXPECT_EQ("", got.err);
+  EXPECT_EQ(0, got.status);
+
+  framepoke({"-i", "65530", "a.bin", "b.bin"});
+  got = cost({"out.asm"});
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ("framepoke-cost: out.asm:2: line longer than the 65536 bytes framepoke-cost reads "
+            "(an indent, -i, that large?)\n",
+            got.err);
+  EXPECT_EQ(2, got.status);
+}
+
 TEST_F(CostEndToEnd, AnUnreadableFileIsNamedWithTheSystemsReason) {
   if (const std::string problem = unprivileged_run_problem(); !problem.empty())
     SKIP_OR_FAIL_IN_CI(problem);

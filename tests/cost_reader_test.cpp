@@ -102,6 +102,8 @@ TEST(CostReader, CountsStoresBelowPageOneAsZeroPageOnlyWithTheLabelsAddress) {
 
 TEST(CostReader, NamesTheFileTheLineAndTheFault) {
   const std::string long_line(max_speedcode_line + 1, ' ');
+  const std::string too_long =
+      "line longer than the 65536 bytes framepoke-cost reads (an indent, -i, that large?)";
   for (const row& r : {
            row{"a_to_b:\n    lda #$01\n    sta L+$001\n    rts\n",
                "error: f.asm:3: not a line framepoke writes: \"    sta L+$001\""},
@@ -119,10 +121,11 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
                "error: f.asm:1: not a line framepoke writes: \"\\x7fELF\\x02\\x01\\x01\\x00\\x09x\""},
            row{std::string(150, 'x') + "\n",
                "error: f.asm:1: not a line framepoke writes: \"" + std::string(100, 'x') + "\"..."},
-           row{"a_to_b:\n" + long_line + "\n",
-               "error: f.asm:2: not a line framepoke writes: a line of more than 65536 bytes"},
-           row{"a_to_b:\n" + long_line,
-               "error: f.asm:2: not a line framepoke writes: a line of more than 65536 bytes"},
+           // framepoke writes such a line for an indent of nearly the limit:
+           // the message says what is wrong, not that the line is foreign.
+           row{"a_to_b:\n" + long_line + "\n", "error: f.asm:2: " + too_long},
+           row{"a_to_b:\n" + long_line, "error: f.asm:2: " + too_long},
+           row{"a_to_b:\n" + long_line + "    rts\n", "error: f.asm:2: " + too_long},
            row{"    lda #$01\n", "error: f.asm:1: instruction outside a routine: \"    lda #$01\""},
            row{"a_to_b:\n    rts\n    rts\n",
                "error: f.asm:3: instruction outside a routine: \"    rts\""},

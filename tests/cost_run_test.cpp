@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <new>
 #include <streambuf>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "cost_options.h"
+#include "cost_warnings.h"
 #include "file_contents.h"
 #include "cost_test_folder.h"
 
@@ -160,6 +163,20 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
                    cell("total", good.size()) + "              3      2      0     16      34   0.17    0.20\n",
                "framepoke-cost: cannot add up the frame steps: " + good + " holds 2 routines, " +
                    one + " holds 1\n", 2},
+           // A count of one is singular.
+           row{{"--step-budget=1000", one, good},
+               cell("file", good.size()) + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
+                   cell(one, good.size()) + "c_to_d        0      0      0      1       6   0.03    0.04\n" +
+                   cell(good, good.size()) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
+                   cell(good, good.size()) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
+                   cell("total", good.size()) + "              3      2      0     16      34   0.17    0.20\n",
+               "framepoke-cost: cannot add up the frame steps: " + one + " holds 1 routine, " +
+                   good + " holds 2\n", 2},
+           row{{"--bytes-budget=0", one},
+               "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+               "c_to_d        0      0      0      1       6   0.03    0.04\n"
+               "total         0      0      0      1       6   0.03    0.04\n",
+               "framepoke-cost: all routines take 1 byte, more than the bytes budget of 0\n", 1},
            // All routines together against the bytes budget.
            row{{"--bytes-budget=15", good}, good_table, "", 0},
            row{{"--bytes-budget=14", good}, good_table,
@@ -211,4 +228,58 @@ TEST_F(CostRun, RunningOutOfMemoryIsTroubleNotACrash) {
   std::ostringstream err;
   EXPECT_EQ(2, run_framepoke_cost({path("good.asm")}, out, err));
   EXPECT_EQ("framepoke-cost: out of memory\n", err.str());
+}
+
+// Names that draw a warning, each read twice: "n-1" to "n-21" not one every
+// assembler takes, "n_22" a portable one, "n-1" read a third time. Only the
+// first shown_warnings of each kind have a line of their own.
+TEST_F(CostRun, WarnsOncePerNameAndCountsTheRestBeyondAFixedNumber) {
+  static_assert(shown_warnings == 20, "the names below are chosen for 20");
+  std::string text;
+  auto name = [](int i) { return (i == 22 ? "n_" : "n-") + std::to_string(i); };
+  for (int round = 0; round < 2; ++round)
+    for (int i = 1; i <= 22; ++i) text += name(i) + ":\n    rts\n";
+  text += "n-1:\n    rts\n";
+  write_file(dir_ / "many.asm", text);
+  std::string expected;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string first = "many.asm:" + std::to_string(2 * i - 1);
+    expected += "framepoke-cost: warning: " + first + ": label " + name(i) +
+                " is not one every assembler takes (a letter or '_' first, then letters, digits "
+                "and '_')\n";
+    expected += "framepoke-cost: warning: many.asm:" + std::to_string(44 + 2 * i - 1) +
+                ": routine " + name(i) + " is also at " + first +
+                "; assembled together, its label is defined " + (i == 1 ? "3 times" : "twice") +
+                "\n";
+  }
+  expected +=
+      "framepoke-cost: warning: ... and 1 more name that not every assembler takes\n"
+      "framepoke-cost: warning: ... and 2 more names that are defined more than once\n";
+  const result got = run({"--budget=6", path("many.asm")});
+  EXPECT_EQ(expected, got.err);
+  EXPECT_EQ(0, got.status);  // warnings leave it as it is
+}
+
+// Whatever the input, what is written stays a small multiple of what was
+// read: a table row of figures for a one-line routine is about nine times
+// its input, and the warnings do not grow with the number of routines.
+TEST_F(CostRun, OutputStaysASmallMultipleOfTheInput) {
+  struct input_row {
+    const char* what;
+    std::string text;
+  };
+  std::string one_name, numbered;
+  for (int i = 0; i < 20000; ++i) one_name += "1:\nrts\n";
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 10000; ++i) numbered += std::to_string(i) + ":\nrts\n";
+  for (const input_row& r : {input_row{"one name, each routine read again", one_name},
+                             input_row{"numbers, each read twice", numbered}}) {
+    write_file(dir_ / "hostile.asm", r.text);
+    const result got = run({path("hostile.asm")});
+    EXPECT_EQ(0, got.status) << r.what;
+    EXPECT_LE(got.out.size() + got.err.size(), 10 * r.text.size()) << r.what;
+    EXPECT_LE(std::count(got.err.begin(), got.err.end(), '\n'),
+              static_cast<std::ptrdiff_t>(2 * shown_warnings + 2))
+        << r.what;
+  }
 }

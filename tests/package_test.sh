@@ -324,13 +324,14 @@ man)
     'EXIT STATUS' 'EXAMPLES' 'No such file or directory' 'not a line framepoke writes' \
     'instruction outside a routine' 'store before any load' 'step before any load' \
     'in a routine of register' 'has no rts: the next routine begins at line' \
-    'has no rts: the file ends at line' 'more than the budget of' 'a line of more than 65536 bytes' \
+    'has no rts: the file ends at line' 'more than the budget of' 'line longer than the 65536 bytes framepoke-cost reads' \
     "unrecognized option '--option'" "invalid option -- 'c'" 'requires an argument' \
     "doesn't allow an argument" 'invalid --address value' 'invalid --budget value' \
     'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095' \
     '--step-budget=CYCLES' '--bytes-budget=BYTES' 'more than the step budget of' \
     'more than the bytes budget of' 'cannot add up the frame steps' 'holds no routine' \
     'is not one every assembler takes' 'its label is defined twice' 'out of memory' \
+    'more names that not every assembler takes' 'more names that are defined more than once' \
     "'-' (standard input) given twice" 'invalid --step-budget value' \
     'invalid --bytes-budget value' "couldn't write standard output"; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"

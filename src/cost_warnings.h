@@ -1,0 +1,64 @@
+// The warnings about routine names, which leave the exit status as it is:
+// gathered over every file read and written once, so that a file of a
+// million routines of one name gives two lines, not two million.
+#ifndef FRAMEPOKE_COST_WARNINGS_H_
+#define FRAMEPOKE_COST_WARNINGS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cost_model.h"
+
+/// Most warning lines of each kind written; one line counts the rest.
+inline constexpr std::size_t shown_warnings = 20;
+
+/// Notes every routine read and writes, in the order the names were first
+/// read, a warning for each name read more than once (assembled together,
+/// its label is defined twice) and for each label not every assembler
+/// takes. Memory grows with the number of distinct names, not with the
+/// number of routines or of warnings.
+class name_warnings {
+ public:
+  /// The routines noted from here on are of the file called `file_name`.
+  void begin_file(std::string file_name);
+
+  /// Notes routine `r`. Its name is referred to, not copied: it must stay
+  /// where it is until write() (a routine in a vector that is only moved
+  /// as a whole, never grown, does).
+  void note(const routine_cost& r);
+
+  /// Writes on `err`, each line starting with "framepoke-cost: warning: ",
+  /// for every name in the order first read:
+  /// "FILE:N: label NAME is not one every assembler takes (a letter or '_'
+  /// first, then letters, digits and '_')" at its first place, and
+  /// "FILE2:N2: routine NAME is also at FILE:N; assembled together, its
+  /// label is defined twice" (or "K times") at its second place; at most
+  /// shown_warnings of each kind, then "... and M more names that not every
+  /// assembler takes" and "... and M more names that are defined more than
+  /// once". NAME shows control bytes as \xhh.
+  void write(std::ostream& err) const;
+
+ private:
+  struct place {
+    std::size_t file;
+    std::uint64_t line;
+  };
+  struct name_record {
+    std::string_view name;
+    place first, second;
+    std::uint64_t count;
+    bool portable;
+  };
+  std::string where(place p) const;
+
+  std::vector<std::string> files_;
+  std::vector<name_record> names_;                  // in the order first read
+  std::map<std::string_view, std::size_t> index_;  // into names_
+};
+
+#endif  // FRAMEPOKE_COST_WARNINGS_H_
