@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "file_system.h"
@@ -154,6 +155,8 @@ void kept_bytes::take_back_into_memory() {
   destination_in_file_ = 0;
   // The destination never passes the source's reading position, so the
   // source's unread bytes, if the buffer holds any, lie past these.
+  // A 32-bit process cannot take back what a file of 4 GiB holds.
+  if (held > memory_.max_size()) throw std::bad_alloc();
   if (memory_.size() < held) memory_.resize(static_cast<std::size_t>(held));
   const std::size_t n = static_cast<std::size_t>(held);
   if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
