@@ -1,6 +1,7 @@
 #include "difference_table.h"
 
 #include <memory>
+#include <utility>
 #include <span>
 
 #include "run_error.h"
@@ -17,6 +18,7 @@ class stream_source {
   explicit stream_source(input_file& input)
       : input_(input), block_(new std::uint8_t[block_bytes]) {}
 
+  void skip_source(std::int32_t skip) { input_.skip_to(skip); }
   std::span<const std::uint8_t> read(std::size_t size) {
     return {block_.get(), input_.read(block_.get(), size)};
   }
@@ -29,32 +31,12 @@ class stream_source {
   const std::unique_ptr<std::uint8_t[]> block_;
 };
 
-// Reads the rest of `destination`, from `offset` past the skipped bytes on,
-// into `keep`, in the blocks a comparison would read, so that a read that
-// fails does so where reading the input as a source would. That failure is
-// kept, not thrown.
-void keep_rest(input_file& destination, std::uint64_t offset, std::uint8_t* block,
-               kept_bytes& keep) {
-  std::size_t wanted = block_bytes - static_cast<std::size_t>(offset % block_bytes);
-  for (;;) {
-    std::size_t got = 0;
-    try {
-      got = destination.read(block, wanted);
-    } catch (const run_error& failure) {
-      keep.keep_failure(failure.what());
-      return;
-    }
-    keep.keep(block, got);
-    if (got < wanted) return;
-    wanted = block_bytes;
-  }
-}
-
 // `dst` is a block of `block_bytes` to read the destination into.
 template <typename Source>
 difference_table compare(Source& source, input_file& destination, std::int32_t skip,
                          kept_bytes* keep, std::uint8_t* dst) {
   difference_table table;
+  source.skip_source(skip);
   destination.skip_to(skip);
   if (keep) {
     std::optional<std::uint64_t> size = destination.size();
@@ -78,10 +60,7 @@ difference_table compare(Source& source, input_file& destination, std::int32_t s
     base += got;
     if (got < block_bytes) break;
   }
-  if (keep) {
-    keep_rest(destination, base, dst, *keep);
-    keep->turn();
-  }
+  if (keep) keep->turn(std::move(destination));
   return table;
 }
 
@@ -94,18 +73,14 @@ std::size_t difference_table::memory_bytes() const {
 }
 
 difference_table build_difference_table(input_file& source, input_file& destination,
-                                        std::int32_t skip, kept_bytes* keep_destination) {
-  source.skip_to(skip);
+                                        std::int32_t skip) {
   stream_source stream(source);
-  if (keep_destination)
-    return compare(stream, destination, skip, keep_destination,
-                   keep_destination->destination_block(block_bytes));
   // Not zero-filled, as the source's block.
   const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[block_bytes]);
   return compare(stream, destination, skip, nullptr, dst.get());
 }
 
-difference_table build_difference_table(kept_bytes& kept, input_file& destination,
+difference_table build_difference_table(kept_bytes& kept, input_file destination,
                                         std::int32_t skip, bool keep_destination) {
   return compare(kept, destination, skip, keep_destination ? &kept : nullptr,
                  kept.destination_block(block_bytes));

@@ -27,21 +27,18 @@ struct difference_table {
 /// blocks of 64 KiB and never held whole. Throws run_error when a read fails
 /// ("couldn't read file" naming that file) and when the destination ends
 /// before the source ("destination file ... is shorter than source file").
-///
-/// With `keep_destination`, the destination is the next pair's source: it
-/// is read to its end and its bytes from `skip` on are kept there, which
-/// then holds them as its source (`kept_bytes::turn`). A read that fails
-/// past the part compared is not reported now but kept with the bytes, to
-/// be thrown when the next pair's comparison reaches it, as reading the
-/// input again would have done.
 difference_table build_difference_table(input_file& source, input_file& destination,
-                                        std::int32_t skip,
-                                        kept_bytes* keep_destination = nullptr);
+                                        std::int32_t skip);
 
-/// The same, with the source taken from `kept`'s source side (the bytes the
-/// previous pair kept of its destination, from `skip` on). With
-/// `keep_destination`, the destination's bytes go to `kept` in turn.
-difference_table build_difference_table(kept_bytes& kept, input_file& destination,
+/// The same, for a pair of a run over more than two inputs: the source is
+/// `kept`'s (kept_bytes::start for the first pair, the previous pair's
+/// destination after it), read in the same blocks, from `skip` on, as a
+/// source read from its input alone, so that every table and every failure
+/// are the ones of such a pair. With `keep_destination`, the destination is
+/// the next pair's source: the bytes compared of it go to `kept`, which then
+/// takes it over, still open, as its source (kept_bytes::turn); it is read
+/// no further than for any other pair. Otherwise it is closed.
+difference_table build_difference_table(kept_bytes& kept, input_file destination,
                                         std::int32_t skip, bool keep_destination);
 
 #endif  // FRAMEPOKE_DIFFERENCE_TABLE_H_

@@ -1,6 +1,7 @@
 // What differs between POSIX systems and Windows in how the run meets the
 // file system: how a narrow file name reaches it, file sizes and
-// identities, and how the output file is opened, locked and cut back.
+// identities, how the output file is opened, locked and cut back, and
+// where a temporary file is made.
 #ifndef FRAMEPOKE_FILE_SYSTEM_H_
 #define FRAMEPOKE_FILE_SYSTEM_H_
 
@@ -64,5 +65,12 @@ enum class standard_stream { output, error };
 /// cannot be examined, and for a character device such as a terminal or
 /// the null device, which keeps nothing of what is written to it.
 bool is_standard_stream(const std::filesystem::path& path, standard_stream which);
+
+/// A new, empty file open for reading and writing as raw bytes, in the
+/// folder for temporary files (POSIX: TMPDIR, else /tmp; Windows: the
+/// user's temporary folder), that no name reaches and that goes when the
+/// stream is closed or the process ends. Its descriptor is never one of the
+/// standard streams'. Null when it cannot be made.
+std::FILE* open_temporary_file();
 
 #endif  // FRAMEPOKE_FILE_SYSTEM_H_

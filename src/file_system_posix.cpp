@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 std::filesystem::path native_path(const std::string& path) { return path; }
@@ -123,4 +125,21 @@ bool is_standard_stream(const std::filesystem::path& path, standard_stream which
   if (fstat(fd, &console) != 0 || stat(path.c_str(), &named) != 0) return false;
   return !S_ISCHR(console.st_mode) && console.st_dev == named.st_dev &&
          console.st_ino == named.st_ino;
+}
+
+std::FILE* open_temporary_file() {
+  // std::tmpfile would take /tmp whatever TMPDIR says.
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = folder && *folder ? folder : "/tmp";
+  name += "/framepoke-XXXXXX";
+  descriptor fd(mkstemp(name.data()));
+  if (fd.get() < 0) return nullptr;
+  unlink(name.c_str());
+  // As the output file: a closed standard stream must not lend its number.
+  const int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  fd.reset(moved);
+  if (fd.get() < 0) return nullptr;
+  std::FILE* file = fdopen(fd.get(), "w+b");
+  if (file) fd.release();
+  return file;
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "difference_table.h"
 #include "help_text.h"
@@ -16,11 +17,13 @@
 void run_pairs(const run_settings& settings, const std::vector<input_name>& inputs,
                output_file& output, std::ostream& out) {
   const std::string indent_text(static_cast<std::size_t>(settings.indent), ' ');
-  // Every input is opened and read once: a destination that another pair
-  // follows is kept whole, and that pair takes its source from there. So
-  // pipes and FIFOs work anywhere in the list, and a run over many frames
-  // reads each once.
+  // Every input is opened once: a destination that another pair follows
+  // stays open, the bytes its pair compared are kept, and the next pair
+  // takes its source from there and then from the rest of the same input.
+  // So pipes and FIFOs work anywhere in the list, and a run over many
+  // frames reads each once.
   kept_bytes kept;
+  const bool chained = inputs.size() > 2;
   for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
     const input_name& source_name = inputs[i];
     const input_name& destination_name = inputs[i + 1];
@@ -42,10 +45,11 @@ void run_pairs(const run_settings& settings, const std::vector<input_name>& inpu
 
     // The whole comparison happens before the output is touched, so a pair
     // that fails while reading leaves no partial routine behind.
+    if (chained && source) kept.start(std::move(*source));
     const difference_table table =
-        source ? build_difference_table(*source, destination, settings.skip,
-                                        keep_destination ? &kept : nullptr)
-               : build_difference_table(kept, destination, settings.skip, keep_destination);
+        chained ? build_difference_table(kept, std::move(destination), settings.skip,
+                                         keep_destination)
+                : build_difference_table(*source, destination, settings.skip);
     output.append([&](text_output& routine) {
       routine.write(label_line);
       write_routine_body(table, settings.reg, indent_text, settings.label, routine);

@@ -47,6 +47,11 @@ void input_file::skip_to(std::int32_t offset) {
   }
 }
 
+void input_file::restart() {
+  if (std::fseek(file_.get(), 0, SEEK_SET) != 0)
+    throw run_error(quoted_message("couldn't read file", path_));
+}
+
 std::optional<std::uint64_t> input_file::size() const { return regular_size_; }
 
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {

@@ -31,6 +31,11 @@ class input_file {
   /// "couldn't read file" naming the path when a read fails.
   void skip_to(std::int32_t offset);
 
+  /// Puts a regular file back at its first byte, so that it can be read
+  /// again through the same open file. Throws run_error "couldn't read
+  /// file" naming the path when it cannot be positioned.
+  void restart();
+
   /// Reads up to `size` bytes into `buffer`; fewer only at the end of the
   /// file. Throws run_error "couldn't read file" naming the path when the
   /// read fails.

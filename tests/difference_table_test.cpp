@@ -198,31 +198,6 @@ TEST(DifferenceTable, BlockBoundariesMatchAByteByByteComparison) {
 }
 
 #ifdef __GLIBC__
-namespace {
-
-// A read-only stream that cannot be positioned, like a pipe, and that can be
-// told to fail after delivering some bytes.
-struct pipe_like {
-  bytes content;
-  std::size_t at = 0;
-  std::size_t fail_after = static_cast<std::size_t>(-1);
-};
-
-file_ptr open_pipe_like(pipe_like& state) {
-  cookie_io_functions_t io{};
-  io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
-    pipe_like& p = *static_cast<pipe_like*>(cookie);
-    if (p.at >= p.fail_after) return -1;
-    std::size_t n = std::min({size, p.content.size() - p.at, p.fail_after - p.at});
-    std::copy_n(p.content.begin() + static_cast<std::ptrdiff_t>(p.at), n, buffer);
-    p.at += n;
-    return static_cast<ssize_t>(n);
-  };
-  return file_ptr(fopencookie(&state, "r", io));
-}
-
-}  // namespace
-
 TEST(DifferenceTable, SkipOnAStreamThatCannotBePositionedGivesTheTableOfAFile) {
   std::mt19937 random(1303);
   const bytes source = random_bytes(150000, random);
@@ -285,21 +260,22 @@ TEST(DifferenceTable, ReadErrorsNameTheFileThatFailed) {
 namespace {
 
 // The tables of a run over `inputs` whose destinations are kept for the
-// next pair, `kept` holding them; the first source and every destination
-// made by `open`.
+// next pair, `kept` holding them; every input made by `open`. `forms`, if
+// given, gets how each kept destination was held.
 template <typename Open>
 std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32_t skip,
-                                    kept_bytes& kept, Open open) {
+                                    kept_bytes& kept, Open open,
+                                    std::vector<kept_bytes::form>* forms = nullptr) {
   std::vector<compared> tables;
-  input_file first(open(inputs[0]), "f0");
+  kept.start(input_file(open(inputs[0]), "f0"));
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     input_file destination(open(inputs[i]), "f" + std::to_string(i));
     const bool keep = i + 1 < inputs.size();
     try {
       const difference_table table =
-          i == 1 ? build_difference_table(first, destination, skip, keep ? &kept : nullptr)
-                 : build_difference_table(kept, destination, skip, keep);
+          build_difference_table(kept, std::move(destination), skip, keep);
       tables.push_back({contents_of(table), ""});
+      if (keep && forms) forms->push_back(kept.source_form());
     } catch (const run_error& e) {
       tables.push_back({{}, e.what()});
       break;
@@ -324,8 +300,13 @@ bool operator==(const compared& a, const compared& b) {
   return a.contents == b.contents && a.error == b.error;
 }
 
+using form = kept_bytes::form;
+
 }  // namespace
 
+// Regular files: kept in memory up to the limit, read again through the
+// same open file past it; the tables are those of separate pairs either
+// way.
 TEST(DifferenceTable, KeptDestinationsGiveTheTablesOfFilePairs) {
   std::mt19937 random(4711);
   const bytes f0 = random_bytes(150000, random);
@@ -348,14 +329,23 @@ TEST(DifferenceTable, KeptDestinationsGiveTheTablesOfFilePairs) {
         SCOPED_TRACE("run " + std::to_string(run) + ", skip " + std::to_string(skip) +
                      ", memory limit " + std::to_string(limit));
         kept_bytes kept(limit);
-        EXPECT_EQ(expected, compare_chain(runs[run], skip, kept,
-                                          [](const bytes& b) { return file_holding(b).release(); }));
+        std::vector<form> forms;
+        EXPECT_EQ(expected,
+                  compare_chain(runs[run], skip, kept,
+                                [](const bytes& b) { return file_holding(b).release(); }, &forms));
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+          const std::size_t size = runs[run][i + 1].size();
+          const std::size_t past_skip = size - std::min<std::size_t>(size, skip > 0 ? static_cast<std::size_t>(skip) : 0);
+          EXPECT_EQ(past_skip > limit ? form::input_again : form::memory, forms[i]) << i;
+        }
       }
     }
   }
 }
 
 #ifdef __GLIBC__
+// Pipes: in memory up to the limit, in a temporary file past it, and in
+// memory again where that file cannot be made or written.
 TEST(DifferenceTable, KeptPipesGiveTheTablesOfFilePairs) {
   std::mt19937 random(815);
   const bytes f0 = random_bytes(140000, random);
@@ -363,16 +353,47 @@ TEST(DifferenceTable, KeptPipesGiveTheTablesOfFilePairs) {
   for (std::size_t i = 0; i < f0.size(); i += 101) f1[i] ^= 1;
   for (std::size_t i = 0; i < f0.size(); i += 103) f2[i] ^= 2;
   for (std::size_t i = 0; i < f0.size(); i += 107) f3[i] ^= 4;
+  f3.resize(200000, 9);  // longer than its source: read as far as the source only
   const std::vector<bytes> inputs = {f0, f1, f2, f3};
-  for (std::int32_t skip : {0, 2, 70000, -5}) {
-    SCOPED_TRACE("skip " + std::to_string(skip));
-    std::vector<pipe_like> pipes;
-    pipes.reserve(inputs.size());
-    kept_bytes kept;
-    EXPECT_EQ(compare_pairs(inputs, skip), compare_chain(inputs, skip, kept, [&](const bytes& b) {
-                pipes.push_back(pipe_like{b});
-                return open_pipe_like(pipes.back()).release();
-              }));
+  std::vector<small_disk> disks;
+  disks.reserve(100);
+  const struct {
+    const char* name;
+    std::size_t limit;
+    int disk;  // -1 the system's temporary files, -2 none can be made, else this capacity
+    form held;
+  } rows[] = {
+      {"in memory", kept_bytes::default_memory_limit, -1, form::memory},
+      {"in a temporary file", 0, -1, form::temporary_file},
+      {"moved on to a temporary file", 100000, -1, form::temporary_file},
+      {"no temporary file", 0, -2, form::memory},
+      {"a temporary file that fills up", 0, 50000, form::memory},
+      {"a temporary file that fills up when moved on to", 100000, 50000, form::memory},
+      {"a temporary file that takes nothing", 0, 0, form::memory},
+  };
+  for (const auto& row : rows) {
+    for (std::int32_t skip : {0, 2, 70000, -5}) {
+      SCOPED_TRACE(std::string(row.name) + ", skip " + std::to_string(skip));
+      std::vector<pipe_like> pipes;
+      pipes.reserve(inputs.size());
+      kept_bytes::temporary_file_maker maker;
+      if (row.disk == -2) maker = [] { return static_cast<std::FILE*>(nullptr); };
+      if (row.disk >= 0) maker = [&] {
+        disks.push_back(small_disk{static_cast<std::size_t>(row.disk), {}, 0});
+        return open_small_disk(disks.back());
+      };
+      kept_bytes kept(row.limit, maker);
+      std::vector<form> forms;
+      EXPECT_EQ(compare_pairs(inputs, skip), compare_chain(inputs, skip, kept, [&](const bytes& b) {
+                  pipes.push_back(pipe_like{b});
+                  return open_pipe_like(pipes.back()).release();
+                }, &forms));
+      // past 70000 skipped bytes, less than 100000 are kept
+      const form expected = skip == 70000 && row.limit == 100000 ? form::memory : row.held;
+      EXPECT_EQ(std::vector<form>(2, expected), forms);
+      // the last input is read only as far as its source reaches
+      EXPECT_EQ(140000u, pipes.back().at);
+    }
   }
 }
 
@@ -395,29 +416,61 @@ TEST(DifferenceTable, AReadFailingPastTheComparedPartFailsTheNextPair) {
       // the next pair ends before the failure: shorter
       {1000, 150000, 50000, "destination file \"f2\" is shorter than source file \"f1\"."},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE("fails after " + std::to_string(row.fails_after));
-    pipe_like failing{ones, 0, row.fails_after};
-    kept_bytes kept;
-    input_file first(file_holding(bytes(row.source_size, 0)).release(), "f0");
-    input_file middle(open_pipe_like(failing).release(), "f1");
-    const compared first_pair = [&] {
+  for (std::size_t limit : {kept_bytes::default_memory_limit, std::size_t{0}}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE("fails after " + std::to_string(row.fails_after) + ", memory limit " +
+                   std::to_string(limit));
+      pipe_like failing{ones, 0, row.fails_after};
+      kept_bytes kept(limit);
+      kept.start(input_file(file_holding(bytes(row.source_size, 0)).release(), "f0"));
+      const compared first_pair = [&] {
+        try {
+          input_file middle(open_pipe_like(failing).release(), "f1");
+          return compared{contents_of(build_difference_table(kept, std::move(middle), 0, true)),
+                          ""};
+        } catch (const run_error& e) {
+          return compared{{}, e.what()};
+        }
+      }();
+      EXPECT_EQ("", first_pair.error);
+      input_file last(file_holding(bytes(zeros.begin(), zeros.begin() +
+                                         static_cast<std::ptrdiff_t>(row.next_size)))
+                          .release(),
+                      "f2");
       try {
-        return compared{contents_of(build_difference_table(first, middle, 0, &kept)), ""};
+        build_difference_table(kept, std::move(last), 0, false);
+        ADD_FAILURE() << "no failure";
       } catch (const run_error& e) {
-        return compared{{}, e.what()};
+        EXPECT_STREQ(row.error, e.what());
       }
-    }();
-    EXPECT_EQ("", first_pair.error);
-    input_file last(file_holding(bytes(zeros.begin(), zeros.begin() +
-                                       static_cast<std::ptrdiff_t>(row.next_size)))
-                        .release(),
-                    "f2");
-    try {
-      build_difference_table(kept, last, 0, false);
-      ADD_FAILURE() << "no failure";
-    } catch (const run_error& e) {
-      EXPECT_STREQ(row.error, e.what());
+    }
+  }
+}
+
+// An input in the middle that never ends (/dev/zero) is read only as far as
+// the next pair's destination, which ends first: that pair fails as a pair
+// of two files would.
+TEST(DifferenceTable, AnEndlessInputInTheMiddleStopsAtTheNextDestinationsEnd) {
+  for (std::size_t limit : {kept_bytes::default_memory_limit, std::size_t{0}}) {
+    for (std::int32_t skip : {0, 2}) {
+      SCOPED_TRACE("memory limit " + std::to_string(limit) + ", skip " + std::to_string(skip));
+      // gives up after 64 MiB, so that a run that reads on does not hang
+      pipe_like zero{{}, 0, std::size_t{64} << 20, true};
+      kept_bytes kept(limit);
+      kept.start(input_file(file_holding(bytes(5, 1)).release(), "f0"));
+      const difference_table first =
+          build_difference_table(kept, input_file(open_pipe_like(zero).release(), "f1"), skip, true);
+      EXPECT_EQ(naive_table(bytes(5, 1), bytes(5, 0), static_cast<std::size_t>(skip)),
+                contents_of(first));
+      EXPECT_EQ(5u, zero.at);
+      try {
+        build_difference_table(kept, input_file(file_holding(bytes(3, 9)).release(), "f2"), skip,
+                               false);
+        ADD_FAILURE() << "no failure";
+      } catch (const run_error& e) {
+        EXPECT_STREQ("destination file \"f2\" is shorter than source file \"f1\".", e.what());
+      }
+      EXPECT_EQ(65536u + static_cast<std::size_t>(skip), zero.at);
     }
   }
 }

@@ -312,8 +312,7 @@ man)
     'is also the standard error.' 'is in use by another run.' \
     'back: it may hold a partial routine.' "Error: couldn't write standard output." \
     'is named more than once, but it can be read only once.' \
-    "Error: couldn't read the temporary copy of file" \
-    "Error: couldn't write the temporary copy of file"; do
+    "Error: couldn't read the temporary copy of file"; do
     [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
   done
 
