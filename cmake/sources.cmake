@@ -22,10 +22,8 @@ set(framepoke_core_sources
   routine_writer.cpp
   run_error.cpp
   text_output.cpp)
-set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp
-  single_read_posix.cpp)
-set(framepoke_core_windows_sources file_system_windows.cpp
-  interrupts_windows.cpp single_read_windows.cpp)
+set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp)
+set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp)
 set(framepoke_cost_core_sources
   cost_error.cpp
   cost_line.cpp

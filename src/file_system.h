@@ -20,11 +20,7 @@ std::filesystem::path native_path(const std::string& path);
 /// The descriptor of the open stream `file`; -1 for a stream that has none.
 int file_descriptor(std::FILE* file);
 
-/// Size of the regular file open on `descriptor`; nothing for a device, a
-/// pipe, a stream without a descriptor or when it cannot be told.
-std::optional<std::uint64_t> regular_file_size(int descriptor);
-
-/// What the run asks of an open input, told by one look at it.
+/// What the run asks of an open file, told by one look at it.
 struct descriptor_kind {
   bool directory = false;                       ///< a folder, which holds no bytes to read
   std::optional<std::uint64_t> regular_size;   ///< a regular file's size
@@ -33,6 +29,26 @@ struct descriptor_kind {
 /// What is open on `descriptor`; neither a folder nor a regular file when
 /// it cannot be told.
 descriptor_kind examine_descriptor(int descriptor);
+
+/// Size of the regular file open on `descriptor`; nothing for a device, a
+/// pipe, a stream without a descriptor or when it cannot be told.
+inline std::optional<std::uint64_t> regular_file_size(int descriptor) {
+  return examine_descriptor(descriptor).regular_size;
+}
+
+/// The file-system object behind a name.
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+/// The identity of what `path` names (as fopen reads it) when that can be
+/// read only once, a pipe, a FIFO or a socket; nothing for a regular file,
+/// a device, a folder, a name that cannot be examined, and on Windows,
+/// where a pipe reaches a program only as an inherited handle, the
+/// standard input, which has no name it could be given twice.
+std::optional<file_identity> single_read_identity(const std::string& path);
 
 /// Whether `path` names the same file-system object as one of `others`
 /// (following symbolic links, as std::filesystem::equivalent does); false

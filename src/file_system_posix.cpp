@@ -14,12 +14,14 @@ std::filesystem::path native_path(const std::string& path) { return path; }
 
 int file_descriptor(std::FILE* file) { return fileno(file); }
 
-std::optional<std::uint64_t> regular_file_size(int descriptor) {
-  struct stat status {};
-  if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-    return std::nullopt;
-  return static_cast<std::uint64_t>(status.st_size);
+namespace {
+
+// Whether two looks saw the same file-system object.
+bool same_object(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+}  // namespace
 
 descriptor_kind examine_descriptor(int descriptor) {
   descriptor_kind kind;
@@ -35,11 +37,17 @@ bool names_one_of(const std::filesystem::path& path, const std::vector<std::stri
   if (stat(path.c_str(), &named) != 0) return false;
   for (const std::string& other : others) {
     struct stat status {};
-    if (stat(other.c_str(), &status) == 0 && status.st_dev == named.st_dev &&
-        status.st_ino == named.st_ino)
-      return true;
+    if (stat(other.c_str(), &status) == 0 && same_object(status, named)) return true;
   }
   return false;
+}
+
+std::optional<file_identity> single_read_identity(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+    return std::nullopt;
+  return file_identity{static_cast<std::uint64_t>(status.st_dev),
+                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
 namespace {
@@ -78,10 +86,18 @@ bool empty_file(const char* path, int fd, const struct stat& status) {
   struct stat seen {};
   // The name may have been pointed elsewhere meanwhile; then only the
   // run's own descriptor is sure to reach the file.
-  if (other.get() >= 0 && fstat(other.get(), &seen) == 0 && seen.st_dev == status.st_dev &&
-      seen.st_ino == status.st_ino)
+  if (other.get() >= 0 && fstat(other.get(), &seen) == 0 && same_object(seen, status))
     return ftruncate(other.get(), 0) == 0;
   return ftruncate(fd, 0) == 0;
+}
+
+// A file the run writes must not have the number of a standard stream that
+// was closed when the program started: stdio would write console text into
+// it. False when it cannot be given a number of its own.
+bool keep_off_standard_numbers(descriptor& fd) {
+  if (fd.get() > STDERR_FILENO) return true;
+  fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  return fd.get() >= 0;
 }
 
 }  // namespace
@@ -90,13 +106,7 @@ output_open_result open_output_file(const std::string& path, std::FILE*& file) {
   // Opened without emptying it: another run may be writing it, and its file
   // must stay as it is until this run knows it is the only writer.
   descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-  if (fd.get() < 0) return output_open_result::failed;
-  if (fd.get() <= STDERR_FILENO) {
-    // A standard stream was closed and the file took its number: stdio
-    // would write console text into it. It moves to a number of its own.
-    fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-    if (fd.get() < 0) return output_open_result::failed;
-  }
+  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return output_open_result::failed;
   struct stat status {};
   if (fstat(fd.get(), &status) != 0) return output_open_result::failed;
   if (S_ISREG(status.st_mode)) {
@@ -123,8 +133,7 @@ bool is_standard_stream(const std::filesystem::path& path, standard_stream which
   const int fd = which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
   struct stat console {}, named {};
   if (fstat(fd, &console) != 0 || stat(path.c_str(), &named) != 0) return false;
-  return !S_ISCHR(console.st_mode) && console.st_dev == named.st_dev &&
-         console.st_ino == named.st_ino;
+  return !S_ISCHR(console.st_mode) && same_object(console, named);
 }
 
 std::FILE* open_temporary_file() {
@@ -135,10 +144,7 @@ std::FILE* open_temporary_file() {
   descriptor fd(mkstemp(name.data()));
   if (fd.get() < 0) return nullptr;
   unlink(name.c_str());
-  // As the output file: a closed standard stream must not lend its number.
-  const int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  fd.reset(moved);
-  if (fd.get() < 0) return nullptr;
+  if (!keep_off_standard_numbers(fd)) return nullptr;
   std::FILE* file = fdopen(fd.get(), "w+b");
   if (file) fd.release();
   return file;

@@ -24,14 +24,6 @@ std::filesystem::path native_path(const std::string& path) {
 
 int file_descriptor(std::FILE* file) { return _fileno(file); }
 
-std::optional<std::uint64_t> regular_file_size(int descriptor) {
-  struct _stat64 status {};
-  if (descriptor < 0 || _fstat64(descriptor, &status) != 0 ||
-      (status.st_mode & _S_IFMT) != _S_IFREG)
-    return std::nullopt;
-  return static_cast<std::uint64_t>(status.st_size);
-}
-
 descriptor_kind examine_descriptor(int descriptor) {
   descriptor_kind kind;
   struct _stat64 status {};
@@ -48,6 +40,8 @@ bool names_one_of(const std::filesystem::path& path, const std::vector<std::stri
     if (std::filesystem::equivalent(path, native_path(other), ec)) return true;
   return false;
 }
+
+std::optional<file_identity> single_read_identity(const std::string&) { return std::nullopt; }
 
 output_open_result open_output_file(const std::string& path, std::FILE*& file) {
   // Other writers are kept out for as long as the run holds the file, and
@@ -92,21 +86,21 @@ namespace {
 // them for every handle (FileIdInfo); older systems need
 // GetFileInformationByHandle, whose numbers are narrower, so both handles
 // are examined the same way.
-struct file_identity {
+struct handle_identity {
   unsigned long long volume = 0;
   // Wine cannot tell the volume of a standard handle it was started with
   // from a Unix file, though it gives the file index (the inode number).
   bool volume_known = true;
   unsigned char index[16] = {};
 
-  bool same_as(const file_identity& other) const {
+  bool same_as(const handle_identity& other) const {
     return std::memcmp(index, other.index, sizeof index) == 0 &&
            (volume == other.volume || !volume_known || !other.volume_known);
   }
 };
 
-std::optional<file_identity> identity(HANDLE handle, bool by_file_id) {
-  file_identity id;
+std::optional<handle_identity> identity(HANDLE handle, bool by_file_id) {
+  handle_identity id;
   if (by_file_id) {
     FILE_ID_INFO info{};
     if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) return std::nullopt;
@@ -128,8 +122,8 @@ std::optional<file_identity> identity(HANDLE handle, bool by_file_id) {
 
 bool same_file(HANDLE first, HANDLE second) {
   for (bool by_file_id : {true, false}) {
-    const std::optional<file_identity> a = identity(first, by_file_id);
-    const std::optional<file_identity> b = identity(second, by_file_id);
+    const std::optional<handle_identity> a = identity(first, by_file_id);
+    const std::optional<handle_identity> b = identity(second, by_file_id);
     if (a && b) return a->same_as(*b);
   }
   return false;

@@ -1,14 +1,11 @@
 #include "input_file.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "file_system.h"
 #include "run_error.h"
-#include "single_read.h"
 
 input_file input_file::open(const std::string& path) {
   stdio_file file(std::fopen(path.c_str(), "rb"));
