@@ -91,9 +91,12 @@ bool empty_file(const char* path, int fd, const struct stat& status) {
   return ftruncate(fd, 0) == 0;
 }
 
-// A file the run writes must not have the number of a standard stream that
-// was closed when the program started: stdio would write console text into
-// it. False when it cannot be given a number of its own.
+// No file the run opens may keep the number of a standard stream that was
+// closed when the program started. stdio would write console text into a
+// file the run writes; and a name for that stream (/dev/stdin, /dev/fd/1)
+// would open again whatever file held the number, the output or another
+// input, where it must name nothing and fail to open. False when the file
+// cannot be given a number of its own.
 bool keep_off_standard_numbers(descriptor& fd) {
   if (fd.get() > STDERR_FILENO) return true;
   fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
@@ -101,6 +104,16 @@ bool keep_off_standard_numbers(descriptor& fd) {
 }
 
 }  // namespace
+
+std::FILE* open_input_file(const std::string& path) {
+  // O_NOCTTY: a terminal named as an input must not become the process's
+  // controlling terminal.
+  descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return nullptr;
+  std::FILE* file = fdopen(fd.get(), "rb");
+  if (file) fd.release();
+  return file;
+}
 
 output_open_result open_output_file(const std::string& path, std::FILE*& file) {
   // Opened without emptying it: another run may be writing it, and its file
