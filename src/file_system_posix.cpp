@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "stdio_file.h"
+
 std::filesystem::path native_path(const std::string& path) { return path; }
 
 int file_descriptor(std::FILE* file) { return fileno(file); }
@@ -106,13 +108,18 @@ bool keep_off_standard_numbers(descriptor& fd) {
 }  // namespace
 
 std::FILE* open_input_file(const std::string& path) {
-  // O_NOCTTY: a terminal named as an input must not become the process's
-  // controlling terminal.
-  descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return nullptr;
-  std::FILE* file = fdopen(fd.get(), "rb");
-  if (file) fd.release();
-  return file;
+  // fopen, not open and fdopen: fdopen asks the system for the
+  // descriptor's flags, one call more per input, and a run over many small
+  // frames (bench/compare's screen workload) opens one input per frame.
+  // Only an input that took the number of a closed standard stream moves.
+  stdio_file file(std::fopen(path.c_str(), "rb"));
+  if (!file || fileno(file.get()) > STDERR_FILENO) return file.release();
+  descriptor fd(fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  file.reset();  // gives the standard number back
+  if (fd.get() < 0) return nullptr;
+  std::FILE* moved = fdopen(fd.get(), "rb");
+  if (moved) fd.release();
+  return moved;
 }
 
 output_open_result open_output_file(const std::string& path, std::FILE*& file) {
