@@ -8,7 +8,7 @@
 #include "run_error.h"
 
 input_file input_file::open(const std::string& path) {
-  stdio_file file(std::fopen(path.c_str(), "rb"));
+  stdio_file file(open_input_file(path));
   if (!file) throw run_error(quoted_message("couldn't read file", path));
   input_file input(file.release(), path);
   // Opening a directory succeeds on some systems and only the first read

@@ -200,6 +200,43 @@ TEST_F(CostEndToEnd, AnUnreadableFileIsNamedWithTheSystemsReason) {
   EXPECT_EQ(2, got.status);
 }
 
+// framepoke-cost reads its files one at a time, so no name of a closed
+// standard stream can reach a file it opened: wherever the name stands, it
+// is a file that is not there, and the files around it are reported.
+TEST_F(CostEndToEnd, AFileNamingAClosedStandardStreamIsNotThere) {
+  framepoke({"a.bin", "b.bin"});
+  framepoke({"-o", "c.asm", "b.bin", "a.bin"});
+  const std::string table =
+      "file     routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+      "out.asm  a_bin_to_b_bin       4      3      0     19      28   0.14    0.16\n"
+      "c.asm    b_bin_to_a_bin       4      1      0     15      24   0.12    0.14\n"
+      "total                         8      4      0     34      52   0.26    0.30\n";
+  for (const standard_stream_names& stream : standard_streams) {
+    for (const std::string& name : stream.names) {
+      for (std::size_t at = 0; at < 3; ++at) {
+        std::vector<std::string> files = {"out.asm", "c.asm"};
+        files.insert(files.begin() + static_cast<std::ptrdiff_t>(at), name);
+        SCOPED_TRACE(files[0] + " " + files[1] + " " + files[2]);
+        const outcome got = cost(files, with_stream_closed(stream.number));
+        const std::string missing = "framepoke-cost: " + name + ": No such file or directory\n";
+        switch (stream.number) {
+          case 0:
+            EXPECT_EQ(table, got.out);
+            EXPECT_EQ(missing, got.err);
+            break;
+          case 1:
+            EXPECT_EQ(missing + "framepoke-cost: couldn't write standard output\n", got.err);
+            break;
+          default:
+            EXPECT_EQ(table, got.out);
+            EXPECT_EQ("", got.err);
+        }
+        EXPECT_EQ(2, got.status);
+      }
+    }
+  }
+}
+
 // One row per contract: a usage error goes to standard error with the hint,
 // status 2; --version and --help go to standard output, status 0. Every
 // option's messages are cost_options_test's.
