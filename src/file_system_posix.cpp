@@ -80,8 +80,8 @@ class descriptor {
 // replace-via-truncate, and forces the allocation of all its blocks when
 // the descriptor that emptied it is closed: on this one, that happens while
 // the file is still empty. Truncating the run's own descriptor would have
-// the run's close wait for every block written (64 MiB 1% pair on ext4:
-// 1.33 times the wall time, 30.2 ms against 22.7 ms).
+// the run's close wait for every block written (bench/compare's pair
+// workload, on ext4).
 bool empty_file(const char* path, int fd, const struct stat& status) {
   if (status.st_size == 0) return true;
   const descriptor other(open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

@@ -93,7 +93,7 @@ class kept_bytes {
   /// A block of at least `size` bytes to read the destination into before
   /// it is kept, the same for the whole run until a larger one is asked
   /// for: a run over many small frames would otherwise take and give back
-  /// a block per pair (1000 screens of 1000 bytes: 1.08 times as fast). It
+  /// a block per pair (bench/compare's screen workload shows the cost). It
   /// never overlaps what `read` returns.
   std::uint8_t* destination_block(std::size_t size);
 
