@@ -1,6 +1,5 @@
 #include "cost_line.h"
 
-#include "reg_mode.h"
 #include "speedcode_format.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "cost_options.h"
 
 #include <algorithm>
-#include <limits>
+#include <charconv>
 
 #include "cost_error.h"
 
@@ -54,21 +54,12 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text) {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return std::nullopt;
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) return std::nullopt;
-    value = value * base + digit;
-  }
+  // from_chars takes neither a sign nor a prefix, and says when the value
+  // does not fit: all that is left is to insist on every character.
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, static_cast<int>(base));
+  if (error != std::errc{} || stop != end) return std::nullopt;
   return value;
 }
 

@@ -143,7 +143,7 @@ std::vector<routine_cost> read_speedcode_file(const std::string& path,
     read_standard_input_as_bytes();
   }
   speedcode_reader reader(path, label_address);
-  std::vector<char> block(std::size_t{1} << 16);
+  std::vector<char> block(read_block_bytes);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file);
     if (got == 0) break;

@@ -8,15 +8,11 @@
 
 namespace {
 
-// Both inputs are read in blocks of this size: large enough that the cost of
-// a read call vanishes, small enough to stay in cache while it is compared.
-constexpr std::size_t block_bytes = std::size_t{1} << 16;
-
 // A source read from its input, with the interface of kept_bytes' source.
 class stream_source {
  public:
   explicit stream_source(input_file& input)
-      : input_(input), block_(new std::uint8_t[block_bytes]) {}
+      : input_(input), block_(new std::uint8_t[read_block_bytes]) {}
 
   void skip_source(std::int32_t skip) { input_.skip_to(skip); }
   std::span<const std::uint8_t> read(std::size_t size) {
@@ -31,7 +27,7 @@ class stream_source {
   const std::unique_ptr<std::uint8_t[]> block_;
 };
 
-// `dst` is a block of `block_bytes` to read the destination into.
+// `dst` is a block of `read_block_bytes` to read the destination into.
 template <typename Source>
 difference_table compare(Source& source, input_file& destination, std::int32_t skip,
                          kept_bytes* keep, std::uint8_t* dst) {
@@ -46,7 +42,7 @@ difference_table compare(Source& source, input_file& destination, std::int32_t s
 
   std::uint64_t base = 0;
   for (;;) {
-    const std::span<const std::uint8_t> src = source.read(block_bytes);
+    const std::span<const std::uint8_t> src = source.read(read_block_bytes);
     const std::size_t got = src.size();
     if (got == 0) break;
     const std::size_t matched = destination.read(dst, got);
@@ -58,7 +54,7 @@ difference_table compare(Source& source, input_file& destination, std::int32_t s
     // destination's bytes take its place.
     if (keep) keep->keep(dst, got);
     base += got;
-    if (got < block_bytes) break;
+    if (got < read_block_bytes) break;
   }
   if (keep) keep->turn(std::move(destination));
   return table;
@@ -76,12 +72,12 @@ difference_table build_difference_table(input_file& source, input_file& destinat
                                         std::int32_t skip) {
   stream_source stream(source);
   // Not zero-filled, as the source's block.
-  const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[block_bytes]);
+  const std::unique_ptr<std::uint8_t[]> dst(new std::uint8_t[read_block_bytes]);
   return compare(stream, destination, skip, nullptr, dst.get());
 }
 
 difference_table build_difference_table(kept_bytes& kept, input_file destination,
                                         std::int32_t skip, bool keep_destination) {
   return compare(kept, destination, skip, keep_destination ? &kept : nullptr,
-                 kept.destination_block(block_bytes));
+                 kept.destination_block(read_block_bytes));
 }
