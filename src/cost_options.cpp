@@ -4,11 +4,12 @@
 #include <limits>
 
 #include "cost_error.h"
+#include "cost_platform.h"
 
 const std::string_view cost_help_text =
     "Usage: framepoke-cost [OPTION]... FILE...\n"
     "Report what each routine of the speedcode framepoke wrote to FILE costs on\n"
-    "the 6502: its stores, loads and steps (inx/iny), its size in bytes, its\n"
+    "the 6502: its stores, loads and incs (inx/iny), its size in bytes, its\n"
     "cycles from the first instruction to the end of its rts, and its share of a\n"
     "PAL frame (19656 cycles) and of an NTSC frame (17095 cycles), in percent.\n"
     "A total line follows; with several files, a file column comes first. With\n"
@@ -118,6 +119,10 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (!only_files && is_platform_help_word(arg)) {
+      settings.what = cost_settings::action::help;
+      return settings;
+    }
     if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
       // Standard input can be read only once.
       if (arg == "-" && std::find(settings.files.begin(), settings.files.end(), "-") !=
