@@ -5,6 +5,7 @@
 
 #include "cost_error.h"
 #include "cost_platform.h"
+#include "cost_text.h"
 
 const std::string_view cost_help_text =
     "Usage: framepoke-cost [OPTION]... FILE...\n"
@@ -98,13 +99,13 @@ void apply_value(cost_settings& settings, option id, const std::string& spelled,
   const std::optional<std::uint64_t> number = read_cost_number(value);
   if (id == option::address) {
     if (!number || *number > 0xffff)
-      throw usage_error("invalid --address value '" + value +
+      throw usage_error("invalid --address value '" + shown_text(value) +
                         "' (an address from 0 to 65535, decimal or hex after $ or 0x)");
     settings.label_address = static_cast<std::uint32_t>(*number);
     return;
   }
   if (!number)
-    throw usage_error("invalid " + spelled + " value '" + value + "' (a number of " +
+    throw usage_error("invalid " + spelled + " value '" + shown_text(value) + "' (a number of " +
                       (id == option::bytes_budget ? "bytes" : "cycles") +
                       ", decimal or hex after $ or 0x)");
   if (id == option::budget) settings.budget = *number;
@@ -135,13 +136,14 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
       only_files = true;
       continue;
     }
-    if (arg[1] != '-') throw usage_error(std::string("invalid option -- '") + arg[1] + "'");
+    if (arg[1] != '-')
+      throw usage_error("invalid option -- '" + shown_text(arg.substr(1, 1)) + "'");
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(2, equals - 2);
     const option_name* found = nullptr;
     for (const option_name& o : options)
       if (o.name == name) found = &o;
-    if (!found) throw usage_error("unrecognized option '" + arg + "'");
+    if (!found) throw usage_error("unrecognized option '" + shown_text(arg) + "'");
     const std::string spelled = "--" + std::string(name);
     if (found->takes_value) {
       std::string value;

@@ -45,7 +45,8 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text);
 /// value ("invalid --address value 'V' ...", likewise --budget,
 /// --step-budget and --bytes-budget), standard input named twice ("'-'
 /// (standard input) given twice") and when no file is named ("missing file
-/// operand").
+/// operand"); the arguments in these messages show their controls as
+/// shown_text does.
 cost_settings parse_cost_options(const std::vector<std::string>& args);
 
 /// The text --help prints.
