@@ -108,7 +108,8 @@ TEST_F(CostEndToEnd, ReadsTheLabelLineOfEveryFrameName) {
         return text;
       };
       const outcome got = cost({"--csv", "s.asm"});
-      EXPECT_EQ(renamed(reference.out), got.out) << name << " " << ::testing::PrintToString(options);
+      EXPECT_EQ(renamed(reference.out), got.out)
+          << name << " " << ::testing::PrintToString(options);
       EXPECT_EQ(renamed(reference.err), got.err) << name;
       EXPECT_NE(std::string::npos, got.err.find("label " + name + "_bin_to_b_bin" + warning_tail))
           << got.err;
@@ -126,8 +127,8 @@ TEST_F(CostEndToEnd, ShowsC1ControlsAsTheirBytes) {
   framepoke({"-r", "x", "-o", "c\x9b.asm", "e\xc2\x9b.bin", "\x9b.bin"});
   const std::string name = "e\\xc2\\x9b_bin_to_\\x9b_bin";
   outcome got = cost({"--budget=27", "c\x9b.asm"});
-  EXPECT_EQ("routine                    stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" + name +
-                "       4      2     1     18      28   0.14    0.16\n"
+  EXPECT_EQ("routine                    stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" +
+                name + "       4      2     1     18      28   0.14    0.16\n"
                 "total                           4      2     1     18      28   0.14    0.16\n",
             got.out);
   EXPECT_EQ("framepoke-cost: c\\x9b.asm: " + name + " takes 28 cycles, more than the budget of 27\n"

@@ -197,7 +197,10 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
 
 TEST(CostReader, KeepsTheLineOfEachLabel) {
   speedcode_reader reader("f.asm", std::nullopt);
-  reader.feed("; two routines\na_to_b:\n    rts\n\nb_to_a:\n    rts\n; c_to_a:\n;a_to_c:\n\n    rts\n");
+  // A comment line that is also a label line is the label when an
+  // instruction follows, and the last such line before it counts.
+  reader.feed("; two routines\na_to_b:\n    rts\n\nb_to_a:\n    rts\n"
+              "; c_to_a:\n;a_to_c:\n\n    rts\n");
   const std::vector<routine_cost> routines = reader.finish();
   ASSERT_EQ(3u, routines.size());
   EXPECT_EQ(2u, routines[0].line);
