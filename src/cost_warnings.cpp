@@ -20,7 +20,7 @@ void name_warnings::note(const routine_cost& r) {
 }
 
 std::string name_warnings::where(place p) const {
-  return files_[p.file] + ":" + std::to_string(p.line);
+  return shown_text(files_[p.file]) + ":" + std::to_string(p.line);
 }
 
 void name_warnings::write(std::ostream& err) const {

@@ -39,7 +39,7 @@ class name_warnings {
   /// label is defined twice" (or "K times") at its second place; at most
   /// shown_warnings of each kind, then "... and M more names that not every
   /// assembler takes" and "... and M more names that are defined more than
-  /// once". NAME shows control bytes as \xhh.
+  /// once". FILE and NAME show control bytes as shown_text does.
   void write(std::ostream& err) const;
 
  private:
