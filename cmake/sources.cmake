@@ -21,7 +21,8 @@ set(framepoke_core_sources
   path_name.cpp
   routine_writer.cpp
   run_error.cpp
-  text_output.cpp)
+  text_output.cpp
+  windows_file_facts.cpp)
 set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp)
 set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp)
 set(framepoke_cost_core_sources

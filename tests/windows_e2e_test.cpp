@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -345,6 +346,51 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
               result.out);
     EXPECT_FALSE(fs::exists(dir / "NEW.ASM")) << "the file the run created must be gone";
     EXPECT_FALSE(fs::exists(dir / "new.asm"));
+  }
+}
+
+// Wine shows the one Unix file both as C:\... and as Z:\... (the Unix root),
+// as a subst drive or a share may on Windows: whichever drive names the
+// output, it is the input and must be left as it was.
+TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
+  struct row {
+    const char* what;
+    bool output_on_c;     // the output named through C:, the input through Z:; or the other way
+    bool input_exists;    // else neither exists before the run
+  };
+  const row rows[] = {
+      {"output on C:, input on Z:", true, true},
+      {"output on Z:, input on C:", false, true},
+      {"a new file, output on C:, input on Z:", true, false},
+      {"a new file, output on Z:, input on C:", false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    if (r.input_exists) write_file(dir / "x.bin", "ABAA");
+    const std::string on_c = windows_path(dir) + "\\x.bin";
+    // -o takes at most 127 characters: an output on Z: goes through a short
+    // link in /tmp to the same folder.
+    std::string link = "/tmp/fpk-drives-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(link.data()));
+    fs::remove(link);
+    fs::create_directory_symlink(dir, link);
+    const std::string on_z =
+        r.output_on_c ? z_drive_path(dir / "x.bin") : z_drive_path(fs::path(link) / "x.bin");
+    const std::string& output = r.output_on_c ? on_c : on_z;
+    const std::string& input = r.output_on_c ? on_z : on_c;
+    outcome result = run(dir, {"-o", output, "a.bin", input});
+    fs::remove(link);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(expected_banner + "\nError: output file \"" + output +
+                   "\" is also an input file.\n"),
+              result.out);
+    EXPECT_EQ("", result.err);
+    if (r.input_exists)
+      EXPECT_EQ("ABAA", read_file(dir / "x.bin")) << "the input must stay as it was";
+    else
+      EXPECT_FALSE(fs::exists(dir / "x.bin")) << "the file the run created must be gone";
   }
 }
 
