@@ -316,6 +316,7 @@ zip)
   # with the Linux programs. ACME has no Windows build here: a batch file
   # stands in for it and notes how it was called; the Linux acme, where
   # there is one, then assembles what build.bat left.
+  needs make make
   cp -r "$source/examples" "$tmp/linux-example"
   make -s -C "$tmp/linux-example" FRAMEPOKE="$native" FRAMEPOKE_COST="$native_cost" \
     ACME=true budget >"$tmp/make.out" 2>&1 || fail "make budget in examples/: $(cat "$tmp/make.out")"
