@@ -3,10 +3,10 @@
 #include <io.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
-#include <chrono>
 #include <mutex>
 #include <streambuf>
 
@@ -19,7 +19,7 @@ namespace {
 
 // The C runtime leaves a console's standard output and error unbuffered,
 // and its fwrite then writes such a stream a character at a time: one
-// console write per character, which under Wine costs about a millisecond.
+// console write per character, each a round trip to the console.
 
 // The console control handler, and an interrupt that ends the process,
 // write the held text from a thread of their own.

@@ -90,39 +90,46 @@ std::uint64_t file_time(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 
-file_looks look_at(HANDLE handle) {
+// Three questions for a file a name opened; a standard handle may need all
+// six, and `standard_handle` asks them: Wine cannot tell the volume of a
+// standard handle it was started with on a Unix file, though it gives the
+// file index (the inode number), nor does GetFileInformationByHandle work on
+// such a handle.
+file_looks look_at(HANDLE handle, bool standard_handle = false) {
   file_looks looks;
-  // Wine cannot tell the volume of a standard handle it was started with on
-  // a Unix file, though it gives the file index (the inode number); nor does
-  // GetFileInformationByHandle work on such a handle.
-  DWORD serial = 0;
-  const bool volume_known = GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr,
-                                                          nullptr, nullptr, 0) != 0;
-  FILE_ID_INFO id{};
-  FILE_BASIC_INFO basic{};
-  FILE_STANDARD_INFO standard{};
-  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) &&
-      GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
-      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
-    windows_file_facts wide;
-    if (volume_known) wide.volume = id.VolumeSerialNumber;
-    static_assert(sizeof id.FileId == sizeof wide.index);
-    std::memcpy(wide.index.data(), &id.FileId, sizeof wide.index);
-    wide.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
-    wide.creation_time = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
-    wide.last_write_time = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
-    looks.wide = wide;
-  }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle, &info)) {
     windows_file_facts narrow;
-    if (volume_known) narrow.volume = info.dwVolumeSerialNumber;
+    narrow.volume = info.dwVolumeSerialNumber;
     std::memcpy(narrow.index.data(), &info.nFileIndexLow, sizeof info.nFileIndexLow);
     std::memcpy(narrow.index.data() + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
     narrow.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     narrow.creation_time = file_time(info.ftCreationTime);
     narrow.last_write_time = file_time(info.ftLastWriteTime);
     looks.narrow = narrow;
+  }
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    windows_file_facts wide = looks.narrow.value_or(windows_file_facts{});
+    wide.volume = id.VolumeSerialNumber;
+    static_assert(sizeof id.FileId == sizeof wide.index);
+    std::memcpy(wide.index.data(), &id.FileId, sizeof wide.index);
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!looks.narrow &&
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+        GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+      wide.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+      wide.creation_time = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+      wide.last_write_time = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+    }
+    looks.wide = wide;
+  }
+  DWORD serial = 0;
+  if (standard_handle &&
+      !GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    if (looks.wide) looks.wide->volume.reset();
+    if (looks.narrow) looks.narrow->volume.reset();
   }
   return looks;
 }
@@ -168,7 +175,7 @@ bool is_standard_stream(const std::filesystem::path& path, standard_stream which
       GetFileType(console) == FILE_TYPE_CHAR)
     return false;
   const std::optional<file_looks> named = look_at(path);
-  return named && same_file(look_at(console), *named);
+  return named && same_file(look_at(console, true), *named);
 }
 
 std::FILE* open_temporary_file() {
