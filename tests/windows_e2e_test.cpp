@@ -359,36 +359,44 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
 }
 
 // Wine shows the one Unix file both as C:\... and as Z:\... (the Unix root),
-// as a subst drive or a share may on Windows: whichever drive names the
-// output, it is the input and must be left as it was.
+// and the prefix's Y: is its C:\framepoke-tests, as `subst` would make it
+// (tests/wine_prefix.sh): whichever drive names the output, it is the input
+// and must be left as it was.
 TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
+  enum drive { c, z, y };
   struct row {
     const char* what;
-    bool output_on_c;     // the output named through C:, the input through Z:; or the other way
-    bool input_exists;    // else neither exists before the run
+    drive output, input;
+    bool input_exists;  // else neither exists before the run
   };
   const row rows[] = {
-      {"output on C:, input on Z:", true, true},
-      {"output on Z:, input on C:", false, true},
-      {"a new file, output on C:, input on Z:", true, false},
-      {"a new file, output on Z:, input on C:", false, false},
+      {"output on C:, input on Z:", c, z, true},
+      {"output on Z:, input on C:", z, c, true},
+      {"output on Y:, input on C:", y, c, true},
+      {"output on C:, input on Y:", c, y, true},
+      {"a new file, output on C:, input on Z:", c, z, false},
+      {"a new file, output on Z:, input on C:", z, c, false},
+      {"a new file, output on Y:, input on Z:", y, z, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     fs::path dir = fresh_folder();
     write_file(dir / "a.bin", "AAAA");
     if (r.input_exists) write_file(dir / "x.bin", "ABAA");
-    const std::string on_c = windows_path(dir) + "\\x.bin";
     // -o takes at most 127 characters: an output on Z: goes through a short
     // link in /tmp to the same folder.
     std::string link = "/tmp/fpk-drives-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(link.data()));
     fs::remove(link);
     fs::create_directory_symlink(dir, link);
-    const std::string on_z =
-        r.output_on_c ? z_drive_path(dir / "x.bin") : z_drive_path(fs::path(link) / "x.bin");
-    const std::string& output = r.output_on_c ? on_c : on_z;
-    const std::string& input = r.output_on_c ? on_z : on_c;
+    const auto name = [&](drive d, bool as_output) {
+      const std::string on_c = windows_path(dir) + "\\x.bin";
+      if (d == c) return on_c;
+      if (d == y) return "Y:" + on_c.substr(on_c.find('\\', 3));
+      return z_drive_path((as_output ? fs::path(link) : dir) / "x.bin");
+    };
+    const std::string output = name(r.output, true);
+    const std::string input = name(r.input, false);
     outcome result = run(dir, {"-o", output, "a.bin", input});
     fs::remove(link);
     EXPECT_EQ(1, result.status);
