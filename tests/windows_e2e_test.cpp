@@ -359,7 +359,7 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
 }
 
 // Wine shows the one Unix file both as C:\... and as Z:\... (the Unix root),
-// and the prefix's Y: is its C:\framepoke-tests, as `subst` would make it
+// and the prefix's Y: is its C:\framepoke-subst, as `subst` would make it
 // (tests/wine_prefix.sh): whichever drive names the output, it is the input
 // and must be left as it was.
 TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
@@ -378,22 +378,29 @@ TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
       {"a new file, output on Z:, input on C:", z, c, false},
       {"a new file, output on Y:, input on Z:", y, z, false},
   };
+  const fs::path subst = wine_prefix / "drive_c" / "framepoke-subst";
+  ASSERT_TRUE(fs::is_directory(subst)) << "tests/wine_prefix.sh makes it";
+  const fs::path files = subst / case_dir_.filename();
+  fs::remove_all(files);
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     fs::path dir = fresh_folder();
     write_file(dir / "a.bin", "AAAA");
-    if (r.input_exists) write_file(dir / "x.bin", "ABAA");
+    const fs::path there = files / std::to_string(&r - rows);
+    fs::create_directories(there);
+    if (r.input_exists) write_file(there / "x.bin", "ABAA");
     // -o takes at most 127 characters: an output on Z: goes through a short
     // link in /tmp to the same folder.
     std::string link = "/tmp/fpk-drives-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(link.data()));
     fs::remove(link);
-    fs::create_directory_symlink(dir, link);
+    fs::create_directory_symlink(there, link);
     const auto name = [&](drive d, bool as_output) {
-      const std::string on_c = windows_path(dir) + "\\x.bin";
-      if (d == c) return on_c;
-      if (d == y) return "Y:" + on_c.substr(on_c.find('\\', 3));
-      return z_drive_path((as_output ? fs::path(link) : dir) / "x.bin");
+      const std::string relative = case_dir_.filename().string() + "\\" +
+                                   std::to_string(&r - rows) + "\\x.bin";
+      if (d == c) return "C:\\framepoke-subst\\" + relative;
+      if (d == y) return "Y:\\" + relative;
+      return z_drive_path((as_output ? fs::path(link) : there) / "x.bin");
     };
     const std::string output = name(r.output, true);
     const std::string input = name(r.input, false);
@@ -405,10 +412,11 @@ TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
               result.out);
     EXPECT_EQ("", result.err);
     if (r.input_exists)
-      EXPECT_EQ("ABAA", read_file(dir / "x.bin")) << "the input must stay as it was";
+      EXPECT_EQ("ABAA", read_file(there / "x.bin")) << "the input must stay as it was";
     else
-      EXPECT_FALSE(fs::exists(dir / "x.bin")) << "the file the run created must be gone";
+      EXPECT_FALSE(fs::exists(there / "x.bin")) << "the file the run created must be gone";
   }
+  fs::remove_all(files);
 }
 
 // In code page 932 (Shift-JIS) the second byte of a character can be 0x5c,
