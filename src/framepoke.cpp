@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "console_streams.h"
 #include "difference_table.h"
 #include "help_text.h"
 #include "input_file.h"
@@ -42,6 +43,8 @@ void run_pairs(const run_settings& settings, const std::vector<input_name>& inpu
 
     const std::string label_line = make_label_line(source_name.base, destination_name.base);
     out << "acme symbol:       " << label_line << '\n';
+    // The pair's lines are shown before its work begins.
+    show_console_text(out);
 
     // The whole comparison happens before the output is touched, so a pair
     // that fails while reading leaves no partial routine behind.
