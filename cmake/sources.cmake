@@ -32,6 +32,7 @@ set(framepoke_cost_core_sources
   cost_reader.cpp
   cost_report.cpp
   cost_run.cpp
+  cost_steps.cpp
   cost_text.cpp
   cost_warnings.cpp)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)

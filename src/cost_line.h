@@ -16,6 +16,10 @@ struct speedcode_line {
   char reg = 0;
   /// A store's offset from the label.
   std::uint64_t offset = 0;
+  /// A load's value.
+  std::uint8_t value = 0;
+  /// A store's label, the text between the mnemonic's gap and the offset.
+  std::string_view label;
 };
 
 /// Reads `line` (without its line end) as framepoke writes it:

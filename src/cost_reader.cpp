@@ -82,7 +82,10 @@ void speedcode_reader::take_line(std::string_view text) {
     fail_too_long();
   const speedcode_line line = parse_speedcode_line(text);
   using kind = speedcode_line::kind;
-  if (line.what == kind::blank) return;
+  if (line.what == kind::blank) {
+    if (observer_) observer_->take(line, text, line_number_);
+    return;
+  }
   if (line.what == kind::other) fail_on_line("not a line framepoke writes", text);
   if (line.what == kind::label) {
     if (inside_)
@@ -96,6 +99,7 @@ void speedcode_reader::take_line(std::string_view text) {
     current_ = routine_cost{};
     current_.name = std::string(line.name);
     current_.line = line_number_;
+    if (observer_) observer_->take(line, text, line_number_);
     return;
   }
   if (!inside_) fail_on_line("instruction outside a routine", text);
@@ -129,10 +133,12 @@ void speedcode_reader::take_line(std::string_view text) {
     case kind::other:
       break;
   }
+  if (observer_) observer_->take(line, text, line_number_);
 }
 
 std::vector<routine_cost> read_speedcode_file(const std::string& path,
-                                              std::optional<std::uint32_t> label_address) {
+                                              std::optional<std::uint32_t> label_address,
+                                              speedcode_observer* observer) {
   stdio_file owned;
   std::FILE* file = stdin;
   if (path != "-") {
@@ -143,6 +149,7 @@ std::vector<routine_cost> read_speedcode_file(const std::string& path,
     read_standard_input_as_bytes();
   }
   speedcode_reader reader(path, label_address);
+  reader.observe(observer);
   std::vector<char> block(std::size_t{1} << 16);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file);
