@@ -7,6 +7,10 @@
 #   framepoke_cost_core_sources      framepoke-cost's portable part
 #   framepoke_cost_core_posix_sources   and its platform code: POSIX's
 #   framepoke_cost_core_windows_sources and Windows's
+#   framepoke_play_core_sources      framepoke-play's portable part (it links
+#                                    framepoke_cost_core for the reader)
+#   framepoke_play_core_posix_sources   and its platform code: POSIX's
+#   framepoke_play_core_windows_sources and Windows's
 get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 set(framepoke_core_sources
   difference_scan.cpp
@@ -35,10 +39,23 @@ set(framepoke_cost_core_sources
   cost_steps.cpp
   cost_text.cpp
   cost_warnings.cpp)
+set(framepoke_play_core_sources
+  play_input.cpp
+  play_layout.cpp
+  play_map.cpp
+  play_options.cpp
+  play_output.cpp
+  play_plan.cpp
+  play_player.cpp
+  play_run.cpp
+  play_source.cpp)
+set(framepoke_play_core_posix_sources play_platform_posix.cpp)
+set(framepoke_play_core_windows_sources play_platform_windows.cpp)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
 set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
 foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources
         framepoke_cost_core_sources framepoke_cost_core_posix_sources
-        framepoke_cost_core_windows_sources)
+        framepoke_cost_core_windows_sources framepoke_play_core_sources
+        framepoke_play_core_posix_sources framepoke_play_core_windows_sources)
   list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
 endforeach()
