@@ -67,8 +67,10 @@ class source_writer {
 
   void head() {
     const std::string& p = settings_.prefix;
+    // No ':' in these comments: xa reads it as the end of a statement even
+    // there.
     out_ += "; Written by framepoke-play " + std::string(framepoke_version) + " for " +
-            std::string(syntax_name(settings_.syntax)) + ": a player, its tables and " +
+            std::string(syntax_name(settings_.syntax)) + ", a player, its tables and " +
             std::to_string(plan_.pieces.size()) + " routines and parts.\n";
     out_ += "; jsr " + p + "_init starts at step 1. jsr " + p +
             ", once per video frame, runs the routines due;\n";
