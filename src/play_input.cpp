@@ -107,9 +107,10 @@ void check_play_files(const std::vector<play_file>& files, const play_settings& 
   for (const play_file& file : files) {
     for (const play_routine& r : file.routines) {
       if (!is_portable_label(r.name))
-        throw cost_error(where(file, r.line) + ": routine " + shown_text(r.name) +
-                         ": not a label every assembler takes; name the frames with letters, "
-                         "digits and '_' (a letter or '_' first) and run framepoke again");
+        throw cost_error(where(file, r.line) + ": routine \"" + shown_text(r.name) +
+                         "\" has a label not every assembler takes: name the frames with "
+                         "letters, digits and '_' (a letter or '_' first) and run framepoke "
+                         "again");
       define(r.name, where(file, r.line));
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;

@@ -66,8 +66,9 @@ play_file read_play_file(const std::string& path, play_holding& held);
 
 /// Checks what every assembler must take, throwing cost_error (status 2)
 /// at the first fault: each routine's label one that every assembler
-/// takes ("FILE:N: routine NAME: not a label every assembler takes; name
-/// the frames with letters, digits and '_' ..."); each store's label given
+/// takes, by framepoke-cost's rule, is_portable_label ("FILE:N: routine
+/// \"NAME\" has a label not every assembler takes: name the frames with
+/// letters, digits and '_' ..."); each store's label given
 /// by --define ("FILE:N: label NAME is not defined: give
 /// --define=NAME=ADDRESS"), its address at most $ffff; no label defined
 /// twice in the output, the player's and the parts' included.

@@ -45,8 +45,9 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
 void check_limit(const play_layout& layout, const play_plan& plan,
                  const std::vector<play_file>& files, const play_settings& settings) {
   if (layout.end <= settings.limit) return;
-  std::string first = "the player's tables and call lists";
-  for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+  std::string first = layout.lo_table > settings.limit ? "the player"
+                                                      : "the player's tables and call lists";
+  for (std::size_t i = 0; i < plan.pieces.size() && layout.pieces <= settings.limit; ++i) {
     if (layout.piece_address[i] + plan.pieces[i].bytes <= settings.limit) continue;
     const play_piece& p = plan.pieces[i];
     first = files[p.file].name + ": " + shown_text(files[p.file].routines[p.routine].name);

@@ -26,7 +26,8 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings);
 
 /// Throws play_overflow when the output reaches --limit (or passes $ffff):
 /// "the output ends at $E, N bytes over --limit $L; the first that does not
-/// fit: FILE: ROUTINE part K at $A" (or "the player's tables").
+/// fit: FILE: ROUTINE part K at $A" (or "the player", "the player's
+/// tables and call lists").
 void check_limit(const play_layout& layout, const play_plan& plan,
                  const std::vector<play_file>& files, const play_settings& settings);
 

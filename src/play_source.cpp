@@ -133,6 +133,15 @@ class source_writer {
       label(piece_label(files_, p));
     }
     const std::size_t n = shape.stores.size();
+    // The lines this program adds take the indent of the part's first store.
+    std::string own_indent;
+    if (n > 0) {
+      const std::string& store = lines[shape.stores[p.first_store]].text;
+      own_indent = store.substr(0, store.find_first_not_of(" \t"));
+    }
+    auto own = [&](const std::string& text) {
+      copied(own_indent + text, true);
+    };
     if (n == 0) {
       for (const play_line& l : lines) copied(l.text, is_code(l));
       return;
@@ -157,13 +166,13 @@ class source_writer {
           if (lines[i].what == speedcode_line::kind::load) value = lines[i].value;
           if (lines[i].what == speedcode_line::kind::step) value = static_cast<std::uint8_t>(value + 1);
         }
-        code(std::string("ld") + shape.reg + " #$" + hex2(value));
+        own(std::string("ld") + shape.reg + " #$" + hex2(value));
         from = lead_end;
       }
     }
     const std::size_t to = p.end_store == n ? lines.size() : shape.stores[p.end_store - 1] + 1;
     for (std::size_t i = from; i < to; ++i) copied(lines[i].text, is_code(lines[i]));
-    if (p.end_store != n) code("rts");
+    if (p.end_store != n) own("rts");
   }
 
   const std::vector<play_file>& files_;
