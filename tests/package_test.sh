@@ -145,6 +145,7 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/framepoke
 -rwxr-xr-x root/root ./usr/bin/framepoke-cost
+-rwxr-xr-x root/root ./usr/bin/framepoke-play
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/framepoke/
@@ -154,6 +155,7 @@ drwxr-xr-x root/root ./usr/share/doc/framepoke/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/framepoke-cost.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/framepoke-play.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/framepoke.1.gz
 EOF
 )" "$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)"
@@ -168,7 +170,8 @@ EOF
   cmp -s "$source/LICENSE" "$tmp/root/usr/share/doc/framepoke/copyright" ||
     fail "copyright is not the LICENSE"
   packaged_cost=$tmp/root/usr/bin/framepoke-cost
-  for program in "$packaged" "$packaged_cost"; do
+  packaged_play=$tmp/root/usr/bin/framepoke-play
+  for program in "$packaged" "$packaged_cost" "$packaged_play"; do
     [[ $(file -b "$program") == *", stripped"* ]] || fail "not stripped: $(file -b "$program")"
   done
 
@@ -203,16 +206,28 @@ EOF
   expect "exit status of the packaged framepoke-cost over its budget" 1 "$status"
   expect "budget message of the packaged framepoke-cost" "$worked_example_over" "$over"
 
+  # The packaged framepoke-play writes the player for that routine as the
+  # build machine's does.
+  status=0
+  played=$(cd "$tmp/run" && "${runner[@]}" "$packaged_play" --define=screen=1024 out.asm) ||
+    status=$?
+  expect "exit status of the packaged framepoke-play" 0 "$status"
+  expect "source of the packaged framepoke-play" \
+    "$(cd "$tmp/run" && "$(dirname "$native_cost")/framepoke-play" --define=screen=1024 out.asm)" \
+    "$played"
+
   # A plain install puts the same files under its prefix, but for the
   # licence, which keeps its upstream name there: copyright is Debian's.
   cmake --install "$build" --prefix "$tmp/usr-local" >/dev/null
   expect "files of cmake --install" "$(cat <<'EOF'
 bin/framepoke
 bin/framepoke-cost
+bin/framepoke-play
 share/doc/framepoke/LICENSE
 share/doc/framepoke/README.md
 share/doc/framepoke/changelog.gz
 share/man/man1/framepoke-cost.1.gz
+share/man/man1/framepoke-play.1.gz
 share/man/man1/framepoke.1.gz
 EOF
 )" "$(cd "$tmp/usr-local" && find . -type f | sed 's|^\./||' | sort)"
@@ -224,14 +239,15 @@ zip)
   prefix=$4 runtime=$5 native=$6
   needs cpack cmake
   native_cost=$(dirname "$native")/framepoke-cost
-  [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe && -f $build/framepoke-cost.exe ]] ||
+  [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe && -f $build/framepoke-cost.exe &&
+     -f $build/framepoke-play.exe ]] ||
     skip_or_fail "needs framepoke.exe cross-built in $build by tests/run_all.sh" \
       "(Debian package g++-mingw-w64-x86-64-posix)"
   make_package ZIP
   zip=$tmp/pkg/framepoke-${version}-win64.zip
   [[ -f $zip ]] || fail "no $(basename "$zip") among: $(ls "$tmp/pkg")"
   expect "file list of the .zip" "$(printf "framepoke-$version-win64/%s\n" CHANGELOG.txt LICENSE.txt \
-    README.md framepoke-cost.exe framepoke.exe)" "$(cmake -E tar tf "$zip" | sort)"
+    README.md framepoke-cost.exe framepoke-play.exe framepoke.exe)" "$(cmake -E tar tf "$zip" | sort)"
 
   mkdir "$tmp/unzipped"
   (cd "$tmp/unzipped" && cmake -E tar xf "$zip")
@@ -292,7 +308,8 @@ man)
   needs mandoc mandoc
   needs groff groff-base
   needs man man-db
-  for page in "$source/doc/framepoke.1" "$source/doc/framepoke-cost.1"; do
+  for page in "$source/doc/framepoke.1" "$source/doc/framepoke-cost.1" \
+    "$source/doc/framepoke-play.1"; do
     expect "mandoc -T lint $page" "" "$(mandoc -T lint -W style "$page" 2>&1)"
     expect "groff -ww $page" "" "$(groff -t -ww -man -z "$page" 2>&1)"
     expect "man --warnings $page" "" \
@@ -334,6 +351,24 @@ man)
     "'-' (standard input) given twice" 'invalid --step-budget value' \
     'invalid --bytes-budget value' "couldn't write standard output"; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
+  done
+
+  # framepoke-play(1): every option and every message of its own.
+  page=$source/doc/framepoke-play.1
+  text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
+  for word in '-o file, --output=file' '--syntax=name' '--define=name=addr' '--org=addr' \
+    '--segment=name' '--limit=addr' '--prefix=name' ' --alternate' '--frame-budget=cycles' \
+    '--map[=file]' ' --csv' ' --help' ' --version' 'EXIT STATUS' 'EXAMPLES' \
+    'has a label not every assembler takes' 'is not defined: give --define=' 'store past $ffff' \
+    'would be defined twice in the output' 'cannot add up the frame steps' 'bytes over; the first' \
+    'is too small for the player and one store' 'the smallest budget that works' \
+    'more than the 6502' 'more than 64 MiB of text to hold' 'out of memory' \
+    "couldn't write standard output" 'invalid --org value' 'invalid --define value' \
+    'invalid --limit value' 'invalid --frame-budget value' 'invalid --syntax value' \
+    'invalid --prefix value' 'invalid --segment value' 'invalid --output value' \
+    "option '--segment' is for --syntax=ca65 only" 'is not above --org' \
+    "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst'; do
+    [[ $text == *"$word"* ]] || fail "framepoke-play(1) does not show: $word"
   done
   ;;
 
