@@ -17,7 +17,9 @@ void write_file_in_place(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp-" + tag;
   int failure = 0;
   {
-    stdio_file file(std::fopen(temporary.c_str(), "wb"));
+    // Text mode: lines end in CR LF on Windows, as on standard output there
+    // and in framepoke's own files.
+    stdio_file file(std::fopen(temporary.c_str(), "w"));
     if (!file) throw cost_error(path + ": " + std::strerror(errno));
     if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
         std::fflush(file.get()) != 0)
