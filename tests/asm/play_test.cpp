@@ -19,7 +19,6 @@ const std::vector<tool_need> sim65_needs = {
     {"cl65", "cc65"}, {"ca65", "cc65"}, {"ld65", "cc65"}, {"sim65", "cc65"}};
 
 constexpr unsigned play_org = 0x4000;
-constexpr unsigned region_start = 0x8000;
 
 // What framepoke and framepoke-play are asked for: per speedcode file its
 // label, address and frames (the run loops back to the first).
@@ -33,6 +32,8 @@ struct play_case {
   std::vector<file> files;
   std::string options;  // for framepoke-play, beside --define, --org and the syntax
 };
+
+void PrintTo(const play_case& c, std::ostream* os) { *os << c.title; }
 
 // One line of the map's CSV.
 struct map_row {
@@ -153,7 +154,8 @@ class play_run {
   // Builds and runs the check on sim65 with the source as it is now;
   // returns "" when every call left the memory it should, or what differed.
   std::string check() const {
-    unsigned end = region_start;
+    unsigned region_start = 0xffff, end = 0;
+    for (const auto& f : case_.files) region_start = std::min(region_start, f.address);
     std::map<std::string, unsigned> labels;
     for (const auto& f : case_.files) {
       labels[f.label] = f.address;
@@ -226,6 +228,8 @@ class play_run {
 
   // sim65's cycles of every call, jsr play included, in call order.
   std::vector<long> measured_cycles() const {
+    // The harness counts its calls in one byte.
+    EXPECT_GT(255u, calls_ + 1) << "too many calls for the timed runs";
     std::vector<long> totals;
     for (std::size_t k = 1; k <= calls_ + 1; ++k) {
       char argument[8];
@@ -294,8 +298,50 @@ TEST_P(PlayOnSim65, EveryCallLeavesTheStoresSoFarAndEveryStepTheNextFrames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlayOnSim65, ::testing::Values(example_case(), generated_case()),
-                         [](const auto& param) { return param.index == 0 ? "Example" : "AlternateCut"; });
+// The effects of the README, their frames as examples/make_effects.py
+// writes them: 16 steps of a 2 KiB charset and a 1000-byte screen, and 50
+// frames of an 8000-byte bitmap drawn into two buffers by turns, cut to
+// 300 cycles a call. Placed where sim65 has room beside the harness.
+play_case charset_case() {
+  play_case c{"charset and screen", {}, ""};
+  c.files.push_back({"CHARSET", 0xd800, {}});
+  c.files.push_back({"SCREEN", 0xe000, {}});
+  for (unsigned k = 0; k < 16; ++k) {
+    bytes charset(2048), screen(1000);
+    for (unsigned i = 0; i < 2048; ++i)
+      charset[i] = static_cast<std::uint8_t>(i < 384 ? ((i * 7 + k * 13) ^ ((i >> 3) * k)) : i * 5);
+    for (unsigned j = 0; j < 1000; ++j)
+      screen[j] = static_cast<std::uint8_t>((j + k) % 8 == 0 ? 0xa0 : 0x20 + j % 40 / 20);
+    c.files[0].frames.push_back(charset);
+    c.files[1].frames.push_back(screen);
+  }
+  return c;
+}
+
+play_case bitmap_case() {
+  play_case c{"double-buffered bitmap", {}, "--alternate --frame-budget=300"};
+  c.files.push_back({"BUF_A", 0x9000, {}});
+  c.files.push_back({"BUF_B", 0xb000, {}});
+  for (unsigned k = 0; k < 50; ++k) {
+    bytes bitmap(8000);
+    for (unsigned i = 0; i < 8000; ++i)
+      bitmap[i] = static_cast<std::uint8_t>(i % 320 / 8 == k % 40 && i < 6 * 320
+                                                ? 0xff : i * 11 + (i >> 8));
+    c.files[k % 2].frames.push_back(bitmap);
+  }
+  return c;
+}
+
+std::string case_name(const ::testing::TestParamInfo<play_case>& info) {
+  static const char* const cases[] = {"Example", "AlternateCut", "CharsetAndScreen",
+                                      "DoubleBufferedBitmap"};
+  return cases[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayOnSim65,
+                         ::testing::Values(example_case(), generated_case(), charset_case(),
+                                           bitmap_case()),
+                         case_name);
 
 TEST(PlayOnSim65Cuts, TheGeneratedCaseCutsEveryStepIntoThreeOrMoreParts) {
   ASM_TEST_REQUIRE(sim65_needs);
