@@ -1,5 +1,6 @@
 #include "play_run.h"
 
+#include <filesystem>
 #include <new>
 #include <sstream>
 #include <string_view>
@@ -19,8 +20,31 @@ namespace {
 
 constexpr std::string_view program = "framepoke-play: ";
 
+// True when `a` and `b` name one existing file.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
+
+// An output that is an input, or the map's file the source's, would be
+// replaced by the run: refused before anything is read.
+void check_outputs(const play_settings& settings) {
+  for (const std::string& output : {settings.output, settings.map_file}) {
+    if (output.empty()) continue;
+    for (const std::string& input : settings.files)
+      if (input != "-" && same_file(output, input))
+        throw cost_error(output + ": is also an input file");
+  }
+  if (!settings.output.empty() && settings.output == settings.map_file)
+    throw cost_error(settings.output + ": is named for both the source and the map");
+  if (!settings.output.empty() && !settings.map_file.empty() &&
+      same_file(settings.output, settings.map_file))
+    throw cost_error(settings.output + ": is named for both the source and the map");
+}
+
 // Reads, plans, lays out and writes; returns the exit status.
 int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
+  check_outputs(settings);
   std::vector<play_file> files;
   play_holding held;
   bool unreadable = false;

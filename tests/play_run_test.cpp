@@ -111,6 +111,12 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--define=S=1024", "--org=$ffc8", "one.asm"}, 1,
        "framepoke-play: the output, $ffc8 to $1000a, passes $ffff: 11 bytes over; the first that "
        "does not fit: the player's tables and call lists\n"},
+      {{"--define=S=1024", "-o", "./one.asm", "one.asm"}, 2,
+       "framepoke-play: ./one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=one.asm", "-o", "p.asm", "one.asm"}, 2,
+       "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=p.asm", "-o", "p.asm", "one.asm"}, 2,
+       "framepoke-play: p.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
        "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
        "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
