@@ -156,7 +156,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     };
     auto flush = [&] {
       call.completes = false;
-      plan.calls.push_back(call);
+      plan.calls.push_back(std::move(call));
       call = play_call{};
       call.step = k;
       closed = 0;
@@ -192,7 +192,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
       add(p);
     }
     call.completes = true;
-    plan.calls.push_back(call);
+    plan.calls.push_back(std::move(call));
   }
 
   // Number the parts of every routine that was cut.

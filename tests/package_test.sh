@@ -88,6 +88,7 @@ case $mode in
 deb)
   native=$4 arch=${5:-} runner=("${@:6}")
   native_cost=$(dirname "$native")/framepoke-cost
+  native_play=$(dirname "$native")/framepoke-play
   needs cpack cmake
   needs dpkg-deb dpkg
   needs dpkg-shlibdeps dpkg-dev
@@ -123,13 +124,14 @@ deb)
   # must give dpkg-shlibdeps's line for the build machine's program.
   mkdir -p "$tmp/shlibdeps/debian"
   touch "$tmp/shlibdeps/debian/control"
-  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" "$native_cost" 2>"$tmp/shlibdeps.log") ||
-    fail "dpkg-shlibdeps $native $native_cost: $(cat "$tmp/shlibdeps.log")"
+  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" "$native_cost" "$native_play" \
+    2>"$tmp/shlibdeps.log") ||
+    fail "dpkg-shlibdeps $native $native_cost $native_play: $(cat "$tmp/shlibdeps.log")"
   reference=${reference#shlibs:Depends=}
   [[ $reference == libc6\ *libstdc++6* ]] || fail "dpkg-shlibdeps gave: $reference"
   expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"
   expect "cmake/cross-deb-depends.cmake on the build machine's programs" "$reference" \
-    "$(cmake -DBINARY="$native;$native_cost" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
+    "$(cmake -DBINARY="$native;$native_cost;$native_play" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
   # The README quotes the line for each Debian release the suite runs on.
   release=$( (. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}") 2>/dev/null || true)
   if [[ $release == debian-* ]]; then
@@ -213,7 +215,7 @@ EOF
     status=$?
   expect "exit status of the packaged framepoke-play" 0 "$status"
   expect "source of the packaged framepoke-play" \
-    "$(cd "$tmp/run" && "$(dirname "$native_cost")/framepoke-play" --define=screen=1024 out.asm)" \
+    "$(cd "$tmp/run" && "$native_play" --define=screen=1024 out.asm)" \
     "$played"
 
   # A plain install puts the same files under its prefix, but for the
