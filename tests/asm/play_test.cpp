@@ -420,9 +420,21 @@ outcome assemble(const fs::path& dir, const std::string& syntax, const fs::path&
                             shell_quote(out.string()) + " ca65.o");
 }
 
+// A label in the zero page: ACME assembles its stores as absolute ones, the
+// others as zero-page ones, and the map counts each as its assembler does.
+play_case zero_page_case() {
+  play_case c = example_case();
+  c.title = "zero page";
+  c.files[0].address = 0x0010;
+  for (auto& f : c.files) f.frames.resize(2);
+  for (bytes& frame : c.files[0].frames) frame.resize(200);
+  return c;
+}
+
 TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
   ASM_TEST_REQUIRE(all_assembler_needs());
-  for (const play_case& c : {example_case(), generated_case()}) {
+  for (const play_case& c : {example_case(), generated_case(), zero_page_case()}) {
+    const bool zero_page = c.title == "zero page";
     const fs::path dir = fresh_dir();
     const std::string defines = make_speedcode(dir, c);
     bytes first;
@@ -445,10 +457,11 @@ TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
       std::size_t size = 0;
       words >> range >> size;
       EXPECT_EQ(size, code.size()) << c.title << " " << syntax << ": the map's total";
+      if (zero_page && syntax == std::string("acme")) continue;  // absolute stores
       if (first.empty())
         first = code;
       else
-        EXPECT_EQ(hex(first), hex(code)) << c.title << " " << syntax << " against acme";
+        EXPECT_EQ(hex(first), hex(code)) << c.title << " " << syntax << " against the first";
     }
   }
 }
