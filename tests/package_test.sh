@@ -346,7 +346,7 @@ man)
     "unrecognized option '--option'" "invalid option -- 'c'" 'requires an argument' \
     "doesn't allow an argument" 'invalid --address value' 'invalid --budget value' \
     'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095' \
-    '--step-budget=CYCLES' '--bytes-budget=BYTES' 'more than the step budget of' \
+    '--step-budget=CYCLES' '--bytes-budget=BYTES' ' --alternate' 'more than the step budget of' \
     'more than the bytes budget of' 'cannot add up the frame steps' 'holds no routine' \
     'is not one every assembler takes' 'its label is defined twice' 'out of memory' \
     'more names that not every assembler takes' 'more names that are defined more than once' \
