@@ -31,6 +31,7 @@ struct play_case {
   };
   std::vector<file> files;
   std::string options;  // for framepoke-play, beside --define, --org and the syntax
+  unsigned org = play_org;  // where the harness's segment PLAY starts
 };
 
 void PrintTo(const play_case& c, std::ostream* os) { *os << c.title; }
@@ -136,7 +137,7 @@ class play_run {
   bool prepare() {
     defines_ = make_speedcode(dir_, case_);
     const outcome played = run_play(
-        dir_, "--syntax=ca65 --segment=PLAY --org=" + shell_quote(hex4(play_org)) + defines_ +
+        dir_, "--syntax=ca65 --segment=PLAY --org=" + shell_quote(hex4(case_.org)) + defines_ +
                   " " + case_.options + " --csv --map=map.csv -o play.s" + speedcode_files(case_));
     EXPECT_EQ(0, played.status) << played.err;
     if (played.status != 0) return false;
@@ -170,7 +171,17 @@ class play_run {
                                         "\nREGION_SIZE = " + hex4(end - region_start) + "\n");
     fs::copy_file(HARNESS_DIR "/play_harness.s", dir_ / "play_harness.s",
                   fs::copy_options::overwrite_existing);
-    fs::copy_file(HARNESS_DIR "/play.cfg", dir_ / "play.cfg", fs::copy_options::overwrite_existing);
+    // The segment PLAY where the case puts it, the area before it filled.
+    std::string cfg = ::read_file(HARNESS_DIR "/play.cfg");
+    const std::string area = "PLAYMEM: file = %O, start = $4000, size = $9800;";
+    const std::size_t area_at = cfg.find(area);
+    if (area_at == std::string::npos) return "play.cfg holds no " + area;
+    if (case_.org != play_org)
+      cfg.replace(area_at, area.size(),
+                  "GAP: file = %O, start = $4000, size = " + hex4(case_.org - play_org) +
+                      ", fill = yes;\n    PLAYMEM: file = %O, start = " + hex4(case_.org) +
+                      ", size = " + hex4(0x9800 - (case_.org - play_org)) + ";");
+    ::write_file(dir_ / "play.cfg", cfg);
     fs::remove(dir_ / "dump.bin");
     const outcome built =
         run_shell(dir_, "cl65 -t sim6502 -C play.cfg -o harness.prg play_harness.s");
@@ -332,15 +343,26 @@ play_case bitmap_case() {
   return c;
 }
 
+// The example placed so that the low table pointer crosses a page in the
+// first call, and so that each of the player's branches crosses one.
+play_case example_at(unsigned org) {
+  play_case c = example_case();
+  c.title = "example at " + hex4(org);
+  c.org = org;
+  return c;
+}
+
 std::string case_name(const ::testing::TestParamInfo<play_case>& info) {
   static const char* const cases[] = {"Example", "AlternateCut", "CharsetAndScreen",
-                                      "DoubleBufferedBitmap"};
+                                      "DoubleBufferedBitmap", "TablePointerCrossesAPage",
+                                      "FirstBranchCrossesAPage", "SecondBranchCrossesAPage"};
   return cases[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayOnSim65,
                          ::testing::Values(example_case(), generated_case(), charset_case(),
-                                           bitmap_case()),
+                                           bitmap_case(), example_at(0x40ca), example_at(0x40d8),
+                                           example_at(0x40d0)),
                          case_name);
 
 TEST(PlayOnSim65Cuts, TheGeneratedCaseCutsEveryStepIntoThreeOrMoreParts) {
