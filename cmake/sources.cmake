@@ -40,6 +40,7 @@ set(framepoke_cost_core_sources
   cost_text.cpp
   cost_warnings.cpp)
 set(framepoke_play_core_sources
+  play_error.cpp
   play_input.cpp
   play_layout.cpp
   play_map.cpp

@@ -5,19 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cost_line.h"
+#include "play_error.h"
 #include "play_options.h"
-
-/// A failure that makes framepoke-play end with status 1: the output would
-/// not fit (--limit, $ffff, --frame-budget). `what()` is the message.
-class play_overflow : public std::runtime_error {
- public:
-  explicit play_overflow(const std::string& message) : std::runtime_error(message) {}
-};
 
 /// One line of a routine after its label, as read.
 struct play_line {

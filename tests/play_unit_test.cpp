@@ -155,6 +155,16 @@ TEST(PlayOptions, ValuesAndDefaults) {
   EXPECT_EQ((std::vector<std::string>{"f", "g"}), map.files);
 }
 
+TEST(PlayOptions, HelpNamesEveryOptionAndThePlayersCycles) {
+  for (const char* option :
+       {"  -o, --output=FILE ", "      --syntax=NAME ", "      --prefix=NAME ",
+        "      --define=NAME=ADDR ", "      --org=ADDR ", "      --segment=NAME ",
+        "      --limit=ADDR ", "      --alternate ", "      --frame-budget=CYCLES ",
+        "      --map[=FILE] ", "      --csv ", "      --help ", "      --version ",
+        "45 to 55", "36 more in the loop's last call"})
+    EXPECT_NE(std::string::npos, play_help_text.find(option)) << option;
+}
+
 TEST(PlayOptions, UsageErrors) {
   struct row {
     std::vector<std::string> args;
