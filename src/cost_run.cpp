@@ -1,7 +1,5 @@
 #include "cost_run.h"
 
-#include "cost_steps.h"
-
 #include <new>
 #include <string_view>
 
@@ -9,6 +7,7 @@
 #include "cost_options.h"
 #include "cost_reader.h"
 #include "cost_report.h"
+#include "cost_steps.h"
 #include "cost_text.h"
 #include "cost_warnings.h"
 #include "framepoke_version.h"
