@@ -304,6 +304,16 @@ zip)
   expect "exit status of framepoke-cost.exe over its budget" 1 "$status"
   expect "budget message of framepoke-cost.exe" \
     "${worked_example_over/out.asm/lf.asm}"$'\r' "$(cat "$tmp/cost.err")"
+
+  # framepoke-play.exe writes the build machine's program's source, in CR LF.
+  (cd "$tmp/cost" && "$(dirname "$native")/framepoke-play" --define=screen=1024 lf.asm) |
+    sed 's/$/\r/' >"$tmp/play.expected"
+  status=0
+  (cd "$tmp/cost" && wine "$dir/framepoke-play.exe" --define=screen=1024 lf.asm >"$tmp/play.out") ||
+    status=$?
+  expect "exit status of framepoke-play.exe" 0 "$status"
+  cmp "$tmp/play.expected" "$tmp/play.out" ||
+    fail "source of framepoke-play.exe: $(cat -A "$tmp/play.out" | head -5)"
   ;;
 
 man)
