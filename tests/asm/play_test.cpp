@@ -32,6 +32,7 @@ struct play_case {
   std::vector<file> files;
   std::string options;  // for framepoke-play, beside --define, --org and the syntax
   unsigned org = play_org;  // where the harness's segment PLAY starts
+  std::string framepoke_options = "";  // e.g. "-i 0 -r x"
 };
 
 void PrintTo(const play_case& c, std::ostream* os) { *os << c.title; }
@@ -77,7 +78,8 @@ std::string make_speedcode(const fs::path& dir, const play_case& c) {
       write_file(dir / frame_file(f, k), c.files[f].frames[k]);
       names += " " + frame_file(f, k);
     }
-    run_framepoke(dir, "-l " + c.files[f].label + " -o s" + std::to_string(f) + ".asm" + names +
+    run_framepoke(dir, c.framepoke_options + " -l " + c.files[f].label + " -o s" +
+                           std::to_string(f) + ".asm" + names +
                            " " + frame_file(f, 0));
     defines += " --define=" + c.files[f].label + "=" + shell_quote(hex4(c.files[f].address));
   }
@@ -453,9 +455,19 @@ play_case zero_page_case() {
   return c;
 }
 
+// Speedcode written with -i 0, its instructions in column 0, which dasm
+// takes for labels unless framepoke-play indents them; with register x.
+play_case column_zero_case() {
+  play_case c = generated_case();
+  c.title = "indent 0";
+  c.framepoke_options = "-i 0 -r x";
+  return c;
+}
+
 TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
   ASM_TEST_REQUIRE(all_assembler_needs());
-  for (const play_case& c : {example_case(), generated_case(), zero_page_case()}) {
+  for (const play_case& c :
+       {example_case(), generated_case(), zero_page_case(), column_zero_case()}) {
     const bool zero_page = c.title == "zero page";
     const fs::path dir = fresh_dir();
     const std::string defines = make_speedcode(dir, c);
