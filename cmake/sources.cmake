@@ -10,6 +10,10 @@
 #   framepoke_console_sources        the console streams of every program,
 #   framepoke_console_posix_sources  on POSIX
 #   framepoke_console_windows_sources and on Windows
+#   framepoke_play_core_sources      framepoke-play's portable part (it links
+#                                    framepoke_cost_core for the reader)
+#   framepoke_play_core_posix_sources   and its platform code: POSIX's
+#   framepoke_play_core_windows_sources and Windows's
 get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 set(framepoke_core_sources
   difference_scan.cpp
@@ -36,8 +40,22 @@ set(framepoke_cost_core_sources
   cost_reader.cpp
   cost_report.cpp
   cost_run.cpp
+  cost_steps.cpp
   cost_text.cpp
   cost_warnings.cpp)
+set(framepoke_play_core_sources
+  play_error.cpp
+  play_input.cpp
+  play_layout.cpp
+  play_map.cpp
+  play_options.cpp
+  play_output.cpp
+  play_plan.cpp
+  play_player.cpp
+  play_run.cpp
+  play_source.cpp)
+set(framepoke_play_core_posix_sources play_platform_posix.cpp)
+set(framepoke_play_core_windows_sources play_platform_windows.cpp)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
 set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
 set(framepoke_console_sources console_text.cpp)
@@ -46,6 +64,8 @@ set(framepoke_console_windows_sources console_streams_windows.cpp)
 foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources
         framepoke_cost_core_sources framepoke_cost_core_posix_sources
         framepoke_cost_core_windows_sources framepoke_console_sources
-        framepoke_console_posix_sources framepoke_console_windows_sources)
+        framepoke_console_posix_sources framepoke_console_windows_sources
+        framepoke_play_core_sources framepoke_play_core_posix_sources
+        framepoke_play_core_windows_sources)
   list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
 endforeach()

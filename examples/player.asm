@@ -7,15 +7,18 @@
 ;
 ;   framepoke -l SCREEN -o screen.asm screen0.bin screen1.bin screen2.bin screen3.bin screen0.bin
 ;   framepoke -l COLOUR -o colour.asm colour0.bin colour1.bin colour2.bin colour3.bin colour0.bin
+;   framepoke-play --define=SCREEN=0x0400 --define=COLOUR=0xd800 --limit=0xd000 \
+;                  --org=0x1000 --map=play.map -o play.asm screen.asm colour.asm
 ;   acme -f cbm -o player.prg player.asm
+;
+; play.asm holds the player, its tables and the routines, and defines SCREEN
+; and COLOUR; jsr play runs one step, screen routine k and colour routine k.
 ;
 ; then load player.prg on a C64 (or in an emulator) and RUN it. The routine
 ; labels come from the frame files' names, so the two runs' files must not
 ; share names: screen0.bin gives screen0_bin_to_screen1_bin, colour0.bin
 ; colour0_bin_to_colour1_bin.
 
-SCREEN     = $0400         ; the label of the screen routines' stores
-COLOUR     = $d800         ; the label of the colour routines' stores
 BORDER     = $d020
 BACKGROUND = $d021
 RASTER     = $d012
@@ -59,20 +62,11 @@ fill:
         cpx #250
         bne fill
 
-play:
+        jsr play_init
+next_step:
         jsr wait
-        jsr screen0_bin_to_screen1_bin
-        jsr colour0_bin_to_colour1_bin
-        jsr wait
-        jsr screen1_bin_to_screen2_bin
-        jsr colour1_bin_to_colour2_bin
-        jsr wait
-        jsr screen2_bin_to_screen3_bin
-        jsr colour2_bin_to_colour3_bin
-        jsr wait
-        jsr screen3_bin_to_screen0_bin
-        jsr colour3_bin_to_colour0_bin
-        jmp play
+        jsr play
+        jmp next_step
 
 ; Waits STEP_DELAY video frames and returns when the beam has just left the
 ; text area, so that a step's stores never show half done.
@@ -90,10 +84,9 @@ wait_leave:
         bne wait_line
         rts
 
+        !source "play.asm"      ; at $1000, where it places itself
+
 screen0:
         !binary "screen0.bin"
 colour0:
         !binary "colour0.bin"
-
-        !source "screen.asm"
-        !source "colour.asm"

@@ -50,6 +50,7 @@ speedcode_line store(std::string_view operand, char reg) {
   line.what = speedcode_line::kind::store;
   line.reg = reg;
   line.offset = offset;
+  line.label = operand.substr(0, plus);
   return line;
 }
 
@@ -79,6 +80,8 @@ speedcode_line instruction_line(std::string_view text) {
         hex_digit(instruction[load.size()]) >= 0 && hex_digit(instruction[load.size() + 1]) >= 0) {
       line.what = speedcode_line::kind::load;
       line.reg = mode.letter;
+      line.value = static_cast<std::uint8_t>(hex_digit(instruction[load.size()]) * 16 +
+                                             hex_digit(instruction[load.size() + 1]));
       return line;
     }
     const std::size_t head = mode.store.size() + speedcode::operand_gap.size();

@@ -22,6 +22,10 @@ struct speedcode_line {
   /// "rts;a.bin"). Which reading stands depends on where the line is, which
   /// only the reader knows. Empty otherwise.
   std::string_view whole_label;
+  /// A load's value.
+  std::uint8_t value = 0;
+  /// A store's label, the text between the mnemonic's gap and the offset.
+  std::string_view label;
 };
 
 /// Reads `line` (without its line end) as framepoke writes it:

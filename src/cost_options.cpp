@@ -31,6 +31,9 @@ const std::string_view cost_help_text =
     "                               (a player calls one routine of each per\n"
     "                               frame); shows each step's sum, and names each\n"
     "                               step over it and its routines\n"
+    "      --alternate            for --step-budget: the files take turns, for\n"
+    "                               double buffering; step 1 is FILE 1's routine\n"
+    "                               1, step 2 the next FILE's routine 1, and so on\n"
     "      --bytes-budget=BYTES   fail when all routines together take more than\n"
     "                               BYTES bytes, naming the total\n"
     "      --csv                  print a header line and one comma-separated line\n"
@@ -67,7 +70,7 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text) {
 
 namespace {
 
-enum class option { address, budget, step_budget, bytes_budget, csv, help, version };
+enum class option { address, budget, step_budget, bytes_budget, alternate, csv, help, version };
 
 struct option_name {
   std::string_view name;
@@ -80,6 +83,7 @@ constexpr option_name options[] = {
     {"budget", option::budget, true},
     {"step-budget", option::step_budget, true},
     {"bytes-budget", option::bytes_budget, true},
+    {"alternate", option::alternate, false},
     {"csv", option::csv, false},
     {"help", option::help, false},
     {"version", option::version, false},
@@ -152,6 +156,7 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
       throw usage_error("option '" + spelled + "' doesn't allow an argument");
     switch (found->id) {
       case option::csv: settings.csv = true; break;
+      case option::alternate: settings.alternate = true; break;
       case option::help: settings.what = cost_settings::action::help; return settings;
       case option::version: settings.what = cost_settings::action::version; return settings;
       case option::address:

@@ -21,6 +21,9 @@ struct cost_settings {
   /// --step-budget: the most cycles one frame step may take, a step being
   /// routine k of every file.
   std::optional<std::uint64_t> step_budget;
+  /// --alternate: the files take turns, one routine per step (see
+  /// frame_steps).
+  bool alternate = false;
   /// --bytes-budget: the most bytes all routines together may take.
   std::optional<std::uint64_t> bytes_budget;
   /// The files to read, in command-line order; "-" is standard input.

@@ -123,6 +123,7 @@ void speedcode_reader::take_line(std::string_view text) {
   if (line.what == kind::label) {
     maybe_label_line_ = 0;
     open_routine(line.name, line_number_);
+    if (observer_) observer_->take(line, text, line_number_);
     return;
   }
   if (!inside_ && !line.whole_label.empty()) {
@@ -132,15 +133,27 @@ void speedcode_reader::take_line(std::string_view text) {
     if (line.what != kind::blank) {
       maybe_label_line_ = 0;
       open_routine(line.whole_label, line_number_);
+      if (observer_) {
+        speedcode_line label;
+        label.what = kind::label;
+        label.name = line.whole_label;
+        observer_->take(label, text, line_number_);
+      }
       return;
     }
     maybe_label_line_ = line_number_;
     maybe_label_.assign(line.whole_label);
+    if (observer_) observer_->take(line, text, line_number_);
     return;
   }
-  if (line.what == kind::blank) return;
+  if (line.what == kind::blank) {
+    if (observer_) observer_->take(line, text, line_number_);
+    return;
+  }
   if (!inside_ && maybe_label_line_ != 0) {
     open_routine(maybe_label_, maybe_label_line_);
+    // Shown as a comment when it was read, it turns out to be the label.
+    if (observer_) observer_->relabel(maybe_label_line_, maybe_label_);
     maybe_label_line_ = 0;
   }
   if (!inside_) fail_on_line("instruction outside a routine", text);
@@ -174,6 +187,7 @@ void speedcode_reader::take_line(std::string_view text) {
     case kind::other:
       break;
   }
+  if (observer_) observer_->take(line, text, line_number_);
 }
 
 void speedcode_reader::open_routine(std::string_view name, std::uint64_t line) {
@@ -191,7 +205,8 @@ void speedcode_reader::open_routine(std::string_view name, std::uint64_t line) {
 }
 
 std::vector<routine_cost> read_speedcode_file(const std::string& path,
-                                              std::optional<std::uint32_t> label_address) {
+                                              std::optional<std::uint32_t> label_address,
+                                              speedcode_observer* observer) {
   stdio_file owned;
   std::FILE* file = stdin;
   if (path != "-") {
@@ -203,6 +218,7 @@ std::vector<routine_cost> read_speedcode_file(const std::string& path,
   }
   speedcode_reader reader(path, label_address);
   std::vector<char> block(read_block_bytes);
+  reader.observe(observer);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file);
     if (got == 0) break;

@@ -10,7 +10,25 @@
 #include <string_view>
 #include <vector>
 
+#include "cost_line.h"
 #include "cost_model.h"
+
+/// Is shown every line a speedcode_reader takes, once the line has passed
+/// every check: for programs that need the routines' text and not only
+/// their cost (framepoke-play).
+class speedcode_observer {
+ public:
+  virtual ~speedcode_observer() = default;
+  /// Line `number`, its text `text` without its line end, as read into
+  /// `line`; blank and comment lines too. Called before the reader moves
+  /// on; `text` lasts only until the call returns.
+  virtual void take(const speedcode_line& line, std::string_view text, std::uint64_t number) = 0;
+  /// Line `number`, shown as a comment (";a_bin_to_b_bin:", the label line
+  /// of a file whose name begins with ';'), is the label `name` of the
+  /// routine whose first instruction comes next; the lines shown since
+  /// were blank lines and comments.
+  virtual void relabel(std::uint64_t number, std::string_view name) = 0;
+};
 
 /// Longest line the reader takes, its line end not counted, so that memory
 /// stays bounded. framepoke's lines are far shorter unless an indent of
@@ -54,6 +72,10 @@ class speedcode_reader {
   /// Takes the next piece of the file.
   void feed(std::string_view piece);
 
+  /// Shows every line taken from here on to `observer` (nothing: to
+  /// nobody), which must outlive the reader's use.
+  void observe(speedcode_observer* observer) { observer_ = observer; }
+
   /// The file has ended: returns its routines in file order, each with the
   /// line of its label.
   std::vector<routine_cost> finish();
@@ -69,6 +91,7 @@ class speedcode_reader {
   void check_register(char reg, std::string_view text);
 
   std::string file_name_;  // as messages show it
+  speedcode_observer* observer_ = nullptr;
   std::optional<std::uint32_t> label_address_;
   bool started_ = false;  // the file's first bytes, which may be a mark, are read
   std::string start_;     // until then, those bytes
@@ -90,8 +113,10 @@ class speedcode_reader {
 /// through a speedcode_reader and returns its routines. A file that cannot
 /// be opened or read throws cost_error "PATH: REASON" (the system's words;
 /// a name the system refuses as a file name counts as one of no file, see
-/// open_file_to_read).
+/// open_file_to_read). An `observer` is shown every line (see
+/// speedcode_reader::observe).
 std::vector<routine_cost> read_speedcode_file(const std::string& path,
-                                              std::optional<std::uint32_t> label_address);
+                                              std::optional<std::uint32_t> label_address,
+                                              speedcode_observer* observer = nullptr);
 
 #endif  // FRAMEPOKE_COST_READER_H_

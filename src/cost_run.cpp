@@ -7,6 +7,7 @@
 #include "cost_options.h"
 #include "cost_reader.h"
 #include "cost_report.h"
+#include "cost_steps.h"
 #include "cost_text.h"
 #include "cost_warnings.h"
 #include "framepoke_version.h"
@@ -33,25 +34,24 @@ bool check_routines(const cost_settings& settings, const cost_file& file, name_w
   return over;
 }
 
-// Frame step k runs routine k of every file: their sums, named "step K";
-// nothing when the files hold unequal numbers of routines, which is
-// reported.
-std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, std::ostream& err) {
+// The frame steps' sums, named "step K" (see frame_steps); nothing when the
+// files hold unequal numbers of routines, which is reported.
+std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, bool alternate,
+                                    std::vector<std::vector<step_member>>& members,
+                                    std::ostream& err) {
   std::vector<routine_cost> steps;
   if (files.empty()) return steps;
-  const std::size_t count = files[0].routines.size();
-  for (const cost_file& file : files) {
-    if (file.routines.size() != count) {
-      err << program << "cannot add up the frame steps: " << shown_text(files[0].name)
-          << " holds " << counted(count, "routine") << ", " << shown_text(file.name) << " holds "
-          << file.routines.size() << "\n";
-      return steps;
-    }
+  std::vector<routine_count> counts;
+  for (const cost_file& file : files) counts.push_back({file.name, file.routines.size()});
+  if (const auto unequal = unequal_routine_counts(counts)) {
+    err << program << *unequal << "\n";
+    return steps;
   }
-  steps.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
+  members = frame_steps(files.size(), files[0].routines.size(), alternate);
+  steps.resize(members.size());
+  for (std::size_t k = 0; k < members.size(); ++k) {
     steps[k].name = "step " + std::to_string(k + 1);
-    for (const cost_file& file : files) steps[k] += file.routines[k];
+    for (const step_member& m : members[k]) steps[k] += files[m.file].routines[m.routine];
   }
   return steps;
 }
@@ -76,16 +76,18 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
   names.write(err);
   std::vector<routine_cost> steps;
   if (settings.step_budget && !files.empty()) {
-    steps = step_sums(files, err);
+    std::vector<std::vector<step_member>> members;
+    steps = step_sums(files, settings.alternate, members, err);
     if (steps.empty()) status = 2;
     for (const routine_cost& step : steps) {
       if (step.cycles() <= *settings.step_budget) continue;
       err << program << step.name << " takes " << counted(step.cycles(), "cycle")
           << ", more than the step budget of " << *settings.step_budget << ":";
       const std::size_t k = static_cast<std::size_t>(&step - steps.data());
-      for (const cost_file& file : files) {
-        const routine_cost& r = file.routines[k];
-        err << (&file == files.data() ? " " : ", ") << shown_text(file.name) << ": "
+      for (const step_member& m : members[k]) {
+        const cost_file& file = files[m.file];
+        const routine_cost& r = file.routines[m.routine];
+        err << (&m == members[k].data() ? " " : ", ") << shown_text(file.name) << ": "
             << shown_text(r.name) << " (" << r.cycles() << ")";
       }
       err << "\n";

@@ -18,6 +18,7 @@ std::string scan(const std::vector<std::string>& args) {
                        : s.what == cost_settings::action::version ? "version"
                                                                    : "report";
     if (s.csv) text += " csv";
+    if (s.alternate) text += " alternate";
     if (s.label_address) text += " address=" + std::to_string(*s.label_address);
     if (s.budget) text += " budget=" + std::to_string(*s.budget);
     if (s.step_budget) text += " step-budget=" + std::to_string(*s.step_budget);
@@ -68,6 +69,8 @@ TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
            row{{"--step-budget=4083", "a", "--bytes-budget", "$c000", "b"},
                "report step-budget=4083 bytes-budget=49152 [a] [b]"},
            row{{"--step-budget", "0", "--step-budget", "7", "a"}, "report step-budget=7 [a]"},
+           row{{"--alternate", "a", "--step-budget=5"}, "report alternate step-budget=5 [a]"},
+           row{{"--alternate=no", "a"}, "error: option '--alternate' doesn't allow an argument"},
            row{{"--step-budget=x", "a"},
                "error: invalid --step-budget value 'x' (a number of cycles, decimal or hex after $ or 0x)"},
            row{{"--bytes-budget=64K", "a"},
@@ -116,7 +119,7 @@ TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
 
 TEST(CostOptions, HelpNamesEveryOption) {
   for (const char* option : {"--address=ADDR", "--budget=CYCLES", "--step-budget=CYCLES",
-                             "--bytes-budget=BYTES", "--csv", "--help", "--version"})
+                             "--bytes-budget=BYTES", "--alternate", "--csv", "--help", "--version"})
     EXPECT_NE(std::string::npos, cost_help_text.find("      " + std::string(option) + " "))
         << option;
 }

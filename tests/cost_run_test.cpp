@@ -154,6 +154,15 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
                    ": a_to_b (12), " + other + ": c_to_d (18)\n"
                "framepoke-cost: step 2 takes 22 cycles, more than the step budget of 0: " + good +
                    ": b_to_a (16), " + other + ": d_to_c (6)\n", 1},
+           // --alternate: the files take turns, one routine per step.
+           row{{"--step-budget=17", "--alternate", "--csv", good, other},
+               "file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent\n" +
+                   good + ",a_to_b,1,1,0,6,12,0.06,0.07\n" + good + ",b_to_a,2,1,0,9,16,0.08,0.09\n" +
+                   other + ",c_to_d,2,1,1,10,18,0.09,0.11\n" + other + ",d_to_c,0,0,0,1,6,0.03,0.04\n"
+                   ",step 1,1,1,0,6,12,0.06,0.07\n,step 2,2,1,1,10,18,0.09,0.11\n"
+                   ",step 3,2,1,0,9,16,0.08,0.09\n,step 4,0,0,0,1,6,0.03,0.04\n",
+               "framepoke-cost: step 2 takes 18 cycles, more than the step budget of 17: " + other +
+                   ": c_to_d (18)\n", 1},
            // Unequal numbers of routines: no steps to add up.
            row{{"--step-budget=1000", good, one},
                cell("file", good.size()) + "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" +

@@ -88,6 +88,7 @@ case $mode in
 deb)
   native=$4 arch=${5:-} runner=("${@:6}")
   native_cost=$(dirname "$native")/framepoke-cost
+  native_play=$(dirname "$native")/framepoke-play
   needs cpack cmake
   needs dpkg-deb dpkg
   needs dpkg-shlibdeps dpkg-dev
@@ -123,13 +124,14 @@ deb)
   # must give dpkg-shlibdeps's line for the build machine's program.
   mkdir -p "$tmp/shlibdeps/debian"
   touch "$tmp/shlibdeps/debian/control"
-  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" "$native_cost" 2>"$tmp/shlibdeps.log") ||
-    fail "dpkg-shlibdeps $native $native_cost: $(cat "$tmp/shlibdeps.log")"
+  reference=$(cd "$tmp/shlibdeps" && dpkg-shlibdeps -O "$native" "$native_cost" "$native_play" \
+    2>"$tmp/shlibdeps.log") ||
+    fail "dpkg-shlibdeps $native $native_cost $native_play: $(cat "$tmp/shlibdeps.log")"
   reference=${reference#shlibs:Depends=}
   [[ $reference == libc6\ *libstdc++6* ]] || fail "dpkg-shlibdeps gave: $reference"
   expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"
   expect "cmake/cross-deb-depends.cmake on the build machine's programs" "$reference" \
-    "$(cmake -DBINARY="$native;$native_cost" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
+    "$(cmake -DBINARY="$native;$native_cost;$native_play" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
   # The README quotes the line for each Debian release the suite runs on.
   release=$( (. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}") 2>/dev/null || true)
   if [[ $release == debian-* ]]; then
@@ -145,6 +147,7 @@ drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/framepoke
 -rwxr-xr-x root/root ./usr/bin/framepoke-cost
+-rwxr-xr-x root/root ./usr/bin/framepoke-play
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/framepoke/
@@ -154,6 +157,7 @@ drwxr-xr-x root/root ./usr/share/doc/framepoke/
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/framepoke-cost.1.gz
+-rw-r--r-- root/root ./usr/share/man/man1/framepoke-play.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/framepoke.1.gz
 EOF
 )" "$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}' | sort -k3)"
@@ -168,7 +172,8 @@ EOF
   cmp -s "$source/LICENSE" "$tmp/root/usr/share/doc/framepoke/copyright" ||
     fail "copyright is not the LICENSE"
   packaged_cost=$tmp/root/usr/bin/framepoke-cost
-  for program in "$packaged" "$packaged_cost"; do
+  packaged_play=$tmp/root/usr/bin/framepoke-play
+  for program in "$packaged" "$packaged_cost" "$packaged_play"; do
     [[ $(file -b "$program") == *", stripped"* ]] || fail "not stripped: $(file -b "$program")"
   done
 
@@ -203,16 +208,28 @@ EOF
   expect "exit status of the packaged framepoke-cost over its budget" 1 "$status"
   expect "budget message of the packaged framepoke-cost" "$worked_example_over" "$over"
 
+  # The packaged framepoke-play writes the player for that routine as the
+  # build machine's does.
+  status=0
+  played=$(cd "$tmp/run" && "${runner[@]}" "$packaged_play" --define=screen=1024 out.asm) ||
+    status=$?
+  expect "exit status of the packaged framepoke-play" 0 "$status"
+  expect "source of the packaged framepoke-play" \
+    "$(cd "$tmp/run" && "$native_play" --define=screen=1024 out.asm)" \
+    "$played"
+
   # A plain install puts the same files under its prefix, but for the
   # licence, which keeps its upstream name there: copyright is Debian's.
   cmake --install "$build" --prefix "$tmp/usr-local" >/dev/null
   expect "files of cmake --install" "$(cat <<'EOF'
 bin/framepoke
 bin/framepoke-cost
+bin/framepoke-play
 share/doc/framepoke/LICENSE
 share/doc/framepoke/README.md
 share/doc/framepoke/changelog.gz
 share/man/man1/framepoke-cost.1.gz
+share/man/man1/framepoke-play.1.gz
 share/man/man1/framepoke.1.gz
 EOF
 )" "$(cd "$tmp/usr-local" && find . -type f | sed 's|^\./||' | sort)"
@@ -224,7 +241,8 @@ zip)
   prefix=$4 runtime=$5 native=$6
   needs cpack cmake
   native_cost=$(dirname "$native")/framepoke-cost
-  [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe && -f $build/framepoke-cost.exe ]] ||
+  [[ -f $build/CPackConfig.cmake && -f $build/framepoke.exe && -f $build/framepoke-cost.exe &&
+     -f $build/framepoke-play.exe ]] ||
     skip_or_fail "needs framepoke.exe cross-built in $build by tests/run_all.sh" \
       "(Debian package g++-mingw-w64-x86-64-posix)"
   make_package ZIP
@@ -233,7 +251,8 @@ zip)
   frames="colour0.bin colour1.bin colour2.bin colour3.bin screen0.bin screen1.bin screen2.bin screen3.bin"
   expect "file list of the .zip" "$(printf "framepoke-$version-win64/%s\n" CHANGELOG.txt LICENSE.txt \
     README.md examples/ examples/build.bat $(printf 'examples/%s ' $frames | sed 's/ $//') \
-    examples/player.asm framepoke-cost.exe framepoke-cost.txt framepoke.exe framepoke.txt | sort)" \
+    examples/player.asm framepoke-cost.exe framepoke-cost.txt framepoke-play.exe \
+    framepoke-play.txt framepoke.exe framepoke.txt | sort)" \
     "$(cmake -E tar tf "$zip" | sort)"
 
   mkdir "$tmp/unzipped"
@@ -319,7 +338,8 @@ zip)
   needs make make
   cp -r "$source/examples" "$tmp/linux-example"
   make -s -C "$tmp/linux-example" FRAMEPOKE="$native" FRAMEPOKE_COST="$native_cost" \
-    ACME=true budget >"$tmp/make.out" 2>&1 || fail "make budget in examples/: $(cat "$tmp/make.out")"
+    FRAMEPOKE_PLAY="$(dirname "$native")/framepoke-play" ACME=true budget play.asm \
+    >"$tmp/make.out" 2>&1 || fail "make budget in examples/: $(cat "$tmp/make.out")"
   printf '@echo %%*> "%%~dp0acme-called.txt"\r\n' >"$tmp/acme.bat"
   wine_path() { echo "Z:$1" | tr / '\\'; }
   run_build_bat() {  # run_build_bat [STEP_BUDGET] [ARG]
@@ -332,7 +352,7 @@ zip)
   expect "standard error of examples\\build.bat" "" "$(cat "$tmp/bat.err")"
   cmp -s <(sed 's/$/\r/' "$tmp/make.out") "$tmp/bat.out" ||
     fail "build.bat's console is not make's with CR LF: $(cat -A "$tmp/bat.out")"
-  for asm in screen.asm colour.asm; do
+  for asm in screen.asm colour.asm play.asm play.map; do
     cmp -s <(sed 's/$/\r/' "$tmp/linux-example/$asm") "$dir/examples/$asm" ||
       fail "build.bat's $asm is not make's with CR LF"
   done
@@ -344,7 +364,7 @@ zip)
     (cd "$dir/examples" && acme -f cbm -o player.prg player.asm) ||
       fail "acme on the zip's player.asm and build.bat's speedcode"
     make -s -C "$tmp/linux-example" FRAMEPOKE="$native" FRAMEPOKE_COST="$native_cost" \
-      >/dev/null 2>&1 || fail "make in examples/"
+      FRAMEPOKE_PLAY="$(dirname "$native")/framepoke-play" >/dev/null 2>&1 || fail "make in examples/"
     cmp -s "$tmp/linux-example/player.prg" "$dir/examples/player.prg" ||
       fail "player.prg from the zip's example differs from make's"
   fi
@@ -368,13 +388,23 @@ zip)
   expect "exit status of examples\\build.bat clean" 0 "$status"
   expect "examples after build.bat clean" "$(printf '%s\n' build.bat $frames player.asm | sort)" \
     "$(cd "$dir/examples" && ls | sort)"
+  # framepoke-play.exe writes the build machine's program's source, in CR LF.
+  (cd "$tmp/cost" && "$(dirname "$native")/framepoke-play" --define=screen=1024 lf.asm) |
+    sed 's/$/\r/' >"$tmp/play.expected"
+  status=0
+  (cd "$tmp/cost" && wine "$dir/framepoke-play.exe" --define=screen=1024 lf.asm >"$tmp/play.out") ||
+    status=$?
+  expect "exit status of framepoke-play.exe" 0 "$status"
+  cmp "$tmp/play.expected" "$tmp/play.out" ||
+    fail "source of framepoke-play.exe: $(cat -A "$tmp/play.out" | head -5)"
   ;;
 
 man)
   needs mandoc mandoc
   needs groff groff-base
   needs man man-db
-  for page in "$source/doc/framepoke.1" "$source/doc/framepoke-cost.1"; do
+  for page in "$source/doc/framepoke.1" "$source/doc/framepoke-cost.1" \
+    "$source/doc/framepoke-play.1"; do
     expect "mandoc -T lint $page" "" "$(mandoc -T lint -W style "$page" 2>&1)"
     expect "groff -ww $page" "" "$(groff -t -ww -man -z "$page" 2>&1)"
     expect "man --warnings $page" "" \
@@ -409,13 +439,31 @@ man)
     "unrecognized option '--option'" "invalid option -- 'c'" 'requires an argument' \
     "doesn't allow an argument" 'invalid --address value' 'invalid --budget value' \
     'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095' \
-    '--step-budget=CYCLES' '--bytes-budget=BYTES' 'more than the step budget of' \
+    '--step-budget=CYCLES' '--bytes-budget=BYTES' ' --alternate' 'more than the step budget of' \
     'more than the bytes budget of' 'cannot add up the frame steps' 'holds no routine' \
     'is not one every assembler takes' 'its label is defined twice' 'out of memory' \
     'more names that not every assembler takes' 'more names that are defined more than once' \
     "'-' (standard input) given twice" 'invalid --step-budget value' \
     'invalid --bytes-budget value' "couldn't write standard output"; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
+  done
+
+  # framepoke-play(1): every option and every message of its own.
+  page=$source/doc/framepoke-play.1
+  text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
+  for word in '-o file, --output=file' '--syntax=name' '--define=name=addr' '--org=addr' \
+    '--segment=name' '--limit=addr' '--prefix=name' ' --alternate' '--frame-budget=cycles' \
+    '--map[=file]' ' --csv' ' --help' ' --version' 'EXIT STATUS' 'EXAMPLES' \
+    'has a label not every assembler takes' 'is not defined: give --define=' 'store past $ffff' \
+    'would be defined twice in the output' 'cannot add up the frame steps' 'bytes over; the first' \
+    'is too small for the player and one store' 'the smallest budget that works' \
+    'more than the 6502' 'more than 64 MiB of text to hold' 'out of memory' \
+    "couldn't write standard output" 'invalid --org value' 'invalid --define value' \
+    'invalid --limit value' 'invalid --frame-budget value' 'invalid --syntax value' \
+    'invalid --prefix value' 'invalid --segment value' 'invalid --output value' \
+    "option '--segment' is for --syntax=ca65 only" 'is not above --org' \
+    "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst'; do
+    [[ $text == *"$word"* ]] || fail "framepoke-play(1) does not show: $word"
   done
   ;;
 

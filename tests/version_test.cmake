@@ -2,10 +2,10 @@
 # one in project() of CMakeLists.txt:
 #
 #   cmake -DVERSION=<PROJECT_VERSION> -DSOURCE=<source dir> -DFRAMEPOKE=<program>
-#         -DFRAMEPOKE_COST=<program> -P version_test.cmake
+#         -DFRAMEPOKE_COST=<program> -DFRAMEPOKE_PLAY=<program> -P version_test.cmake
 #
-# The banner of framepoke's help, framepoke-cost --version, the .TH lines of
-# both manual pages and the newest entry of CHANGELOG.
+# The banner of framepoke's help, framepoke-cost's and framepoke-play's
+# --version, the .TH lines of the manual pages and the newest entry of CHANGELOG.
 set(failures "")
 macro(expect what wanted got)
   if(NOT "${got}" STREQUAL "${wanted}")
@@ -24,7 +24,13 @@ expect("exit status of framepoke-cost --version" 0 "${status}")
 string(REGEX REPLACE "\n$" "" cost_version "${cost_version}")
 expect("framepoke-cost --version" "framepoke-cost (framepoke) ${VERSION}" "${cost_version}")
 
-foreach(page framepoke framepoke-cost)
+execute_process(COMMAND ${FRAMEPOKE_PLAY} --version OUTPUT_VARIABLE play_version
+                RESULT_VARIABLE status)
+expect("exit status of framepoke-play --version" 0 "${status}")
+string(REGEX REPLACE "\n$" "" play_version "${play_version}")
+expect("framepoke-play --version" "framepoke-play (framepoke) ${VERSION}" "${play_version}")
+
+foreach(page framepoke framepoke-cost framepoke-play)
   file(STRINGS ${SOURCE}/doc/${page}.1 th REGEX "^\\.TH ")
   string(REGEX REPLACE "^\\.TH [^ ]+ 1 [^ ]+ \"([^\"]*)\".*$" "\\1" footer "${th}")
   expect("the version doc/${page}.1 names (.TH)" "framepoke ${VERSION}" "${footer}")

@@ -810,4 +810,42 @@ TEST_F(WindowsCostProgram, PassesOverAUtf8MarkAndNamesUtf16) {
   EXPECT_EQ(2, got.status);
 }
 
+// framepoke-play.exe reads CR LF speedcode and writes its source in CR LF,
+// to a file (made beside it and renamed over an old one) and to the
+// console, with the Linux program's text; a fault goes to the standard
+// error, status 2.
+TEST_F(WindowsProgram, FramepokePlayWritesTheLinuxSourceInCrLf) {
+  const fs::path play_exe = windows_exe.parent_path() / "framepoke-play.exe";
+  if (!fs::exists(play_exe))
+    SKIP_OR_FAIL_IN_CI("needs " + play_exe.string() + ", cross-built with framepoke.exe");
+  const fs::path dir = fresh_folder();
+  write_file(dir / "s.asm", crlf(frame_routines));
+  write_file(dir / "p.asm", "old\r\n");
+  const fs::path linux_dir = dir.parent_path() / "linux";
+  fs::create_directories(linux_dir);
+  write_file(linux_dir / "s.asm", frame_routines);
+  const outcome native = run_command(
+      linux_dir, {FRAMEPOKE_PLAY_BINARY, "--define=INFILE_SRC=1024", "--frame-budget=200", "s.asm"});
+  ASSERT_EQ(0, native.status) << native.err;
+
+  outcome got = finish(start(dir, {"--define=INFILE_SRC=1024", "--frame-budget=200", "-o", "p.asm",
+                                   "s.asm"}, play_exe));
+  EXPECT_EQ(0, got.status) << got.err;
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ(crlf(native.out), read_file(dir / "p.asm"));
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file();
+  EXPECT_EQ(2u, files) << "a temporary file was left";
+
+  got = finish(start(dir, {"--define=INFILE_SRC=1024", "--frame-budget=200", "s.asm"}, play_exe));
+  EXPECT_EQ(0, got.status) << got.err;
+  EXPECT_EQ(crlf(native.out), got.out);
+
+  got = finish(start(dir, {"s.asm"}, play_exe));
+  EXPECT_EQ(2, got.status);
+  EXPECT_EQ("framepoke-play: s.asm:3: label INFILE_SRC is not defined: give "
+            "--define=INFILE_SRC=ADDRESS\r\n",
+            got.err);
+}
+
 }  // namespace

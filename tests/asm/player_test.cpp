@@ -1,7 +1,8 @@
 // The C64 example (examples/) built the way the README tells a user to:
 // `make -C examples`, whose Makefile runs framepoke on the screen frames and
 // on the colour frames, framepoke-cost on its output with a cycle budget,
-// and ACME on player.asm. It runs on a copy of the folder, so that the
+// framepoke-play for the player and its tables, and ACME on player.asm;
+// and `make -C examples check`, which runs it all on sim65. It runs on a copy of the folder, so that the
 // source tree stays as it is.
 
 #include <chrono>
@@ -15,8 +16,8 @@ namespace {
 
 const std::vector<tool_need> make_needs = {{"make", "make"}, {"acme", "acme"}};
 
-// What `make` writes: the two speedcode files and the program.
-const std::vector<std::string> made_files = {"screen.asm", "colour.asm", "player.prg"};
+// What `make` writes: the two speedcode files, the player and the program.
+const std::vector<std::string> made_files = {"screen.asm", "colour.asm", "play.asm", "player.prg"};
 
 // A copy of examples/ in a fresh folder, with copies of the built framepoke
 // and framepoke-cost beside it, so that the test may set the times of every
@@ -26,16 +27,20 @@ struct example_copy {
   fs::path examples = root / "examples";
   fs::path framepoke = root / "framepoke";
   fs::path framepoke_cost = root / "framepoke-cost";
+  fs::path framepoke_play = root / "framepoke-play";
 
   example_copy() {
     fs::copy(EXAMPLES_DIR, examples, fs::copy_options::recursive);
     fs::copy_file(FRAMEPOKE_BINARY, framepoke);
     fs::copy_file(FRAMEPOKE_COST_BINARY, framepoke_cost);
+    fs::copy_file(FRAMEPOKE_PLAY_BINARY, framepoke_play);
   }
 
   outcome make(const std::string& target = "") const {
     return run_shell(root, "make -C examples FRAMEPOKE=" + shell_quote(framepoke.string()) +
-                            " FRAMEPOKE_COST=" + shell_quote(framepoke_cost.string()) + " " + target);
+                            " FRAMEPOKE_COST=" + shell_quote(framepoke_cost.string()) +
+                            " FRAMEPOKE_PLAY=" + shell_quote(framepoke_play.string()) + " " +
+                            target);
   }
 };
 
@@ -81,32 +86,43 @@ TEST(ExampleMakefile, BuildsAPrgThatHoldsTheScreenAndTheColourRoutines) {
   };
   for (const speedcode_set& set : sets) {
     SCOPED_TRACE(set.file);
-    // The player calls every routine: jsr and the routine's address.
+    // The player calls every routine through its call lists: jsr or jmp
+    // and the routine's address.
     for (const std::string& routine : set.routines) {
       const long address = address_of(routine);
       ASSERT_LE(0, address) << "no " << routine << " in\n" << symbols;
-      const bytes call = {0x20, static_cast<std::uint8_t>(address & 0xff),
-                          static_cast<std::uint8_t>(address >> 8)};
-      EXPECT_NE(std::string::npos, hex(prg).find(hex(call))) << "no jsr " << routine;
+      const std::string operand = hex({static_cast<std::uint8_t>(address & 0xff),
+                                       static_cast<std::uint8_t>(address >> 8)});
+      EXPECT_TRUE(hex(prg).find("20 " + operand) != std::string::npos ||
+                  hex(prg).find("4c " + operand) != std::string::npos)
+          << "no jsr or jmp " << routine;
     }
 
-    // The speedcode file, assembled on its own at the address where the
-    // player has its first routine, must be found there byte for byte.
-    const long first = address_of(set.routines.front());
-    char origin[32];
-    std::snprintf(origin, sizeof origin, "* = $%04lx\n", first);
-    ::write_file(dir / "alone.a",
-                 set.label + " = " + set.address + "\n" + origin + "!source \"" + set.file + "\"\n");
-    const outcome alone = run_shell(dir, "acme -f plain -o alone.bin alone.a");
-    ASSERT_EQ(0, alone.status) << alone.out;
-    const bytes speedcode = read_file(dir / "alone.bin");
-    ASSERT_FALSE(speedcode.empty());
-    const std::size_t at = 2 + static_cast<std::size_t>(first) - 0x0801;
-    ASSERT_LE(at + speedcode.size(), prg.size());
-    EXPECT_EQ(hex(speedcode),
-              hex(bytes(prg.begin() + static_cast<std::ptrdiff_t>(at),
-                        prg.begin() + static_cast<std::ptrdiff_t>(at + speedcode.size()))));
+    // Each routine of the speedcode file, assembled on its own at the
+    // address where the player has it, must be found there byte for byte.
+    const std::vector<std::string> routines = split_routines(::read_file(dir / set.file));
+    ASSERT_EQ(set.routines.size(), routines.size());
+    for (std::size_t i = 0; i < routines.size(); ++i) {
+      const long first = address_of(set.routines[i]);
+      char origin[32];
+      std::snprintf(origin, sizeof origin, "* = $%04lx\n", first);
+      ::write_file(dir / "routine.asm", routines[i]);
+      ::write_file(dir / "alone.a", set.label + " = " + set.address + "\n" + origin +
+                                        "!source \"routine.asm\"\n");
+      const outcome alone = run_shell(dir, "acme -f plain -o alone.bin alone.a");
+      ASSERT_EQ(0, alone.status) << alone.out;
+      const bytes speedcode = read_file(dir / "alone.bin");
+      ASSERT_FALSE(speedcode.empty());
+      const std::size_t at = 2 + static_cast<std::size_t>(first) - 0x0801;
+      ASSERT_LE(at + speedcode.size(), prg.size());
+      EXPECT_EQ(hex(speedcode),
+                hex(bytes(prg.begin() + static_cast<std::ptrdiff_t>(at),
+                          prg.begin() + static_cast<std::ptrdiff_t>(at + speedcode.size()))))
+          << set.routines[i];
+    }
   }
+  // The map framepoke-play wrote beside the player.
+  EXPECT_NE(std::string::npos, ::read_file(dir / "play.map").find("left below $d000"));
 }
 
 TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
@@ -123,10 +139,11 @@ TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
   };
   const std::vector<row> rows = {
       {"", {}},
-      {"examples/screen2.bin", {"screen.asm", "player.prg"}},
-      {"examples/colour3.bin", {"colour.asm", "player.prg"}},
+      {"examples/screen2.bin", {"screen.asm", "play.asm", "player.prg"}},
+      {"examples/colour3.bin", {"colour.asm", "play.asm", "player.prg"}},
       {"examples/player.asm", {"player.prg"}},
-      {"framepoke", {"screen.asm", "colour.asm", "player.prg"}},
+      {"framepoke", {"screen.asm", "colour.asm", "play.asm", "player.prg"}},
+      {"framepoke-play", {"play.asm", "player.prg"}},
   };
   // Every file make looks at gets the same time in the past, the changed one
   // a later one (still in the past, so that make sees no clock skew); a file
@@ -193,7 +210,31 @@ TEST(ExampleMakefile, StopsTheBuildWhenARoutineNoLongerFitsTheBudget) {
 
   made = copy.make();  // the Makefile's own budget
   ASSERT_EQ(0, made.status) << made.out;
-  EXPECT_NE(std::string::npos, made.out.find("--step-budget 4083 ")) << made.out;
+  EXPECT_NE(std::string::npos, made.out.find("--step-budget 4005 ")) << made.out;
+}
+
+// make check runs the player and its routines on sim65 through two loops;
+// a routine edited by hand into a wrong store fails it, naming the step.
+TEST(ExampleMakefile, CheckRunsThePlayerOnSim65AndFailsOnAWrongStore) {
+  ASM_TEST_REQUIRE((std::vector<tool_need>{{"make", "make"}, {"cl65", "cc65"}, {"sim65", "cc65"}}));
+  const example_copy copy;
+  ASSERT_EQ(0, copy.make("clean").status);
+  outcome made = copy.make("check");
+  ASSERT_EQ(0, made.status) << made.out;
+  EXPECT_NE(std::string::npos,
+            made.out.find("check: every step left the next frames, twice round the loop"))
+      << made.out;
+
+  const fs::path colour = copy.examples / "colour.asm";
+  std::string text = ::read_file(colour);
+  const std::size_t second = text.find("    sta", text.find("colour1_bin_to_colour2_bin:"));
+  ASSERT_NE(std::string::npos, second);
+  text.replace(text.find('+', second), 2, "+$03e7 ;");  // the last cell, not the one meant
+  ::write_file(colour, text);
+  made = copy.make("check");
+  EXPECT_NE(0, made.status) << made.out;
+  EXPECT_NE(std::string::npos, made.out.find("check: the memory differs after step 2")) << made.out;
+  ASSERT_EQ(0, copy.make("clean").status);
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "play_input.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+#include "cost_error.h"
+#include "cost_reader.h"
+#include "cost_text.h"
+
+namespace {
+
+// Collects the lines the reader has checked into routines.
+class routine_collector : public speedcode_observer {
+ public:
+  routine_collector(play_file& file, play_holding& held) : file_(file), held_(held) {}
+
+  void take(const speedcode_line& line, std::string_view text, std::uint64_t number) override {
+    using kind = speedcode_line::kind;
+    hold(text.size(), number);
+    if (line.what == kind::label) {
+      start_routine(line.name, number, std::string(text), std::move(pending_));
+      pending_.clear();
+      pending_numbers_.clear();
+      return;
+    }
+    if (!inside_) {
+      // Comments between routines go with the next routine.
+      pending_.emplace_back(text);
+      pending_numbers_.push_back(number);
+      return;
+    }
+    play_line kept;
+    kept.what = line.what;
+    kept.reg = line.reg;
+    kept.value = line.value;
+    kept.offset = line.offset;
+    kept.label = std::string(line.label);
+    kept.number = number;
+    kept.text = std::string(text);
+    switch (line.what) {
+      case kind::load: held_.code_bytes += 2; break;
+      case kind::store: held_.code_bytes += 2; break;
+      case kind::step:
+      case kind::rts: held_.code_bytes += 1; break;
+      default: break;
+    }
+    if (held_.code_bytes > 0x10000)
+      throw play_overflow(file_.name + ":" + std::to_string(number) +
+                          ": the routines read so far take more than 65536 bytes, more than "
+                          "the 6502's memory");
+    if (line.what == kind::rts) inside_ = false;
+    file_.routines.back().lines.push_back(std::move(kept));
+  }
+
+  void relabel(std::uint64_t number, std::string_view name) override {
+    // The label was taken for a comment between routines: those before it
+    // stay before the routine, those after it are the routine's first lines.
+    const auto at = static_cast<std::size_t>(
+        std::find(pending_numbers_.begin(), pending_numbers_.end(), number) -
+        pending_numbers_.begin());
+    if (at == pending_.size()) return;
+    std::vector<std::string> before(std::make_move_iterator(pending_.begin()),
+                                    std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(at)));
+    start_routine(name, number, std::move(pending_[at]), std::move(before));
+    for (std::size_t k = at + 1; k < pending_.size(); ++k) {
+      play_line kept;
+      kept.number = pending_numbers_[k];
+      kept.text = std::move(pending_[k]);
+      file_.routines.back().lines.push_back(std::move(kept));
+    }
+    pending_.clear();
+    pending_numbers_.clear();
+  }
+
+ private:
+  void start_routine(std::string_view name, std::uint64_t number, std::string label_text,
+                     std::vector<std::string> before) {
+    play_routine r;
+    r.name = std::string(name);
+    r.line = number;
+    r.label_text = std::move(label_text);
+    r.before = std::move(before);
+    file_.routines.push_back(std::move(r));
+    inside_ = true;
+  }
+
+  void hold(std::size_t bytes, std::uint64_t number) {
+    held_.text += bytes + sizeof(play_line);
+    if (held_.text > max_held_text)
+      throw cost_error(file_.name + ":" + std::to_string(number) +
+                       ": more than 64 MiB of text to hold, comments and indents included; "
+                       "framepoke-play holds at most that");
+  }
+
+  play_file& file_;
+  play_holding& held_;
+  std::vector<std::string> pending_;           // lines between routines
+  std::vector<std::uint64_t> pending_numbers_;  // and their numbers
+  bool inside_ = false;
+};
+
+std::string where(const play_file& file, std::uint64_t line) {
+  return file.name + ":" + std::to_string(line);
+}
+
+}  // namespace
+
+play_file read_play_file(const std::string& path, play_holding& held) {
+  play_file file{path, {}};
+  routine_collector collector(file, held);
+  read_speedcode_file(path, std::nullopt, &collector);
+  return file;
+}
+
+const play_define* find_define(const play_settings& settings, const std::string& name) {
+  for (const play_define& d : settings.defines)
+    if (d.name == name) return &d;
+  return nullptr;
+}
+
+void check_play_files(const std::vector<play_file>& files, const play_settings& settings) {
+  // Every label the output defines, and where it comes from.
+  std::map<std::string, std::string> defined;
+  auto define = [&](const std::string& name, const std::string& origin) {
+    const auto [at, added] = defined.try_emplace(name, origin);
+    if (!added)
+      throw cost_error(origin + ": label " + shown_text(name) +
+                       " would be defined twice in the output, also by " + at->second +
+                       " (rename the frames, or give another --prefix)");
+  };
+  for (const char* suffix :
+       {"", "_init", "_lo", "_hi", "_get_lo", "_get_hi", "_lo_kept", "_hi_kept", "_jump"})
+    define(settings.prefix + suffix, "the player");
+  for (const play_define& d : settings.defines) define(d.name, "--define=" + d.name);
+  for (const play_file& file : files) {
+    for (const play_routine& r : file.routines) {
+      if (!is_portable_label(r.name))
+        throw cost_error(where(file, r.line) + ": routine \"" + shown_text(r.name) +
+                         "\" has a label not every assembler takes: name the frames with "
+                         "letters, digits and '_' (a letter or '_' first) and run framepoke "
+                         "again");
+      define(r.name, where(file, r.line));
+      for (const play_line& line : r.lines) {
+        if (line.what != speedcode_line::kind::store) continue;
+        const play_define* d = find_define(settings, line.label);
+        if (!d)
+          throw cost_error(where(file, line.number) + ": label " + shown_text(line.label) +
+                           " is not defined: give --define=" + shown_text(line.label) +
+                           "=ADDRESS");
+        if (line.offset > 0xffff || d->address + line.offset > 0xffff)
+          throw cost_error(where(file, line.number) + ": store past $ffff: " +
+                           shown_text(line.label) + " is " + address_text(d->address) +
+                           ", the offset " + shown_text(line.text.substr(line.text.rfind('$'))));
+      }
+    }
+  }
+}

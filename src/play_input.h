@@ -1,0 +1,73 @@
+// The speedcode files framepoke-play reads, kept line by line: the routines
+// are copied into its output as they were written, hand edits and all.
+#ifndef FRAMEPOKE_PLAY_INPUT_H_
+#define FRAMEPOKE_PLAY_INPUT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cost_line.h"
+#include "play_error.h"
+#include "play_options.h"
+
+/// One line of a routine after its label, as read.
+struct play_line {
+  speedcode_line::kind what = speedcode_line::kind::blank;
+  char reg = 0;
+  std::uint8_t value = 0;    ///< a load's
+  std::uint64_t offset = 0;  ///< a store's
+  std::string label;         ///< a store's
+  std::uint64_t number = 0;  ///< its line in the file
+  std::string text;          ///< without its line end
+};
+
+/// One routine: its label, the blank and comment lines before it, and its
+/// lines up to its rts.
+struct play_routine {
+  std::string name;
+  std::uint64_t line = 0;
+  std::string label_text;
+  std::vector<std::string> before;
+  std::vector<play_line> lines;
+};
+
+/// The routines of one file, and the name it was given by.
+struct play_file {
+  std::string name;
+  std::vector<play_routine> routines;
+};
+
+/// Most bytes of text (comments and indents included) framepoke-play holds
+/// over all its files, so that memory stays bounded.
+inline constexpr std::size_t max_held_text = std::size_t{64} << 20;
+
+/// What all files read so far hold, to keep memory bounded: no output
+/// can hold more than 65536 bytes of code.
+struct play_holding {
+  std::size_t text = 0;
+  std::uint64_t code_bytes = 0;  ///< counted at their smallest (zero-page stores)
+};
+
+/// Reads the file at `path` ("-": standard input) with framepoke-cost's
+/// reader, so with its grammar and its messages (cost_error, status 2).
+/// Also throws cost_error "FILE:N: more than 64 MiB of text to hold ..."
+/// and play_overflow "FILE:N: the routines read so far take more than
+/// 65536 bytes, more than the 6502's memory".
+play_file read_play_file(const std::string& path, play_holding& held);
+
+/// Checks what every assembler must take, throwing cost_error (status 2)
+/// at the first fault: each routine's label one that every assembler
+/// takes, by framepoke-cost's rule, is_portable_label ("FILE:N: routine
+/// \"NAME\" has a label not every assembler takes: name the frames with
+/// letters, digits and '_' ..."); each store's label given
+/// by --define ("FILE:N: label NAME is not defined: give
+/// --define=NAME=ADDRESS"), its address at most $ffff; no label defined
+/// twice in the output, the player's and the parts' included.
+void check_play_files(const std::vector<play_file>& files, const play_settings& settings);
+
+/// The address of a store's label, from --define; nothing when undefined.
+const play_define* find_define(const play_settings& settings, const std::string& name);
+
+#endif  // FRAMEPOKE_PLAY_INPUT_H_

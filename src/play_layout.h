@@ -1,0 +1,38 @@
+// Where everything framepoke-play writes lands, and what each call of the
+// player takes.
+#ifndef FRAMEPOKE_PLAY_LAYOUT_H_
+#define FRAMEPOKE_PLAY_LAYOUT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "play_plan.h"
+
+/// The output's addresses, in the order it is written: the player at
+/// --org, the tables of the calls' low and high bytes, the stubs, the
+/// pieces. Addresses past $ffff are kept as they are, for the message.
+struct play_layout {
+  std::uint32_t org = 0;
+  std::uint32_t lo_table = 0, hi_table = 0, stubs = 0, pieces = 0, end = 0;
+  std::vector<std::uint32_t> stub_address;   ///< per call; 0: none, the table names its piece
+  std::vector<std::uint32_t> piece_address;  ///< per piece
+  std::vector<std::uint64_t> own_cycles;     ///< per call: the player's and its stub's
+  std::vector<std::uint64_t> call_cycles;    ///< per call: all, the pieces' included
+};
+
+/// Lays `plan` out from `settings.org` and counts each call's cycles.
+play_layout lay_out(const play_plan& plan, const play_settings& settings);
+
+/// Throws play_overflow when the output reaches --limit (or passes $ffff):
+/// "the output ends at $E, N bytes over --limit $L; the first that does not
+/// fit: FILE: ROUTINE part K at $A" (or "the player", "the player's
+/// tables and call lists").
+void check_limit(const play_layout& layout, const play_plan& plan,
+                 const std::vector<play_file>& files, const play_settings& settings);
+
+/// Throws cost_error when a part's or a stub's label would be defined twice.
+void check_piece_labels(const play_plan& plan, const std::vector<play_file>& files,
+                        const play_settings& settings);
+
+#endif  // FRAMEPOKE_PLAY_LAYOUT_H_

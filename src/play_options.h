@@ -1,0 +1,71 @@
+// framepoke-play's command line: GNU-style options and file names, read by
+// the same rules as framepoke-cost's.
+#ifndef FRAMEPOKE_PLAY_OPTIONS_H_
+#define FRAMEPOKE_PLAY_OPTIONS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The assemblers framepoke-play writes for.
+enum class play_syntax { acme, ca65, tass64, xa, dasm };
+
+/// A label the routines store relative to, and its address.
+struct play_define {
+  std::string name;
+  std::uint32_t address;
+};
+
+/// What the command line asks for.
+struct play_settings {
+  enum class action { play, help, version };
+  action what = action::play;
+  play_syntax syntax = play_syntax::acme;
+  /// -o, --output: the file to write; standard output when empty.
+  std::string output;
+  /// --prefix: the player's labels are PREFIX_init and PREFIX.
+  std::string prefix = "play";
+  /// --alternate: the files take turns, one routine per step.
+  bool alternate = false;
+  /// --define, in command-line order; a name given again replaces its
+  /// address.
+  std::vector<play_define> defines;
+  /// --org: where the player, its tables and the routines start.
+  std::uint32_t org = 0x1000;
+  /// --segment (ca65 only): the segment the output goes into.
+  std::string segment = "CODE";
+  /// --limit: the first address the output must not reach, at most $10000.
+  std::uint32_t limit = 0x10000;
+  /// --frame-budget: the most cycles one call of the player may take.
+  std::optional<std::uint64_t> frame_budget;
+  /// --map: the memory map is written; to `map_file`, or to standard
+  /// error when that is empty.
+  bool map = false;
+  std::string map_file;
+  /// --csv: the map as comma-separated values.
+  bool csv = false;
+  /// The files to read, in command-line order; "-" is standard input.
+  std::vector<std::string> files;
+};
+
+/// Reads the arguments after the program's name, by framepoke-cost's rules
+/// (see parse_cost_options): options anywhere before "--", a value after
+/// '=' or as the next argument (for -o also joined, "-oFILE"), the last of
+/// an option given twice counting, but every --define kept. --map takes
+/// its FILE only after '='. --csv without --map means --map. Throws
+/// usage_error, in framepoke-cost's words, for an unknown option, a missing
+/// or surplus value, a bad value ("invalid --org value 'V' (...)", likewise
+/// --define, --limit, --frame-budget, --syntax, --prefix), --segment
+/// without --syntax=ca65, a --limit not above --org, standard input named
+/// twice and no file named.
+play_settings parse_play_options(const std::vector<std::string>& args);
+
+/// `address` as "$hhhh" (lowercase; five digits for $10000).
+std::string address_text(std::uint32_t address);
+
+/// The text --help prints.
+extern const std::string_view play_help_text;
+
+#endif  // FRAMEPOKE_PLAY_OPTIONS_H_

@@ -1,0 +1,18 @@
+// framepoke-play's output files: made beside their name and renamed into
+// place once complete, so that a failed run leaves no file that looks made.
+#ifndef FRAMEPOKE_PLAY_OUTPUT_H_
+#define FRAMEPOKE_PLAY_OUTPUT_H_
+
+#include <string>
+
+/// Writes `text` to a new file beside `path` and renames it to `path`,
+/// replacing any file of that name. Throws cost_error "PATH: REASON" (the
+/// system's words) when it cannot; the new file is then removed.
+void write_file_in_place(const std::string& path, const std::string& text);
+
+/// Renames `from` to `to`, replacing `to` where it exists; false (errno
+/// set) when the system refuses. POSIX's rename does; on Windows it is
+/// MoveFileEx with MOVEFILE_REPLACE_EXISTING.
+bool replace_file(const std::string& from, const std::string& to);
+
+#endif  // FRAMEPOKE_PLAY_OUTPUT_H_

@@ -1,0 +1,211 @@
+#include "play_plan.h"
+
+#include <algorithm>
+
+#include "cost_model.h"
+#include "cost_text.h"
+#include "play_player.h"
+
+namespace {
+
+using kind = speedcode_line::kind;
+
+constexpr std::uint64_t reload_bytes = 2, reload_cycles = 2;
+constexpr std::uint64_t rts_bytes = 1, rts_cycles = 6;
+
+// Sum of `values` over the lines [from, to).
+std::uint64_t sum(const std::vector<std::uint64_t>& values, std::size_t from, std::size_t to) {
+  std::uint64_t total = 0;
+  for (std::size_t i = from; i < to; ++i) total += values[i];
+  return total;
+}
+
+template <typename Values>
+std::uint64_t part_total(const routine_shape& shape, const Values& values, std::size_t first,
+                         std::size_t end, std::uint64_t reload, std::uint64_t rts) {
+  const std::size_t n = shape.stores.size();
+  if (n == 0) return sum(values, 0, values.size());
+  const std::uint64_t head = first == 0 ? sum(values, 0, shape.stores[0]) : reload;
+  const std::uint64_t body = sum(values, shape.stores[first], shape.stores[end - 1] + 1);
+  const std::uint64_t tail = end == n ? sum(values, shape.stores[n - 1] + 1, values.size()) : rts;
+  return head + body + tail;
+}
+
+// The worst cycles the player takes for a call of `pieces` pieces.
+std::uint64_t overhead(std::size_t pieces, bool completes, bool last) {
+  return player_worst_cycles + stub_cycles(pieces, completes, last);
+}
+
+}  // namespace
+
+routine_shape shape_of(const play_routine& r, const play_settings& settings) {
+  routine_shape shape;
+  for (const play_line& line : r.lines) {
+    instruction_cost c{0, 0};
+    switch (line.what) {
+      case kind::load: c = cost_of(instruction::load); break;
+      case kind::step: c = cost_of(instruction::step); break;
+      case kind::rts: c = cost_of(instruction::rts); break;
+      case kind::store: {
+        const play_define* d = find_define(settings, line.label);
+        const std::uint64_t address = (d ? d->address : 0x100) + line.offset;
+        const bool zero_page = settings.syntax != play_syntax::acme && address < 0x100;
+        c = cost_of(zero_page ? instruction::zero_page_store : instruction::absolute_store);
+        shape.stores.push_back(shape.bytes.size());
+        break;
+      }
+      default: break;
+    }
+    if (line.reg != 0) shape.reg = line.reg;
+    shape.bytes.push_back(c.bytes);
+    shape.cycles.push_back(c.cycles);
+  }
+  return shape;
+}
+
+std::uint64_t part_cycles(const routine_shape& shape, std::size_t first, std::size_t end) {
+  return part_total(shape, shape.cycles, first, end, reload_cycles, rts_cycles);
+}
+
+std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::size_t end) {
+  return part_total(shape, shape.bytes, first, end, reload_bytes, rts_bytes);
+}
+
+std::string piece_label(const std::vector<play_file>& files, const play_piece& piece) {
+  const std::string& name = files[piece.file].routines[piece.routine].name;
+  return piece.part == 1 ? name : name + "_part" + std::to_string(piece.part);
+}
+
+play_plan plan_calls(const std::vector<play_file>& files,
+                     const std::vector<std::vector<step_member>>& steps,
+                     const play_settings& settings) {
+  play_plan plan;
+  // The shapes, per file and routine.
+  std::vector<std::vector<routine_shape>> shapes(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f)
+    for (const play_routine& r : files[f].routines) shapes[f].push_back(shape_of(r, settings));
+
+  auto whole = [&](const step_member& m) {
+    const routine_shape& s = shapes[m.file][m.routine];
+    play_piece p;
+    p.file = m.file;
+    p.routine = m.routine;
+    p.end_store = s.stores.size();
+    p.cycles = part_cycles(s, 0, p.end_store);
+    p.bytes = part_bytes(s, 0, p.end_store);
+    return p;
+  };
+
+  if (settings.frame_budget) {
+    // The smallest budget that works: a call of the costliest single store
+    // (or store-less routine) alone, the player counted at its worst.
+    std::uint64_t smallest = 0;
+    const play_routine* at = nullptr;
+    const play_file* in = nullptr;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const bool last = k + 1 == steps.size();
+      for (const step_member& m : steps[k]) {
+        const routine_shape& s = shapes[m.file][m.routine];
+        const std::size_t n = s.stores.size();
+        for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i) {
+          const std::uint64_t cost =
+              overhead(1, false, last) + (n == 0 ? part_cycles(s, 0, 0) : part_cycles(s, i, i + 1));
+          if (cost > smallest) {
+            smallest = cost;
+            at = &files[m.file].routines[m.routine];
+            in = &files[m.file];
+          }
+        }
+      }
+    }
+    if (*settings.frame_budget < smallest)
+      throw play_overflow("--frame-budget=" + std::to_string(*settings.frame_budget) +
+                          " is too small for the player and one store: " + in->name + ": " +
+                          shown_text(at->name) + " needs a call of " +
+                          counted(smallest, "cycle") + "; the smallest budget that works is " +
+                          std::to_string(smallest));
+  }
+
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const std::vector<step_member>& members = steps[k];
+    const bool last = k + 1 == steps.size();
+    std::uint64_t total = 0;
+    for (const step_member& m : members) total += whole(m).cycles;
+    if (!settings.frame_budget ||
+        overhead(members.size(), true, last) + total <= *settings.frame_budget) {
+      play_call call;
+      call.step = k;
+      for (const step_member& m : members) {
+        call.pieces.push_back(plan.pieces.size());
+        plan.pieces.push_back(whole(m));
+      }
+      plan.calls.push_back(std::move(call));
+      continue;
+    }
+    const std::uint64_t budget = *settings.frame_budget;
+    play_call call;
+    call.step = k;
+    std::uint64_t closed = 0;  // cycles of the call's pieces so far
+    auto fits = [&](std::uint64_t piece_cycles) {
+      return overhead(call.pieces.size() + 1, false, last) + closed + piece_cycles <= budget;
+    };
+    auto add = [&](play_piece p) {
+      closed += p.cycles;
+      call.pieces.push_back(plan.pieces.size());
+      plan.pieces.push_back(p);
+    };
+    auto flush = [&] {
+      call.completes = false;
+      plan.calls.push_back(std::move(call));
+      call = play_call{};
+      call.step = k;
+      closed = 0;
+    };
+    for (const step_member& m : members) {
+      const routine_shape& s = shapes[m.file][m.routine];
+      const std::size_t n = s.stores.size();
+      play_piece p = whole(m);
+      if (n == 0) {
+        if (!call.pieces.empty() && !fits(p.cycles)) flush();
+        add(p);
+        continue;
+      }
+      p.first_store = 0;
+      p.end_store = 1;
+      p.cycles = part_cycles(s, 0, 1);
+      if (!call.pieces.empty() && !fits(p.cycles)) flush();
+      for (std::size_t i = 1; i < n; ++i) {
+        const std::uint64_t longer = part_cycles(s, p.first_store, i + 1);
+        if (fits(longer)) {
+          p.end_store = i + 1;
+          p.cycles = longer;
+          continue;
+        }
+        p.bytes = part_bytes(s, p.first_store, p.end_store);
+        add(p);
+        flush();
+        p.first_store = i;
+        p.end_store = i + 1;
+        p.cycles = part_cycles(s, i, i + 1);
+      }
+      p.bytes = part_bytes(s, p.first_store, p.end_store);
+      add(p);
+    }
+    call.completes = true;
+    plan.calls.push_back(std::move(call));
+  }
+
+  // Number the parts of every routine that was cut.
+  for (std::size_t i = 0; i < plan.pieces.size();) {
+    std::size_t j = i + 1;
+    while (j < plan.pieces.size() && plan.pieces[j].file == plan.pieces[i].file &&
+           plan.pieces[j].routine == plan.pieces[i].routine)
+      ++j;
+    for (std::size_t q = i; q < j; ++q) {
+      plan.pieces[q].part = q - i + 1;
+      plan.pieces[q].parts = j - i;
+    }
+    i = j;
+  }
+  return plan;
+}

@@ -1,0 +1,69 @@
+// Which routines, or parts of routines, each call of the player runs: the
+// steps of cost_steps, each cut into parts where --frame-budget asks for it.
+#ifndef FRAMEPOKE_PLAY_PLAN_H_
+#define FRAMEPOKE_PLAY_PLAN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cost_steps.h"
+#include "play_input.h"
+
+/// A routine's lines and what each costs, as the chosen assembler
+/// assembles them (zero-page stores but in ACME).
+struct routine_shape {
+  std::vector<std::uint64_t> bytes, cycles;  ///< per line; 0 for blank lines
+  std::vector<std::size_t> stores;           ///< indices of its store lines
+  char reg = 'a';                            ///< its register
+};
+
+/// The shape of `r` for `settings` (its --syntax and --define values).
+routine_shape shape_of(const play_routine& r, const play_settings& settings);
+
+/// A routine, or one part of it: the stores [first_store, end_store) and
+/// what goes with them.
+struct play_piece {
+  std::size_t file = 0, routine = 0;
+  std::size_t part = 1, parts = 1;  ///< 1-based; parts == 1: the whole routine
+  std::size_t first_store = 0, end_store = 0;
+  std::uint64_t bytes = 0, cycles = 0;  ///< from its first instruction to its rts
+};
+
+/// One call of the player: the pieces it runs, in order, and its step.
+struct play_call {
+  std::size_t step = 0;  ///< 0-based
+  std::vector<std::size_t> pieces;  ///< indices into play_plan::pieces
+  bool completes = true;  ///< the call completes its step: the carry is set
+};
+
+/// Every piece in play order, and the calls that run them.
+struct play_plan {
+  std::vector<play_piece> pieces;
+  std::vector<play_call> calls;
+};
+
+/// Cycles and bytes of the stores [first, end) of a routine of `shape` as
+/// one part: the routine's own start for a part that begins with its first
+/// store, a reload (2 bytes, 2 cycles) for one that begins later; an rts
+/// (1 byte, 6 cycles) for one that ends before its last store.
+std::uint64_t part_cycles(const routine_shape& shape, std::size_t first, std::size_t end);
+std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::size_t end);
+
+/// Plans the calls of `steps` over `files`. Without --frame-budget each
+/// step is one call. With it, a step whose routines and the player's own
+/// cycles (its worst case) take more than the budget is cut between stores
+/// into parts, each call within the budget; a budget smaller than the
+/// player and the costliest single store throws play_overflow naming the
+/// smallest budget that works.
+play_plan plan_calls(const std::vector<play_file>& files,
+                     const std::vector<std::vector<step_member>>& steps,
+                     const play_settings& settings);
+
+/// The label of a piece: the routine's name for its first part, the name
+/// and "_partK" for part K.
+std::string piece_label(const std::vector<play_file>& files, const play_piece& piece);
+
+#endif  // FRAMEPOKE_PLAY_PLAN_H_

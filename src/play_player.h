@@ -1,0 +1,46 @@
+// framepoke-play's player: play_init and play, as the 6502 runs them. Its
+// size and cycles live here beside its text, so that the budgets and the
+// map count what is written.
+#ifndef FRAMEPOKE_PLAY_PLAYER_H_
+#define FRAMEPOKE_PLAY_PLAYER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Bytes of play_init and play together; play_init comes first.
+inline constexpr std::uint32_t player_bytes = 53;
+/// Cycles of one call of play up to its jump, the jsr play included: at
+/// best (no table pointer crosses a page, no branch either) and at worst
+/// (both table pointers cross a page).
+inline constexpr std::uint64_t player_best_cycles = 45;
+inline constexpr std::uint64_t player_worst_cycles = 55;
+/// Cycles of a `jsr play_init` and its run, in the loop's last call.
+inline constexpr std::uint64_t init_call_cycles = 36;
+
+/// Whether a call needs a list of its own (a stub the table points to):
+/// for several routines, for a call that completes no step (clc) and for
+/// the loop's last call (jsr play_init); a single routine that completes a
+/// step is jumped to straight from the table.
+bool call_needs_stub(std::size_t pieces, bool completes, bool last);
+/// The stub's bytes: [jsr play_init] [clc] jsr ... jmp last.
+std::uint32_t stub_bytes(std::size_t pieces, bool completes, bool last);
+/// The stub's cycles, its pieces' own not counted.
+std::uint64_t stub_cycles(std::size_t pieces, bool completes, bool last);
+
+/// Cycles of play up to its jump, the jsr play included, for the player
+/// at `org` reading the table entries at `lo_entry` and `hi_entry`: exact,
+/// page crossings of its branches and of its table pointers counted.
+std::uint64_t player_cycles(std::uint32_t org, std::uint32_t lo_entry, std::uint32_t hi_entry);
+
+/// One line of the player: its label (empty: none), or its instruction.
+struct player_line {
+  std::string label;
+  std::string instruction;
+};
+
+/// The player's lines, its labels starting with `prefix`.
+std::vector<player_line> player_text(const std::string& prefix);
+
+#endif  // FRAMEPOKE_PLAY_PLAYER_H_

@@ -1,0 +1,137 @@
+#include "play_run.h"
+
+#include <filesystem>
+#include <new>
+#include <sstream>
+#include <string_view>
+
+#include "cost_error.h"
+#include "cost_steps.h"
+#include "framepoke_version.h"
+#include "play_input.h"
+#include "play_layout.h"
+#include "play_map.h"
+#include "play_options.h"
+#include "play_output.h"
+#include "play_plan.h"
+#include "play_source.h"
+
+namespace {
+
+constexpr std::string_view program = "framepoke-play: ";
+
+// True when `a` and `b` name one existing file.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
+
+// An output that is an input, or the map's file the source's, would be
+// replaced by the run: refused before anything is read.
+void check_outputs(const play_settings& settings) {
+  for (const std::string& output : {settings.output, settings.map_file}) {
+    if (output.empty()) continue;
+    for (const std::string& input : settings.files)
+      if (input != "-" && same_file(output, input))
+        throw cost_error(output + ": is also an input file");
+  }
+  if (!settings.output.empty() && settings.output == settings.map_file)
+    throw cost_error(settings.output + ": is named for both the source and the map");
+  if (!settings.output.empty() && !settings.map_file.empty() &&
+      same_file(settings.output, settings.map_file))
+    throw cost_error(settings.output + ": is named for both the source and the map");
+}
+
+// Reads, plans, lays out and writes; returns the exit status.
+int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
+  check_outputs(settings);
+  std::vector<play_file> files;
+  play_holding held;
+  bool unreadable = false;
+  for (const std::string& name : settings.files) {
+    try {
+      files.push_back(read_play_file(name, held));
+    } catch (const cost_error& e) {
+      err << program << e.what() << "\n";
+      unreadable = true;
+    }
+  }
+  if (unreadable) return 2;
+  std::vector<routine_count> counts;
+  for (const play_file& f : files) counts.push_back({f.name, f.routines.size()});
+  if (const auto unequal = unequal_routine_counts(counts)) {
+    err << program << *unequal << "\n";
+    return 2;
+  }
+  check_play_files(files, settings);
+  const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
+  const play_plan plan = plan_calls(files, steps, settings);
+  check_piece_labels(plan, files, settings);
+  const play_layout layout = lay_out(plan, settings);
+  int status = 0;
+  std::string over;
+  try {
+    check_limit(layout, plan, files, settings);
+  } catch (const play_overflow& e) {
+    over = e.what();
+    status = 1;
+  }
+  if (settings.map) {
+    std::ostringstream map;
+    write_play_map(map, files, plan, layout, settings);
+    if (settings.map_file.empty())
+      err << map.str();
+    else
+      write_file_in_place(settings.map_file, map.str());
+  }
+  if (status != 0) {
+    err << program << over << "\n";
+    return status;
+  }
+  const std::string source = play_source(files, plan, layout, settings);
+  if (settings.output.empty())
+    out << source;
+  else
+    write_file_in_place(settings.output, source);
+  return 0;
+}
+
+}  // namespace
+
+std::string play_version_text() {
+  return std::string("framepoke-play (framepoke) ") + framepoke_version + "\n";
+}
+
+int run_framepoke_play(const std::vector<std::string>& args, std::ostream& out,
+                       std::ostream& err) {
+  int status = 0;
+  try {
+    play_settings settings;
+    try {
+      settings = parse_play_options(args);
+    } catch (const usage_error& e) {
+      err << program << e.what() << "\nTry 'framepoke-play --help' for more information.\n";
+      return 2;
+    }
+    if (settings.what == play_settings::action::help)
+      out << play_help_text;
+    else if (settings.what == play_settings::action::version)
+      out << play_version_text();
+    else
+      status = play(settings, out, err);
+  } catch (const play_overflow& e) {
+    err << program << e.what() << "\n";
+    return 1;
+  } catch (const cost_error& e) {
+    err << program << e.what() << "\n";
+    return 2;
+  } catch (const std::bad_alloc&) {
+    err << program << "out of memory\n";
+    return 2;
+  }
+  if (!out.flush()) {
+    err << program << "couldn't write standard output\n";
+    return 2;
+  }
+  return status;
+}

@@ -1,0 +1,243 @@
+; Runs framepoke-play's player on sim65, the way a program calls it once per
+; video frame, so that what is checked is what the 6502 does.
+;
+; Built with cl65 -t sim6502 -C play.cfg in a folder that holds:
+;
+;   play.inc   CALLS         calls of play in a check run (two loops)
+;              REGION_START  the memory the routines store to: from the
+;              REGION_SIZE   lowest --define label to the end of the last frame
+;   play.s     framepoke-play --syntax=ca65 --segment=PLAY output, which
+;              play.cfg places at $4000
+;   init.bin   REGION_SIZE bytes: every file's first frame in place
+;
+; Without arguments (the check): reads init.bin into the region, calls
+; play_init, then play CALLS times, and after each call writes the carry
+; (one byte, 0 or 1) and the region to dump.bin, which the test compares
+; with the frames. Exit status 0, or 250 and up when a file fails.
+;
+; With one argument of three digits, NNN (1 to 255): calls play_init, then
+; play NNN times in a loop of constant cycles, and exits. Between the runs
+; for NNN and NNN-1 only the NNN-th call and one pass of the loop (dec 6,
+; bne taken 3) differ, so sim65's counts (-c) give each call's cycles.
+
+        .setcpu "6502"
+        .forceimport initmainargs
+        .export  _main
+        .import  _open, _read, _write, _close, pushax
+        .importzp sp
+
+O_RDONLY          = $01
+O_WRONLY_CREATE   = $02 | $10 | $20   ; O_WRONLY | O_CREAT | O_TRUNC
+
+EXIT_OPEN_FAILED  = 250
+EXIT_READ_FAILED  = 251
+EXIT_WRITE_FAILED = 252
+
+        .include "play.inc"
+
+        .segment "ZEROPAGE"
+argv:       .res 2
+name:       .res 2
+
+        .segment "BSS"
+fd:         .res 2
+count:      .res 2
+loops:      .res 1
+carry:      .res 1
+digit:      .res 1
+times4:     .res 1
+times32:    .res 1
+
+        .segment "CODE"
+
+_main:
+        ldy     #0
+        lda     (sp),y
+        sta     argv
+        iny
+        lda     (sp),y
+        sta     argv+1
+        iny
+        lda     (sp),y          ; argc, low byte
+        cmp     #2
+        bcs     timed
+        jmp     check
+
+; NNN = 100 * d0 + 10 * d1 + d2, worked out in shifts and adds only, so
+; that every NNN takes the same cycles.
+timed:
+        ldy     #2
+        lda     (argv),y
+        sta     name
+        iny
+        lda     (argv),y
+        sta     name+1
+        ldy     #0
+        lda     (name),y
+        sec
+        sbc     #'0'
+        asl
+        asl
+        sta     times4
+        asl
+        asl
+        asl
+        sta     times32
+        asl
+        clc
+        adc     times32
+        clc
+        adc     times4
+        sta     loops           ; 100 * d0
+        iny
+        lda     (name),y
+        sec
+        sbc     #'0'
+        asl
+        sta     digit           ; 2 * d1
+        asl
+        asl
+        clc
+        adc     digit
+        clc
+        adc     loops
+        sta     loops           ; + 10 * d1
+        iny
+        lda     (name),y
+        sec
+        sbc     #'0'
+        clc
+        adc     loops
+        sta     loops           ; + d2
+        jsr     play_init
+timed_call:
+        jsr     play
+        dec     loops
+        bne     timed_call
+        lda     #0
+        tax
+        rts
+
+check:
+        lda     #<init_name
+        ldx     #>init_name
+        ldy     #O_RDONLY
+        jsr     open_file
+        bcc     :+
+        jmp     exit_with_a
+:       lda     fd
+        ldx     fd+1
+        jsr     pushax
+        lda     #<REGION_START
+        ldx     #>REGION_START
+        jsr     pushax
+        lda     #<REGION_SIZE
+        ldx     #>REGION_SIZE
+        jsr     _read
+        cmp     #<REGION_SIZE
+        bne     read_failed
+        cpx     #>REGION_SIZE
+        bne     read_failed
+        jsr     close_file
+
+        lda     #<dump_name
+        ldx     #>dump_name
+        ldy     #O_WRONLY_CREATE
+        jsr     open_file
+        bcs     exit_with_a
+        lda     #<CALLS
+        sta     count
+        lda     #>CALLS
+        sta     count+1
+        jsr     play_init
+next_call:
+        jsr     play
+        lda     #0
+        rol
+        sta     carry
+        lda     #<carry
+        ldx     #>carry
+        jsr     push_buffer
+        lda     #1
+        ldx     #0
+        jsr     _write
+        cmp     #1
+        bne     write_failed
+        lda     #<REGION_START
+        ldx     #>REGION_START
+        jsr     push_buffer
+        lda     #<REGION_SIZE
+        ldx     #>REGION_SIZE
+        jsr     _write
+        cmp     #<REGION_SIZE
+        bne     write_failed
+        cpx     #>REGION_SIZE
+        bne     write_failed
+        lda     count
+        bne     :+
+        dec     count+1
+:       dec     count
+        lda     count
+        ora     count+1
+        bne     next_call
+        jsr     close_file
+        lda     #0
+        tax
+        rts
+
+read_failed:
+        lda     #EXIT_READ_FAILED
+        bne     exit_with_a
+write_failed:
+        lda     #EXIT_WRITE_FAILED
+exit_with_a:
+        ldx     #0
+        rts
+
+; Pushes fd and the buffer at A/X, the first two arguments of _write.
+push_buffer:
+        pha
+        txa
+        pha
+        lda     fd
+        ldx     fd+1
+        jsr     pushax
+        pla
+        tax
+        pla
+        jmp     pushax
+
+; Opens the file named at A/X with the flags in Y. Returns carry clear and
+; the descriptor in fd, or carry set and an exit code in A.
+open_file:
+        sty     digit
+        jsr     pushax
+        lda     digit
+        ldx     #0
+        jsr     pushax
+        lda     #<$1b6          ; rw-rw-rw-, less the umask
+        ldx     #>$1b6
+        jsr     pushax
+        ldy     #6              ; open() is variadic: bytes of arguments pushed
+        jsr     _open
+        sta     fd
+        stx     fd+1
+        cpx     #$ff
+        bne     :+
+        cmp     #$ff
+        bne     :+
+        lda     #EXIT_OPEN_FAILED
+        sec
+        rts
+:       clc
+        rts
+
+close_file:
+        lda     fd
+        ldx     fd+1
+        jmp     _close
+
+init_name:  .asciiz "init.bin"
+dump_name:  .asciiz "dump.bin"
+
+        .include "play.s"

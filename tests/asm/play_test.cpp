@@ -1,0 +1,504 @@
+// framepoke-play's output on the assemblers and on a 6502: every syntax
+// assembles, acme, 64tass, xa and dasm to the same bytes at the same --org
+// and ca65 with ld65 to them at its segment's address; and sim65 runs the
+// player (play_harness.s) call after call through two loops of the
+// animation, its memory checked after every call against the frames and
+// against the stores of the parts played so far, and its cycles per call
+// against the map's.
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "asm_support.h"
+
+namespace asm_test {
+namespace {
+
+const std::vector<tool_need> sim65_needs = {
+    {"cl65", "cc65"}, {"ca65", "cc65"}, {"ld65", "cc65"}, {"sim65", "cc65"}};
+
+constexpr unsigned play_org = 0x4000;
+
+// What framepoke and framepoke-play are asked for: per speedcode file its
+// label, address and frames (the run loops back to the first).
+struct play_case {
+  std::string title;
+  struct file {
+    std::string label;
+    unsigned address;
+    std::vector<bytes> frames;
+  };
+  std::vector<file> files;
+  std::string options;  // for framepoke-play, beside --define, --org and the syntax
+  unsigned org = play_org;  // where the harness's segment PLAY starts
+  std::string framepoke_options = "";  // e.g. "-i 0 -r x"
+};
+
+void PrintTo(const play_case& c, std::ostream* os) { *os << c.title; }
+
+// One line of the map's CSV.
+struct map_row {
+  std::string what, file, routine, part, step, call, first, last, bytes, cycles;
+};
+
+std::vector<map_row> read_map(const fs::path& path) {
+  std::vector<map_row> rows;
+  std::istringstream lines(::read_file(path));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    map_row r;
+    for (std::string* f : {&r.what, &r.file, &r.routine, &r.part, &r.step, &r.call, &r.first,
+                           &r.last, &r.bytes, &r.cycles})
+      std::getline(fields, *f, ',');
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+std::string frame_file(std::size_t file, std::size_t frame) {
+  return "f" + std::to_string(file) + "_" + std::to_string(frame) + ".bin";
+}
+
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "$%04x", value);
+  return text;
+}
+
+// Writes the frames, runs framepoke on each file's frames and returns the
+// --define options of every label.
+std::string make_speedcode(const fs::path& dir, const play_case& c) {
+  std::string defines;
+  for (std::size_t f = 0; f < c.files.size(); ++f) {
+    std::string names;
+    for (std::size_t k = 0; k < c.files[f].frames.size(); ++k) {
+      write_file(dir / frame_file(f, k), c.files[f].frames[k]);
+      names += " " + frame_file(f, k);
+    }
+    run_framepoke(dir, c.framepoke_options + " -l " + c.files[f].label + " -o s" +
+                           std::to_string(f) + ".asm" + names +
+                           " " + frame_file(f, 0));
+    defines += " --define=" + c.files[f].label + "=" + shell_quote(hex4(c.files[f].address));
+  }
+  return defines;
+}
+
+std::string speedcode_files(const play_case& c) {
+  std::string names;
+  for (std::size_t f = 0; f < c.files.size(); ++f) names += " s" + std::to_string(f) + ".asm";
+  return names;
+}
+
+outcome run_play(const fs::path& dir, const std::string& arguments) {
+  return run_shell(dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + " " + arguments);
+}
+
+// The stores of every label of a ca65 source as framepoke-play writes it,
+// by running its lines as the 6502 would: a load sets the register, inx or
+// iny adds one, a store puts it at its label's address plus the offset.
+std::map<std::string, std::vector<std::pair<unsigned, std::uint8_t>>> stores_by_label(
+    const std::string& source, const std::map<std::string, unsigned>& labels) {
+  std::map<std::string, std::vector<std::pair<unsigned, std::uint8_t>>> stores;
+  std::istringstream lines(source);
+  std::string line, current;
+  unsigned value = 0;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == ':' && line[0] != ' ') {
+      current = line.substr(0, line.size() - 1);
+      continue;
+    }
+    std::istringstream words(line);
+    std::string mnemonic, operand;
+    words >> mnemonic >> operand;
+    if (mnemonic.size() != 3) continue;
+    if (mnemonic.substr(0, 2) == "ld" && operand.rfind("#$", 0) == 0) {
+      value = static_cast<unsigned>(std::stoul(operand.substr(2), nullptr, 16));
+    } else if (mnemonic == "inx" || mnemonic == "iny") {
+      value = (value + 1) & 0xff;
+    } else if (mnemonic.substr(0, 2) == "st") {
+      const std::size_t plus = operand.rfind("+$");
+      const auto label = labels.find(operand.substr(0, plus));
+      if (plus == std::string::npos || label == labels.end()) continue;
+      stores[current].push_back(
+          {label->second + static_cast<unsigned>(std::stoul(operand.substr(plus + 2), nullptr, 16)),
+           static_cast<std::uint8_t>(value)});
+    }
+  }
+  return stores;
+}
+
+// The player built into the sim65 harness, for one case.
+class play_run {
+ public:
+  play_run(fs::path dir, play_case c) : dir_(std::move(dir)), case_(std::move(c)) {}
+
+  // Makes the speedcode and framepoke-play's ca65 output; false on failure.
+  bool prepare() {
+    defines_ = make_speedcode(dir_, case_);
+    const outcome played = run_play(
+        dir_, "--syntax=ca65 --segment=PLAY --org=" + shell_quote(hex4(case_.org)) + defines_ +
+                  " " + case_.options + " --csv --map=map.csv -o play.s" + speedcode_files(case_));
+    EXPECT_EQ(0, played.status) << played.err;
+    if (played.status != 0) return false;
+    map_ = read_map(dir_ / "map.csv");
+    for (const map_row& r : map_)
+      if (r.what == "call") ++calls_;
+    return calls_ > 0;
+  }
+
+  const std::vector<map_row>& map() const { return map_; }
+  std::size_t calls() const { return calls_; }
+  std::string source() const { return ::read_file(dir_ / "play.s"); }
+  void set_source(const std::string& text) const { ::write_file(dir_ / "play.s", text); }
+
+  // Builds and runs the check on sim65 with the source as it is now;
+  // returns "" when every call left the memory it should, or what differed.
+  std::string check() const {
+    unsigned region_start = 0xffff, end = 0;
+    for (const auto& f : case_.files) region_start = std::min(region_start, f.address);
+    std::map<std::string, unsigned> labels;
+    for (const auto& f : case_.files) {
+      labels[f.label] = f.address;
+      end = std::max(end, f.address + static_cast<unsigned>(f.frames[0].size()));
+    }
+    bytes memory(end - region_start);
+    for (const auto& f : case_.files)
+      std::copy(f.frames[0].begin(), f.frames[0].end(), memory.begin() + (f.address - region_start));
+    write_file(dir_ / "init.bin", memory);
+    ::write_file(dir_ / "play.inc", "CALLS = " + std::to_string(2 * calls_) +
+                                        "\nREGION_START = " + hex4(region_start) +
+                                        "\nREGION_SIZE = " + hex4(end - region_start) + "\n");
+    fs::copy_file(HARNESS_DIR "/play_harness.s", dir_ / "play_harness.s",
+                  fs::copy_options::overwrite_existing);
+    // The segment PLAY where the case puts it, the area before it filled.
+    std::string cfg = ::read_file(HARNESS_DIR "/play.cfg");
+    const std::string area = "PLAYMEM: file = %O, start = $4000, size = $9800;";
+    const std::size_t area_at = cfg.find(area);
+    if (area_at == std::string::npos) return "play.cfg holds no " + area;
+    if (case_.org != play_org)
+      cfg.replace(area_at, area.size(),
+                  "GAP: file = %O, start = $4000, size = " + hex4(case_.org - play_org) +
+                      ", fill = yes;\n    PLAYMEM: file = %O, start = " + hex4(case_.org) +
+                      ", size = " + hex4(0x9800 - (case_.org - play_org)) + ";");
+    ::write_file(dir_ / "play.cfg", cfg);
+    fs::remove(dir_ / "dump.bin");
+    const outcome built =
+        run_shell(dir_, "cl65 -t sim6502 -C play.cfg -o harness.prg play_harness.s");
+    if (built.status != 0) return "harness does not build: " + built.out + built.err;
+    const outcome ran = run_shell(dir_, "sim65 harness.prg");
+    if (ran.status != 0) return "harness ended with status " + std::to_string(ran.status);
+    fs::permissions(dir_ / "dump.bin", fs::perms::owner_read, fs::perm_options::add);
+    const bytes dump = read_file(dir_ / "dump.bin");
+    const std::size_t record = 1 + memory.size();
+    if (dump.size() != 2 * calls_ * record)
+      return "dump.bin holds " + std::to_string(dump.size()) + " bytes";
+
+    const auto stores = stores_by_label(source(), labels);
+    // Each file's frame in memory: its index.
+    std::vector<std::size_t> frame(case_.files.size(), 0);
+    bytes model = memory;
+    std::vector<std::size_t> moved;  // the files whose routines ran in this step so far
+    for (std::size_t c = 0; c < 2 * calls_; ++c) {
+      const std::string call = std::to_string(c % calls_ + 1);
+      bool completes = false;
+      std::string step;
+      for (const map_row& r : map_) {
+        if (r.what == "call" && r.call == call) {
+          completes = r.part == "last";
+          step = r.step;
+        }
+        if (r.what != "routine" || r.call != call) continue;
+        const std::string label = r.part == "1" ? r.routine : r.routine + "_part" + r.part;
+        const auto found = stores.find(label);
+        if (found == stores.end()) return "no routine " + label + " in play.s";
+        for (const auto& [address, value] : found->second) model[address - region_start] = value;
+        moved.push_back(static_cast<std::size_t>(r.file[1] - '0'));
+      }
+      const bytes got(dump.begin() + static_cast<long>(c * record + 1),
+                      dump.begin() + static_cast<long>((c + 1) * record));
+      const std::string where = "call " + std::to_string(c + 1) + " (step " + step + ")";
+      if (dump[c * record] != (completes ? 1 : 0))
+        return where + ": the carry is " + std::to_string(dump[c * record]);
+      if (got != model) return where + ": memory differs from the stores played so far";
+      if (!completes) continue;
+      std::sort(moved.begin(), moved.end());
+      moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+      for (std::size_t f : moved) frame[f] = (frame[f] + 1) % case_.files[f].frames.size();
+      moved.clear();
+      for (std::size_t f = 0; f < case_.files.size(); ++f) {
+        const bytes& want = case_.files[f].frames[frame[f]];
+        const unsigned at = case_.files[f].address - region_start;
+        if (!std::equal(want.begin(), want.end(), got.begin() + at))
+          return where + ": " + case_.files[f].label + " differs from frame " +
+                 std::to_string(frame[f]);
+      }
+    }
+    return "";
+  }
+
+  // sim65's cycles of every call, jsr play included, in call order.
+  std::vector<long> measured_cycles() const {
+    // The harness counts its calls in one byte.
+    EXPECT_GT(255u, calls_ + 1) << "too many calls for the timed runs";
+    std::vector<long> totals;
+    for (std::size_t k = 1; k <= calls_ + 1; ++k) {
+      char argument[8];
+      std::snprintf(argument, sizeof argument, "%03zu", k);
+      const outcome run = run_shell(dir_, std::string("sim65 -c harness.prg ") + argument);
+      totals.push_back(std::atol(run.out.c_str()));
+    }
+    std::vector<long> per_call(calls_);
+    // One pass of the harness's loop is dec (6) and a taken bne (3).
+    for (std::size_t k = 2; k <= calls_ + 1; ++k)
+      per_call[(k - 1) % calls_] = totals[k - 1] - totals[k - 2] - 9;
+    return per_call;
+  }
+
+ private:
+  fs::path dir_;
+  play_case case_;
+  std::string defines_;
+  std::vector<map_row> map_;
+  std::size_t calls_ = 0;
+};
+
+bytes example_frame(const std::string& name) { return read_file(fs::path(EXAMPLES_DIR) / name); }
+
+play_case example_case() {
+  play_case c{"example", {}, ""};
+  c.files.push_back({"SCREEN", 0x8000, {}});
+  c.files.push_back({"COLOUR", 0x8400, {}});
+  for (int k = 0; k < 4; ++k) {
+    c.files[0].frames.push_back(example_frame("screen" + std::to_string(k) + ".bin"));
+    c.files[1].frames.push_back(example_frame("colour" + std::to_string(k) + ".bin"));
+  }
+  return c;
+}
+
+// Two files of 4 frames of 512 bytes, played in turns, each step cut into
+// parts by a budget far below any routine's cycles.
+play_case generated_case() {
+  play_case c{"alternate, cut", {}, "--alternate --frame-budget=400"};
+  random_source random(25);
+  for (unsigned f = 0; f < 2; ++f) {
+    c.files.push_back({f == 0 ? "BUF_A" : "BUF_B", 0x8000 + 0x400 * f, {}});
+    bytes frame(512);
+    for (auto& b : frame) b = random.byte();
+    for (int k = 0; k < 4; ++k) {
+      c.files[f].frames.push_back(frame);
+      scribble(frame, 300, random);
+    }
+  }
+  return c;
+}
+
+class PlayOnSim65 : public ::testing::TestWithParam<play_case> {};
+
+TEST_P(PlayOnSim65, EveryCallLeavesTheStoresSoFarAndEveryStepTheNextFrames) {
+  ASM_TEST_REQUIRE(sim65_needs);
+  play_run run(fresh_dir(), GetParam());
+  ASSERT_TRUE(run.prepare());
+  EXPECT_EQ("", run.check());
+  const std::vector<long> cycles = run.measured_cycles();
+  std::size_t c = 0;
+  for (const map_row& r : run.map())
+    if (r.what == "call") {
+      EXPECT_EQ(std::stol(r.cycles), cycles[c]) << "call " << c + 1 << ": the map against sim65";
+      ++c;
+    }
+}
+
+// The effects of the README, their frames as examples/make_effects.py
+// writes them: 16 steps of a 2 KiB charset and a 1000-byte screen, and 50
+// frames of an 8000-byte bitmap drawn into two buffers by turns, cut to
+// 300 cycles a call. Placed where sim65 has room beside the harness.
+play_case charset_case() {
+  play_case c{"charset and screen", {}, ""};
+  c.files.push_back({"CHARSET", 0xd800, {}});
+  c.files.push_back({"SCREEN", 0xe000, {}});
+  for (unsigned k = 0; k < 16; ++k) {
+    bytes charset(2048), screen(1000);
+    for (unsigned i = 0; i < 2048; ++i)
+      charset[i] = static_cast<std::uint8_t>(i < 384 ? ((i * 7 + k * 13) ^ ((i >> 3) * k)) : i * 5);
+    for (unsigned j = 0; j < 1000; ++j)
+      screen[j] = static_cast<std::uint8_t>((j + k) % 8 == 0 ? 0xa0 : 0x20 + j % 40 / 20);
+    c.files[0].frames.push_back(charset);
+    c.files[1].frames.push_back(screen);
+  }
+  return c;
+}
+
+play_case bitmap_case() {
+  play_case c{"double-buffered bitmap", {}, "--alternate --frame-budget=300"};
+  c.files.push_back({"BUF_A", 0x9000, {}});
+  c.files.push_back({"BUF_B", 0xb000, {}});
+  for (unsigned k = 0; k < 50; ++k) {
+    bytes bitmap(8000);
+    for (unsigned i = 0; i < 8000; ++i)
+      bitmap[i] = static_cast<std::uint8_t>(i % 320 / 8 == k % 40 && i < 6 * 320
+                                                ? 0xff : i * 11 + (i >> 8));
+    c.files[k % 2].frames.push_back(bitmap);
+  }
+  return c;
+}
+
+// The example placed so that the low table pointer crosses a page in the
+// first call, and so that each of the player's branches crosses one.
+play_case example_at(unsigned org) {
+  play_case c = example_case();
+  c.title = "example at " + hex4(org);
+  c.org = org;
+  return c;
+}
+
+std::string case_name(const ::testing::TestParamInfo<play_case>& info) {
+  static const char* const cases[] = {"Example", "AlternateCut", "CharsetAndScreen",
+                                      "DoubleBufferedBitmap", "TablePointerCrossesAPage",
+                                      "FirstBranchCrossesAPage", "SecondBranchCrossesAPage"};
+  return cases[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayOnSim65,
+                         ::testing::Values(example_case(), generated_case(), charset_case(),
+                                           bitmap_case(), example_at(0x40ca), example_at(0x40d8),
+                                           example_at(0x40d0)),
+                         case_name);
+
+TEST(PlayOnSim65Cuts, TheGeneratedCaseCutsEveryStepIntoThreeOrMoreParts) {
+  ASM_TEST_REQUIRE(sim65_needs);
+  play_run run(fresh_dir(), generated_case());
+  ASSERT_TRUE(run.prepare());
+  std::map<std::string, int> calls_per_step;
+  for (const map_row& r : run.map())
+    if (r.what == "call") ++calls_per_step[r.step];
+  EXPECT_EQ(8u, calls_per_step.size());
+  for (const auto& [step, calls] : calls_per_step) EXPECT_LE(3, calls) << "step " << step;
+}
+
+// Each fault, planted once in a correct output, must make the check fail.
+struct planted_fault {
+  std::string name;
+  std::string (*plant)(const std::string& source);
+};
+
+std::string replace_first(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+const planted_fault planted_faults[] = {
+    // A store's value one off: a load of another value before the first store.
+    {"wrong byte", [](const std::string& s) {
+       const std::size_t at = s.find("    ld", s.find("f0_0_bin_to_f0_1_bin:"));
+       std::string t = s;
+       t[t.find("#$", at) + 3] = t[t.find("#$", at) + 3] == '0' ? '1' : '0';
+       return t;
+     }},
+    // A cut whose part lacks its reload.
+    {"reload dropped", [](const std::string& s) {
+       const std::size_t part = s.find("_part2:\n");
+       const std::size_t line = part + 8;
+       return s.substr(0, line) + s.substr(s.find('\n', line) + 1);
+     }},
+    // A table entry off by one: the second call's entry names the first's.
+    {"table entry off by one", [](const std::string& s) {
+       return replace_first(s, "<play_call_2", "<play_call_1");
+     }},
+    // Two steps swapped in the first call list.
+    {"step order swapped", [](const std::string& s) {
+       std::string t = replace_first(s, "jmp f0_0_bin_to_f0_1_bin", "jmp TMP_SWAP");
+       t = replace_first(t, "jmp f1_0_bin_to_f1_1_bin", "jmp f0_0_bin_to_f0_1_bin");
+       return replace_first(t, "jmp TMP_SWAP", "jmp f1_0_bin_to_f1_1_bin");
+     }},
+};
+
+TEST(PlayOnSim65Faults, EachPlantedFaultFailsTheCheck) {
+  ASM_TEST_REQUIRE(sim65_needs);
+  play_case c = generated_case();
+  c.options = "--frame-budget=400";  // both files' routines in each step, cut
+  play_run run(fresh_dir(), c);
+  ASSERT_TRUE(run.prepare());
+  const std::string good = run.source();
+  ASSERT_EQ("", run.check());
+  for (const planted_fault& fault : planted_faults) {
+    const std::string bad = fault.plant(good);
+    ASSERT_NE(good, bad) << fault.name << ": nothing planted";
+    run.set_source(bad);
+    EXPECT_NE("", run.check()) << fault.name;
+  }
+}
+
+// Each syntax assembled at $4000; ca65 through ld65 with its segment there.
+outcome assemble(const fs::path& dir, const std::string& syntax, const fs::path& out) {
+  if (syntax == "acme") return run_shell(dir, "acme -f plain -o " + shell_quote(out.string()) + " acme.s");
+  if (syntax == "64tass") return run_shell(dir, "64tass -q -b -o " + shell_quote(out.string()) + " 64tass.s");
+  if (syntax == "xa") return run_shell(dir, "xa -o " + shell_quote(out.string()) + " xa.s");
+  if (syntax == "dasm") return run_shell(dir, "dasm dasm.s -f3 -o" + shell_quote(out.string()));
+  ::write_file(dir / "play_org.cfg", "MEMORY { RAM: start = $4000, size = $c000, file = %O; }\n"
+                                     "SEGMENTS { PLAY: load = RAM, type = rw; }\n");
+  return run_shell(dir, "ca65 -o ca65.o ca65.s && ld65 -C play_org.cfg -o " +
+                            shell_quote(out.string()) + " ca65.o");
+}
+
+// A label in the zero page: ACME assembles its stores as absolute ones, the
+// others as zero-page ones, and the map counts each as its assembler does.
+play_case zero_page_case() {
+  play_case c = example_case();
+  c.title = "zero page";
+  c.files[0].address = 0x0010;
+  for (auto& f : c.files) f.frames.resize(2);
+  for (bytes& frame : c.files[0].frames) frame.resize(200);
+  return c;
+}
+
+// Speedcode written with -i 0, its instructions in column 0, which dasm
+// takes for labels unless framepoke-play indents them; with register x.
+play_case column_zero_case() {
+  play_case c = generated_case();
+  c.title = "indent 0";
+  c.framepoke_options = "-i 0 -r x";
+  return c;
+}
+
+TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
+  ASM_TEST_REQUIRE(all_assembler_needs());
+  for (const play_case& c :
+       {example_case(), generated_case(), zero_page_case(), column_zero_case()}) {
+    const bool zero_page = c.title == "zero page";
+    const fs::path dir = fresh_dir();
+    const std::string defines = make_speedcode(dir, c);
+    bytes first;
+    for (const std::string syntax : {"acme", "ca65", "64tass", "xa", "dasm"}) {
+      const std::string segment = syntax == std::string("ca65") ? " --segment=PLAY" : "";
+      const outcome played =
+          run_play(dir, "--syntax=" + syntax + segment + " --org='$4000'" + defines + " " +
+                            c.options + " --map=" + syntax + ".map -o " + syntax + ".s" +
+                            speedcode_files(c));
+      ASSERT_EQ(0, played.status) << c.title << " " << syntax << ": " << played.err;
+      const outcome assembled = assemble(dir, syntax, dir / (syntax + ".bin"));
+      ASSERT_EQ(0, assembled.status) << c.title << " " << syntax << ": " << assembled.out
+                                     << assembled.err;
+      const bytes code = read_file(dir / (syntax + ".bin"));
+      const std::string map = ::read_file(dir / (syntax + ".map"));
+      const std::size_t total = map.find("\ntotal ");
+      ASSERT_NE(std::string::npos, total);
+      std::istringstream words(map.substr(total + 7));
+      std::string range;
+      std::size_t size = 0;
+      words >> range >> size;
+      EXPECT_EQ(size, code.size()) << c.title << " " << syntax << ": the map's total";
+      if (zero_page && syntax == std::string("acme")) continue;  // absolute stores
+      if (first.empty())
+        first = code;
+      else
+        EXPECT_EQ(hex(first), hex(code)) << c.title << " " << syntax << " against the first";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace asm_test

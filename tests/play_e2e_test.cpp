@@ -1,0 +1,121 @@
+// The built framepoke-play run as a user runs it: its standard output,
+// standard error, status and files byte for byte, its input from a file, a
+// pipe or a FIFO, a standard output that cannot be written, memory kept
+// bounded on hostile input, and the README's map.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlayEndToEnd : public tool_test {
+ protected:
+  void SetUp() override {
+    tool_test::SetUp();
+    const outcome made = run({"-l", "screen", "a.bin", "b.bin"});  // out.asm
+    ASSERT_EQ(0, made.status) << made.out;
+  }
+  outcome play(const std::vector<std::string>& args, run_options options = {}) {
+    options.binary = FRAMEPOKE_PLAY_BINARY;
+    return run(args, options);
+  }
+  outcome shell(const std::string& command) {
+    return run_shell(dir_, command);
+  }
+};
+
+TEST_F(PlayEndToEnd, AFilePipeAndFifoGiveTheSameSourceAndOutputFile) {
+  const outcome direct = play({"--define=screen=0x0400", "out.asm"});
+  ASSERT_EQ(0, direct.status) << direct.err;
+  EXPECT_EQ("", direct.err);
+  EXPECT_NE(std::string::npos, direct.out.find("screen = $0400\n* = $1000\nplay_init:\n"));
+  EXPECT_NE(std::string::npos, direct.out.find(output("out.asm")));
+
+  const std::string binary = shell_quote(FRAMEPOKE_PLAY_BINARY);
+  const outcome piped = shell("cat out.asm | " + binary + " --define=screen=1024 -");
+  EXPECT_EQ(0, piped.status);
+  EXPECT_EQ(direct.out, piped.out);
+  const outcome fifo =
+      shell("mkfifo f && { cat out.asm > f & } && " + binary + " --define=screen=1024 f");
+  EXPECT_EQ(0, fifo.status);
+  EXPECT_EQ(direct.out, fifo.out);
+
+  const outcome written = play({"--define=screen=1024", "-o", "play.asm", "--map=play.map", "out.asm"});
+  ASSERT_EQ(0, written.status) << written.err;
+  EXPECT_EQ("", written.out);
+  EXPECT_EQ("", written.err);
+  EXPECT_EQ(direct.out, output("play.asm"));
+  EXPECT_NE(std::string::npos, output("play.map").find("\ntotal "));
+}
+
+TEST_F(PlayEndToEnd, AStandardOutputThatCannotBeWrittenIsTrouble) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  run_options full;
+  full.stdout_path = "/dev/full";
+  const outcome got = play({"--define=screen=1024", "out.asm"}, full);
+  EXPECT_EQ("framepoke-play: couldn't write standard output\n", got.err);
+  EXPECT_EQ(2, got.status);
+}
+
+TEST_F(PlayEndToEnd, AnOutputThatCannotBeMadeIsNamedAndNothingIsLeft) {
+  const outcome got = play({"--define=screen=1024", "-o", "no/such/play.asm", "out.asm"});
+  EXPECT_EQ("framepoke-play: no/such/play.asm: No such file or directory\n", got.err);
+  EXPECT_EQ(2, got.status);
+  EXPECT_EQ("", got.out);
+}
+
+// Comments and routines without end: memory stays bounded, the run ends
+// with its message.
+TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
+  const std::string binary = shell_quote(FRAMEPOKE_PLAY_BINARY);
+  const outcome comments = shell(
+      "{ printf 'a_to_b:\\n    lda #$01\\n'; yes '; a comment line of some length, again and again' "
+      "| head -c 80000000; printf '    rts\\n'; } | " + binary + " --define=L=1024 - >/dev/null");
+  EXPECT_EQ(2, comments.status);
+  EXPECT_NE(std::string::npos,
+            comments.out.find(": more than 64 MiB of text to hold, comments and indents included; "
+                              "framepoke-play holds at most that"))
+      << comments.out;
+
+  std::string stores = "a_to_b:\n    lda #$01\n";
+  for (int i = 0; i < 40000; ++i) stores += "    sta L+$0000\n";
+  stores += "    rts\n";
+  write_file(dir_ / "big.asm", stores);
+  const outcome big = play({"--define=L=1024", "big.asm"});
+  EXPECT_EQ(1, big.status);
+  EXPECT_EQ("framepoke-play: big.asm:32770: the routines read so far take more than 65536 bytes, "
+            "more than the 6502's memory\n",
+            big.err);
+  EXPECT_GT(200 * 1024, big.max_rss_kib);
+}
+
+// The README shows framepoke-play's map of the example frames; it must be
+// what the program writes for them.
+TEST_F(PlayEndToEnd, TheReadmesMapIsItsOutput) {
+  const std::string readme = read_file(README_FILE);
+  ASSERT_FALSE(readme.empty()) << README_FILE;
+  for (const char* set : {"screen", "colour"}) {
+    std::vector<std::string> args = {"-l", set[0] == 's' ? "SCREEN" : "COLOUR", "-o",
+                                     std::string(set) + ".asm"};
+    for (int i : {0, 1, 2, 3, 0})
+      args.push_back((fs::path(EXAMPLES_DIR) / (set + std::to_string(i) + ".bin")).string());
+    const outcome made = run(args);
+    ASSERT_EQ(0, made.status) << made.out;
+  }
+  const std::string command =
+      "$ framepoke-play --define=SCREEN=0x0400 --define=COLOUR=0xd800 --limit=0xd000 --map -o "
+      "play.asm screen.asm colour.asm\n";
+  const outcome got = play({"--define=SCREEN=0x0400", "--define=COLOUR=0xd800", "--limit=0xd000",
+                            "--map", "-o", "play.asm", "screen.asm", "colour.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_NE(std::string::npos, readme.find(command + got.err))
+      << "README.md should show\n" << command << got.err;
+}
+
+}  // namespace

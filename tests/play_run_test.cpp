@@ -1,0 +1,236 @@
+// framepoke-play's run as a whole, in-process: for each command line, the
+// exit status, standard output and standard error byte for byte, and
+// whether an output file was made.
+#include "play_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cost_test_folder.h"
+#include "file_contents.h"
+#include "framepoke_version.h"
+#include "play_options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct result {
+  std::string out, err;
+  int status;
+};
+
+// Two files of two routines, one of register x with an inx chain.
+constexpr char screen[] =
+    "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    lda #$07\n    sta S+$0002\n"
+    "    rts\n"
+    "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    sta S+$0002\n    rts\n";
+constexpr char colour[] =
+    "c_to_d:\n    ldx #$01\n    stx C+$0000\n    inx\n    stx C+$0001\n    rts\n"
+    "d_to_c:\n    ldx #$05\n    stx C+$0000\n    stx C+$0001\n    rts\n";
+
+class PlayRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = fs::current_path();
+    fs::current_path(dir_.path());
+    write_file("screen.asm", screen);
+    write_file("colour.asm", colour);
+    write_file("one.asm", "e_to_f:\n    lda #$01\n    sta S+$0000\n    rts\n");
+    write_file("spaced.asm", "frame 1_to_frame 2:\n    lda #$01\n    sta S+$0000\n    rts\n");
+    // framepoke's routine for the frames ";a.bin" and "b.bin": its label
+    // line reads as a comment until its first instruction.
+    write_file("semi.asm", "; made by hand\n;a_bin_to_b_bin:\n\n    lda #$01\n    sta S+$0000\n    rts\n");
+    write_file("far.asm", "g_to_h:\n    lda #$01\n    sta S+$0010\n    rts\n");
+    write_file("bad.asm", "g_to_h:\n    lda #$01\n    sta S+$0000\n");
+  }
+  void TearDown() override { fs::current_path(before_); }
+
+  result run(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = run_framepoke_play(args, out, err);
+    return {out.str(), err.str(), status};
+  }
+
+  test_folder dir_;
+  fs::path before_;
+};
+
+TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
+  const std::string usage = "\nTry 'framepoke-play --help' for more information.\n";
+  struct row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<row> rows = {
+      {{}, 2, "framepoke-play: missing file operand" + usage},
+      {{"-q", "x"}, 2, "framepoke-play: invalid option -- 'q'" + usage},
+      {{"--org"}, 2, "framepoke-play: option '--org' requires an argument" + usage},
+      {{"--alternate=1", "x"}, 2, "framepoke-play: option '--alternate' doesn't allow an argument" + usage},
+      {{"--org=0x10000", "x"}, 2,
+       "framepoke-play: invalid --org value '0x10000' (an address from 256 to 65535, decimal or "
+       "hex after $ or 0x)" + usage},
+      {{"--limit=$0fff", "x"}, 2, "framepoke-play: --limit $0fff is not above --org $1000" + usage},
+      {{"--define=S=$10000", "x"}, 2,
+       "framepoke-play: invalid --define value 'S=$10000' (NAME=ADDRESS: a letter or '_' first, "
+       "then letters, digits and '_'; an address from 0 to 65535, decimal or hex after $ or 0x)" +
+           usage},
+      {{"--syntax=kickass", "x"}, 2,
+       "framepoke-play: invalid --syntax value 'kickass' (acme, ca65, 64tass, xa or dasm)" + usage},
+      {{"--segment=DATA", "x"}, 2, "framepoke-play: option '--segment' is for --syntax=ca65 only" + usage},
+      {{"--frame-budget=many", "x"}, 2,
+       "framepoke-play: invalid --frame-budget value 'many' (a number of cycles, decimal or hex "
+       "after $ or 0x)" + usage},
+      {{"--define=S=1024", "none.asm"}, 2, "framepoke-play: none.asm: No such file or directory\n"},
+      {{"--define=S=1024", "bad.asm"}, 2,
+       "framepoke-play: bad.asm:1: routine g_to_h has no rts: the file ends at line 3 (cut short?)\n"},
+      {{"screen.asm"}, 2,
+       "framepoke-play: screen.asm:3: label S is not defined: give --define=S=ADDRESS\n"},
+      {{"--define=S=$fff0", "far.asm"}, 2,
+       "framepoke-play: far.asm:3: store past $ffff: S is $fff0, the offset $0010\n"},
+      {{"--define=S=1024", "--define=C=55296", "screen.asm", "one.asm"}, 2,
+       "framepoke-play: cannot add up the frame steps: screen.asm holds 2 routines, one.asm holds 1\n"},
+      {{"--define=S=1024", "spaced.asm"}, 2,
+       "framepoke-play: spaced.asm:1: routine \"frame 1_to_frame 2\" has a label not every "
+       "assembler takes: name the frames with letters, digits and '_' (a letter or '_' first) and "
+       "run framepoke again\n"},
+      {{"--define=S=1024", "semi.asm"}, 2,
+       "framepoke-play: semi.asm:2: routine \";a_bin_to_b_bin\" has a label not every "
+       "assembler takes: name the frames with letters, digits and '_' (a letter or '_' first) and "
+       "run framepoke again\n"},
+      {{"--define=S=1024", "--prefix=a_to_b", "screen.asm"}, 2,
+       "framepoke-play: screen.asm:1: label a_to_b would be defined twice in the output, also by "
+       "the player (rename the frames, or give another --prefix)\n"},
+      {{"--define=S=1024", "--limit=$1040", "one.asm"}, 1,
+       "framepoke-play: the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first "
+       "that does not fit: one.asm: e_to_f at $103d\n"},
+      {{"--define=S=1024", "--org=$ffc0", "one.asm"}, 1,
+       "framepoke-play: the output, $ffc0 to $10002, passes $ffff: 3 bytes over; the first that "
+       "does not fit: one.asm: e_to_f at $fffd\n"},
+      {{"--define=S=1024", "--org=$ffcc", "one.asm"}, 1,
+       "framepoke-play: the output, $ffcc to $1000e, passes $ffff: 15 bytes over; the first that "
+       "does not fit: the player\n"},
+      {{"--define=S=1024", "--org=$ffc8", "one.asm"}, 1,
+       "framepoke-play: the output, $ffc8 to $1000a, passes $ffff: 11 bytes over; the first that "
+       "does not fit: the player's tables and call lists\n"},
+      {{"--define=S=1024", "-o", "./one.asm", "one.asm"}, 2,
+       "framepoke-play: ./one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=one.asm", "-o", "p.asm", "one.asm"}, 2,
+       "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=p.asm", "-o", "p.asm", "one.asm"}, 2,
+       "framepoke-play: p.asm: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
+       "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
+       "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
+  };
+  for (const row& r : rows) {
+    std::string line;
+    for (const std::string& a : r.args) line += " " + a;
+    const result got = run(r.args);
+    EXPECT_EQ(r.status, got.status) << line;
+    EXPECT_EQ(r.err, got.err) << line;
+    EXPECT_EQ("", got.out) << line;
+  }
+}
+
+TEST_F(PlayRun, HelpAndVersion) {
+  EXPECT_EQ(std::string(play_help_text), run({"--help", "--bogus"}).out);
+  EXPECT_EQ(std::string("framepoke-play (framepoke) ") + framepoke_version + "\n",
+            run({"--version"}).out);
+}
+
+TEST_F(PlayRun, AFailedRunLeavesNoOutputAndAGoodOneReplacesItWhole) {
+  write_file("play.asm", "old\n");
+  EXPECT_EQ(2, run({"-o", "play.asm", "screen.asm"}).status);
+  EXPECT_EQ("old\n", read_file("play.asm"));
+  EXPECT_EQ(1, run({"--define=S=1024", "--limit=$1010", "-oplay.asm", "one.asm"}).status);
+  EXPECT_EQ("old\n", read_file("play.asm"));
+  const result printed = run({"--define=S=1024", "one.asm"});
+  ASSERT_EQ(0, printed.status) << printed.err;
+  EXPECT_EQ(0, run({"--define=S=1024", "--output=play.asm", "one.asm"}).status);
+  EXPECT_EQ(printed.out, read_file("play.asm"));
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(".")) files += entry.is_regular_file();
+  EXPECT_EQ(8u, files) << "a temporary file was left";
+}
+
+TEST_F(PlayRun, WritesThePlayerTablesAndRoutinesAndCutsAStepIntoParts) {
+  const result got = run({"--define=S=$0400", "--prefix=p", "one.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  const std::string expected_tail =
+      "p_lo:\n        !byte <p_call_1\np_hi:\n        !byte >p_call_1\n"
+      "p_call_1:\n        jsr p_init\n        jmp e_to_f\n"
+      "e_to_f:\n    lda #$01\n    sta S+$0000\n    rts\n";
+  EXPECT_EQ(expected_tail, got.out.substr(got.out.size() - expected_tail.size()));
+
+  // The last step's calls are budgeted with the jsr play_init of the loop's
+  // last call: 55 + clc 2 + jmp 3 + 36, and 12 for a part of one store,
+  // 16 for two. Step 1 fits whole (55 + 22).
+  const result cut = run({"--define=S=$0400", "--frame-budget=110", "screen.asm"});
+  ASSERT_EQ(0, cut.status) << cut.err;
+  const std::string parts =
+      "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    lda #$07\n    sta S+$0002\n"
+      "    rts\n"
+      "b_to_a:\n    lda #$00\n    sta S+$0000\n    rts\n"
+      "b_to_a_part2:\n    lda #$00\n    sta S+$0001\n    rts\n"
+      "b_to_a_part3:\n    lda #$00\n    sta S+$0002\n    rts\n";
+  EXPECT_EQ(parts, cut.out.substr(cut.out.size() - parts.size()));
+  EXPECT_NE(std::string::npos, cut.out.find("play_call_2:\n        clc\n        jmp b_to_a\n"
+                                            "play_call_3:\n        clc\n        jmp b_to_a_part2\n"
+                                            "play_call_4:\n        jsr play_init\n"
+                                            "        jmp b_to_a_part3\n"));
+
+  // An inx chain cut: the part reloads the value the chain has reached.
+  std::string chain = "c_to_d:\n    ldx #$01\n";
+  for (int i = 0; i < 12; ++i)
+    chain += "    stx C+$000" + std::string(1, "0123456789ab"[i]) + "\n" + (i < 11 ? "    inx\n" : "");
+  chain += "    rts\nd_to_c:\n    ldx #$05\n    stx C+$0000\n    rts\n";
+  write_file("chain.asm", chain);
+  const result reloaded = run({"--define=C=$d800", "--frame-budget=110", "chain.asm"});
+  ASSERT_EQ(0, reloaded.status) << reloaded.err;
+  EXPECT_NE(std::string::npos,
+            reloaded.out.find("    stx C+$0006\n    rts\nc_to_d_part2:\n    ldx #$08\n    stx C+$0007\n"))
+      << reloaded.out;
+}
+
+TEST_F(PlayRun, DasmGetsAnIndentForInstructionsInColumnZero) {
+  write_file("flush.asm", "e_to_f:\nlda #$01\nsta S+$0000\n; kept\nrts\n");
+  const result got = run({"--syntax=dasm", "--define=S=1024", "flush.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  const std::string routine = "e_to_f:\n        lda #$01\n        sta S+$0000\n; kept\n        rts\n";
+  EXPECT_EQ(routine, got.out.substr(got.out.size() - routine.size()));
+  EXPECT_NE(std::string::npos, got.out.find("        processor 6502\nS = $0400\n        org $1000\n"));
+}
+
+TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
+  const result got = run({"--define=S=$0400", "--define=C=$d800", "--map", "--limit=$d000",
+                          "-o", "play.asm", "screen.asm", "colour.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_EQ(
+      "file        routine  part  step  call  first   last  bytes  cycles\n"
+      "screen.asm  a_to_b      -     1     1  $1048  $1055     14      22\n"
+      "colour.asm  c_to_d      -     1     1  $1056  $105f     10      18\n"
+      "screen.asm  b_to_a      -     2     2  $1060  $106b     12      20\n"
+      "colour.asm  d_to_c      -     2     2  $106c  $1074      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         2      54      94    set\n"
+      "   2     2         2      90     126    set\n"
+      "\n"
+      "                    addresses  bytes\n"
+      "player            $1000-$1034     53\n"
+      "tables            $1035-$1038      4\n"
+      "call lists        $1039-$1047     15\n"
+      "routines          $1048-$1074     45\n"
+      "total             $1000-$1074    117\n"
+      "left below $d000  $1075-$cfff  49035\n"
+      "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n",
+      got.err);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// framepoke-play's parts in-process: the frame steps, the player's sizes and
+// cycles, the costs of routine parts, the option scan.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cost_error.h"
+#include "cost_steps.h"
+#include "play_options.h"
+#include "play_plan.h"
+#include "play_player.h"
+
+namespace {
+
+std::string steps_text(const std::vector<std::vector<step_member>>& steps) {
+  std::string text;
+  for (const auto& step : steps) {
+    text += "[";
+    for (const step_member& m : step) text += std::to_string(m.file) + "." + std::to_string(m.routine) + " ";
+    text += "]";
+  }
+  return text;
+}
+
+TEST(FrameSteps, DefaultRunsRoutineKOfEveryFileAlternateTakesTurns) {
+  struct row {
+    std::size_t files, routines;
+    bool alternate;
+    std::string expected;
+  };
+  for (const row& r : std::vector<row>{
+           {1, 3, false, "[0.0 ][0.1 ][0.2 ]"},
+           {2, 2, false, "[0.0 1.0 ][0.1 1.1 ]"},
+           {2, 2, true, "[0.0 ][1.0 ][0.1 ][1.1 ]"},
+           {3, 1, true, "[0.0 ][1.0 ][2.0 ]"},
+       })
+    EXPECT_EQ(r.expected, steps_text(frame_steps(r.files, r.routines, r.alternate)))
+        << r.files << " files, " << r.routines << " routines, alternate " << r.alternate;
+}
+
+TEST(FrameSteps, UnequalCountsNameTheFirstFileThatDiffers) {
+  EXPECT_FALSE(unequal_routine_counts({{"a", 2}, {"b", 2}}));
+  EXPECT_EQ("cannot add up the frame steps: a holds 1 routine, c holds 3",
+            unequal_routine_counts({{"a", 1}, {"b", 1}, {"c", 3}, {"d", 4}}).value_or(""));
+}
+
+TEST(Player, CyclesPerCallCountPageCrossings) {
+  struct row {
+    std::uint32_t org, lo, hi;
+    std::uint64_t cycles;
+  };
+  for (const row& r : std::vector<row>{
+           {0x1000, 0x1035, 0x1039, player_best_cycles},
+           {0x1000, 0x10ff, 0x1039, player_best_cycles + 5},  // the low pointer crosses
+           {0x1000, 0x10ff, 0x11ff, player_worst_cycles},     // both do
+           {0x10d8, 0x110d, 0x1111, player_best_cycles + 1},  // the first bne crosses a page
+           {0x10d0, 0x1105, 0x1109, player_best_cycles + 1},  // the second one does
+       })
+    EXPECT_EQ(r.cycles, player_cycles(r.org, r.lo, r.hi)) << std::hex << r.org << " " << r.lo;
+}
+
+TEST(Player, StubsForSeveralRoutinesCutStepsAndTheLastCall) {
+  struct row {
+    std::size_t pieces;
+    bool completes, last;
+    std::uint32_t bytes;
+    std::uint64_t cycles;
+  };
+  for (const row& r : std::vector<row>{
+           {1, true, false, 0, 0},         // the table names the routine
+           {2, true, false, 6, 9},         // jsr, jmp
+           {1, false, false, 4, 5},        // clc, jmp
+           {1, true, true, 6, 39},         // jsr play_init, jmp
+           {3, false, true, 13, 36 + 2 + 12 + 3},
+       }) {
+    EXPECT_EQ(r.bytes, stub_bytes(r.pieces, r.completes, r.last)) << r.pieces;
+    EXPECT_EQ(r.cycles, stub_cycles(r.pieces, r.completes, r.last)) << r.pieces;
+  }
+}
+
+TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
+  // lda #$01, sta, sta, inx-less: lda #$02, sta; rts. Lines: 0 load, 1 store,
+  // 2 store, 3 load, 4 store, 5 rts.
+  play_routine r;
+  for (auto [what, text] : std::vector<std::pair<speedcode_line::kind, std::string>>{
+           {speedcode_line::kind::load, "lda #$01"},
+           {speedcode_line::kind::store, "sta S+$0000"},
+           {speedcode_line::kind::store, "sta S+$0001"},
+           {speedcode_line::kind::load, "lda #$02"},
+           {speedcode_line::kind::store, "sta S+$0002"},
+           {speedcode_line::kind::rts, "rts"}}) {
+    play_line line;
+    line.what = what;
+    line.label = "S";
+    line.text = text;
+    r.lines.push_back(line);
+  }
+  play_settings settings;
+  settings.defines.push_back({"S", 0x400});
+  const routine_shape shape = shape_of(r, settings);
+  struct row {
+    std::size_t first, end;
+    std::uint64_t bytes, cycles;
+  };
+  for (const row& p : std::vector<row>{
+           {0, 3, 14, 22},  // the whole routine
+           {0, 1, 6, 12},   // lda, sta, rts
+           {1, 2, 6, 12},   // reload, sta, rts
+           {1, 3, 11, 18},  // reload, sta, lda, sta, rts
+           {2, 3, 6, 12},   // its own load, sta, rts
+       }) {
+    EXPECT_EQ(p.bytes, part_bytes(shape, p.first, p.end)) << p.first << "-" << p.end;
+    EXPECT_EQ(p.cycles, part_cycles(shape, p.first, p.end)) << p.first << "-" << p.end;
+  }
+  // Zero page, as all but ACME assemble it.
+  settings.defines[0].address = 0x10;
+  settings.syntax = play_syntax::ca65;
+  EXPECT_EQ(11u, part_bytes(shape_of(r, settings), 0, 3));
+  settings.syntax = play_syntax::acme;
+  EXPECT_EQ(14u, part_bytes(shape_of(r, settings), 0, 3));
+}
+
+TEST(PlayOptions, ValuesAndDefaults) {
+  const play_settings none = parse_play_options({"f"});
+  EXPECT_EQ(play_syntax::acme, none.syntax);
+  EXPECT_EQ(0x1000u, none.org);
+  EXPECT_EQ(0x10000u, none.limit);
+  EXPECT_EQ("play", none.prefix);
+  EXPECT_EQ("CODE", none.segment);
+  EXPECT_FALSE(none.map);
+
+  const play_settings all = parse_play_options(
+      {"--syntax", "ca65", "-oout.s", "--define=A=$10", "--define", "B=0x2000", "--define=A=5",
+       "--org=$0800", "--limit", "53248", "--segment=PLAY", "--alternate", "--frame-budget=0x100",
+       "--csv", "--prefix=fx", "--", "-", "--map"});
+  EXPECT_EQ(play_syntax::ca65, all.syntax);
+  EXPECT_EQ("out.s", all.output);
+  ASSERT_EQ(2u, all.defines.size());
+  EXPECT_EQ("A", all.defines[0].name);
+  EXPECT_EQ(5u, all.defines[0].address);
+  EXPECT_EQ(0x2000u, all.defines[1].address);
+  EXPECT_EQ(0x800u, all.org);
+  EXPECT_EQ(0xd000u, all.limit);
+  EXPECT_EQ("PLAY", all.segment);
+  EXPECT_TRUE(all.alternate);
+  EXPECT_EQ(256u, all.frame_budget.value_or(0));
+  EXPECT_TRUE(all.map);  // --csv asks for the map
+  EXPECT_EQ("", all.map_file);
+  EXPECT_EQ("fx", all.prefix);
+  EXPECT_EQ((std::vector<std::string>{"-", "--map"}), all.files);
+
+  const play_settings map = parse_play_options({"--map=m.txt", "f", "--map", "g"});
+  EXPECT_EQ("", map.map_file);  // the last one counts; --map takes no next argument
+  EXPECT_EQ((std::vector<std::string>{"f", "g"}), map.files);
+}
+
+TEST(PlayOptions, HelpNamesEveryOptionAndThePlayersCycles) {
+  for (const char* option :
+       {"  -o, --output=FILE ", "      --syntax=NAME ", "      --prefix=NAME ",
+        "      --define=NAME=ADDR ", "      --org=ADDR ", "      --segment=NAME ",
+        "      --limit=ADDR ", "      --alternate ", "      --frame-budget=CYCLES ",
+        "      --map[=FILE] ", "      --csv ", "      --help ", "      --version ",
+        "45 to 55", "36 more in the loop's last call"})
+    EXPECT_NE(std::string::npos, play_help_text.find(option)) << option;
+}
+
+TEST(PlayOptions, UsageErrors) {
+  struct row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const row& r : std::vector<row>{
+           {{"-", "-"}, "'-' (standard input) given twice"},
+           {{"-o"}, "option requires an argument -- 'o'"},
+           {{"--output="}, "invalid --output value '' (a file name)"},
+           {{"--prefix=1x", "f"}, "invalid --prefix value '1x' (a letter or '_' first, then letters, digits and '_')"},
+           {{"--define=A", "f"}, "invalid --define value 'A' (NAME=ADDRESS: a letter or '_' first, then letters, digits and '_'; an address from 0 to 65535, decimal or hex after $ or 0x)"},
+           {{"--org=255", "f"}, "invalid --org value '255' (an address from 256 to 65535, decimal or hex after $ or 0x)"},
+           {{"--limit=65537", "f"}, "invalid --limit value '65537' (an address from 0 to 65536, decimal or hex after $ or 0x)"},
+           {{"--org=$c000", "--limit=$c000", "f"}, "--limit $c000 is not above --org $c000"},
+           {{"--mapfile", "f"}, "unrecognized option '--mapfile'"},
+       }) {
+    try {
+      parse_play_options(r.args);
+      ADD_FAILURE() << r.message << ": no error";
+    } catch (const usage_error& e) {
+      EXPECT_EQ(r.message, e.what());
+    }
+  }
+}
+
+}  // namespace
