@@ -112,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string indent(data[1] % 6, ' ');
   static const std::string labels[] = {"INFILE_SRC", "", "a;b", "x+$0001", "L ; M"};
   const std::string& label = labels[data[2] % 5];
-  static const std::string names[][2] = {{"a.bin", "b.bin"}, {"a;b", "c"}, {"x:", "y"}, {"-", "-"}};
-  const auto& name = names[data[3] % 4];
+  // Also names whose label line reads as a comment or an instruction at first.
+  static const std::string names[][2] = {{"a.bin", "b.bin"}, {"a;b", "c"}, {"x:", "y"},
+                                         {"-", "-"},         {";a", "b"},  {"rts;a", "b"}};
+  const auto& name = names[data[3] % 6];
   const std::size_t rest = size - 4, split = rest / 2;
   input_file src(memory_file(data + 4, split), "src");
   input_file dst(memory_file(data + 4 + split, rest - split), "dst");

@@ -1,6 +1,5 @@
 #include "cost_line.h"
 
-#include "reg_mode.h"
 #include "speedcode_format.h"
 
 namespace {
@@ -107,8 +106,12 @@ speedcode_line parse_speedcode_line(std::string_view text) {
   // An assembler ends a line's code at its first ';'. A label line of
   // framepoke's may hold one, from a file name: read whole, it still counts.
   const std::string_view code = without_trailing_blanks(text.substr(0, text.find(';')));
-  for (const std::string_view form : {code, text})
-    if (const speedcode_line line = instruction_line(form); line.what != kind::other) return line;
+  for (const std::string_view form : {code, text}) {
+    speedcode_line line = instruction_line(form);
+    if (line.what == kind::other) continue;
+    if (form.size() < text.size()) line.whole_label = label_line(text).name;
+    return line;
+  }
   for (const std::string_view form : {code, text})
     if (const speedcode_line line = label_line(form); line.what != kind::other) return line;
   return {};

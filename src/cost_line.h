@@ -16,6 +16,12 @@ struct speedcode_line {
   char reg = 0;
   /// A store's offset from the label.
   std::uint64_t offset = 0;
+  /// For a line that ends in ':' but reads as a comment or an instruction:
+  /// the whole line less its final ':' (trailing blanks aside), for it is
+  /// also framepoke's label line for a file whose name holds ';' (";a.bin",
+  /// "rts;a.bin"). Which reading stands depends on where the line is, which
+  /// only the reader knows. Empty otherwise.
+  std::string_view whole_label;
 };
 
 /// Reads `line` (without its line end) as framepoke writes it:
@@ -29,9 +35,11 @@ struct speedcode_line {
 /// letters and hex digits in either case, and a comment from ';' to the
 /// line's end, on a line of its own or after a label or instruction. A line
 /// of blanks and comment only is kind::blank. The code ends at the first
-/// ';', as for an assembler; only when that leaves no instruction or label
-/// is the whole line read, so that a label line holding ';' (from a file
-/// name) still counts. Anything else is kind::other.
+/// ';', as for an assembler; only when that leaves no instruction, label or
+/// blank is the whole line read, so that a label line holding ';' (from a
+/// file name) still counts. When the code is a comment or an instruction
+/// and the whole line ends in ':', `whole_label` holds the other reading.
+/// Anything else is kind::other.
 speedcode_line parse_speedcode_line(std::string_view line);
 
 #endif  // FRAMEPOKE_COST_LINE_H_

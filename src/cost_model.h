@@ -32,6 +32,7 @@ struct routine_cost {
   std::uint64_t loads = 0;
   std::uint64_t absolute_stores = 0;
   std::uint64_t zero_page_stores = 0;
+  /// The inx and iny, the column "incs" of the report.
   std::uint64_t steps = 0;
   std::uint64_t returns = 0;
 

@@ -1,14 +1,16 @@
 #include "cost_options.h"
 
 #include <algorithm>
-#include <limits>
+#include <charconv>
 
 #include "cost_error.h"
+#include "cost_platform.h"
+#include "cost_text.h"
 
 const std::string_view cost_help_text =
     "Usage: framepoke-cost [OPTION]... FILE...\n"
     "Report what each routine of the speedcode framepoke wrote to FILE costs on\n"
-    "the 6502: its stores, loads and steps (inx/iny), its size in bytes, its\n"
+    "the 6502: its stores, loads and incs (inx/iny), its size in bytes, its\n"
     "cycles from the first instruction to the end of its rts, and its share of a\n"
     "PAL frame (19656 cycles) and of an NTSC frame (17095 cycles), in percent.\n"
     "A total line follows; with several files, a file column comes first. With\n"
@@ -54,21 +56,12 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text) {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return std::nullopt;
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) return std::nullopt;
-    value = value * base + digit;
-  }
+  // from_chars takes neither a sign nor a prefix, and says when the value
+  // does not fit: all that is left is to insist on every character.
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, static_cast<int>(base));
+  if (error != std::errc{} || stop != end) return std::nullopt;
   return value;
 }
 
@@ -97,13 +90,13 @@ void apply_value(cost_settings& settings, option id, const std::string& spelled,
   const std::optional<std::uint64_t> number = read_cost_number(value);
   if (id == option::address) {
     if (!number || *number > 0xffff)
-      throw usage_error("invalid --address value '" + value +
+      throw usage_error("invalid --address value '" + shown_text(value) +
                         "' (an address from 0 to 65535, decimal or hex after $ or 0x)");
     settings.label_address = static_cast<std::uint32_t>(*number);
     return;
   }
   if (!number)
-    throw usage_error("invalid " + spelled + " value '" + value + "' (a number of " +
+    throw usage_error("invalid " + spelled + " value '" + shown_text(value) + "' (a number of " +
                       (id == option::bytes_budget ? "bytes" : "cycles") +
                       ", decimal or hex after $ or 0x)");
   if (id == option::budget) settings.budget = *number;
@@ -118,6 +111,10 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (!only_files && is_platform_help_word(arg)) {
+      settings.what = cost_settings::action::help;
+      return settings;
+    }
     if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
       // Standard input can be read only once.
       if (arg == "-" && std::find(settings.files.begin(), settings.files.end(), "-") !=
@@ -130,13 +127,14 @@ cost_settings parse_cost_options(const std::vector<std::string>& args) {
       only_files = true;
       continue;
     }
-    if (arg[1] != '-') throw usage_error(std::string("invalid option -- '") + arg[1] + "'");
+    if (arg[1] != '-')
+      throw usage_error("invalid option -- '" + shown_text(arg.substr(1, 1)) + "'");
     const std::size_t equals = arg.find('=');
     const std::string_view name = std::string_view(arg).substr(2, equals - 2);
     const option_name* found = nullptr;
     for (const option_name& o : options)
       if (o.name == name) found = &o;
-    if (!found) throw usage_error("unrecognized option '" + arg + "'");
+    if (!found) throw usage_error("unrecognized option '" + shown_text(arg) + "'");
     const std::string spelled = "--" + std::string(name);
     if (found->takes_value) {
       std::string value;

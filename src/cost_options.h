@@ -37,14 +37,16 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text);
 /// anywhere before "--"; after it, and for "-" and every argument not
 /// starting with '-', arguments are file names. A value follows its option
 /// after '=' or as the next argument, whatever that starts with; given
-/// twice, the last counts. --help and --version end the scan at once.
+/// twice, the last counts. --help and --version end the scan at once, and
+/// so does the platform's own help word before "--" (is_platform_help_word).
 /// Throws usage_error for an unknown option ("unrecognized option '--x'",
 /// "invalid option -- 'x'"), a missing or surplus value ("option '--budget'
 /// requires an argument", "option '--csv' doesn't allow an argument"), a bad
 /// value ("invalid --address value 'V' ...", likewise --budget,
 /// --step-budget and --bytes-budget), standard input named twice ("'-'
 /// (standard input) given twice") and when no file is named ("missing file
-/// operand").
+/// operand"); the arguments in these messages show their controls as
+/// shown_text does.
 cost_settings parse_cost_options(const std::vector<std::string>& args);
 
 /// The text --help prints.

@@ -1,5 +1,6 @@
 #include "cost_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +12,46 @@
 #include "cost_text.h"
 #include "stdio_file.h"
 
+namespace {
+
+// What a file may start with: the marks that tell an encoding.
+constexpr std::string_view utf8_mark = "\xef\xbb\xbf";
+constexpr std::string_view utf16_little_endian_mark = "\xff\xfe";
+constexpr std::string_view utf16_big_endian_mark = "\xfe\xff";
+constexpr std::size_t longest_mark = utf8_mark.size();
+
+}  // namespace
+
 speedcode_reader::speedcode_reader(std::string file_name,
                                    std::optional<std::uint32_t> label_address)
-    : file_name_(std::move(file_name)), label_address_(label_address) {}
+    : file_name_(shown_text(file_name)), label_address_(label_address) {}
 
 void speedcode_reader::feed(std::string_view piece) {
+  if (!started_) {
+    // A mark may come in pieces of a byte: its bytes are gathered first.
+    const std::size_t taken = std::min(piece.size(), longest_mark - start_.size());
+    start_.append(piece.substr(0, taken));
+    piece.remove_prefix(taken);
+    if (start_.size() < longest_mark) return;
+    take_start();
+  }
+  take_lines(piece);
+}
+
+void speedcode_reader::take_start() {
+  started_ = true;
+  std::string_view start = start_;
+  // Windows PowerShell 5's ">" writes UTF-16, whose every other byte is 0:
+  // no line of it would read, and the message says why.
+  if (start.starts_with(utf16_little_endian_mark) || start.starts_with(utf16_big_endian_mark))
+    throw cost_error(file_name_ + ": is UTF-16; save it as UTF-8 or ASCII");
+  // Several Windows editors start a UTF-8 file so; it is no part of a line.
+  if (start.starts_with(utf8_mark)) start.remove_prefix(utf8_mark.size());
+  take_lines(start);
+  start_.clear();
+}
+
+void speedcode_reader::take_lines(std::string_view piece) {
   while (!piece.empty()) {
     const std::size_t end = piece.find('\n');
     if (end == std::string_view::npos) {
@@ -38,6 +74,7 @@ void speedcode_reader::feed(std::string_view piece) {
 }
 
 std::vector<routine_cost> speedcode_reader::finish() {
+  if (!started_) take_start();
   if (!pending_.empty()) {
     take_line(pending_);
     pending_.clear();
@@ -82,21 +119,29 @@ void speedcode_reader::take_line(std::string_view text) {
     fail_too_long();
   const speedcode_line line = parse_speedcode_line(text);
   using kind = speedcode_line::kind;
-  if (line.what == kind::blank) return;
   if (line.what == kind::other) fail_on_line("not a line framepoke writes", text);
   if (line.what == kind::label) {
-    if (inside_)
-      fail_at(routine_line_, "routine " + shown_text(current_.name) +
-                                 " has no rts: the next routine begins at line " +
-                                 std::to_string(line_number_));
-    inside_ = true;
-    loaded_ = false;
-    reg_ = 0;
-    routine_line_ = line_number_;
-    current_ = routine_cost{};
-    current_.name = std::string(line.name);
-    current_.line = line_number_;
+    maybe_label_line_ = 0;
+    open_routine(line.name, line_number_);
     return;
+  }
+  if (!inside_ && !line.whole_label.empty()) {
+    // framepoke's label line for a file whose name holds ';'. Read as an
+    // instruction it would stand outside a routine, so it is the label;
+    // read as a comment it is the label if an instruction follows.
+    if (line.what != kind::blank) {
+      maybe_label_line_ = 0;
+      open_routine(line.whole_label, line_number_);
+      return;
+    }
+    maybe_label_line_ = line_number_;
+    maybe_label_.assign(line.whole_label);
+    return;
+  }
+  if (line.what == kind::blank) return;
+  if (!inside_ && maybe_label_line_ != 0) {
+    open_routine(maybe_label_, maybe_label_line_);
+    maybe_label_line_ = 0;
   }
   if (!inside_) fail_on_line("instruction outside a routine", text);
   switch (line.what) {
@@ -131,24 +176,38 @@ void speedcode_reader::take_line(std::string_view text) {
   }
 }
 
+void speedcode_reader::open_routine(std::string_view name, std::uint64_t line) {
+  if (inside_)
+    fail_at(routine_line_, "routine " + shown_text(current_.name) +
+                               " has no rts: the next routine begins at line " +
+                               std::to_string(line));
+  inside_ = true;
+  loaded_ = false;
+  reg_ = 0;
+  routine_line_ = line;
+  current_ = routine_cost{};
+  current_.name = std::string(name);
+  current_.line = line;
+}
+
 std::vector<routine_cost> read_speedcode_file(const std::string& path,
                                               std::optional<std::uint32_t> label_address) {
   stdio_file owned;
   std::FILE* file = stdin;
   if (path != "-") {
-    owned.reset(std::fopen(path.c_str(), "rb"));
-    if (!owned) throw cost_error(path + ": " + std::strerror(errno));
+    owned.reset(open_file_to_read(path));
+    if (!owned) throw cost_error(shown_text(path) + ": " + std::strerror(errno));
     file = owned.get();
   } else {
     read_standard_input_as_bytes();
   }
   speedcode_reader reader(path, label_address);
-  std::vector<char> block(std::size_t{1} << 16);
+  std::vector<char> block(read_block_bytes);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file);
     if (got == 0) break;
     reader.feed(std::string_view(block.data(), got));
   }
-  if (std::ferror(file)) throw cost_error(path + ": " + std::strerror(errno));
+  if (std::ferror(file)) throw cost_error(shown_text(path) + ": " + std::strerror(errno));
   return reader.finish();
 }

@@ -20,8 +20,16 @@ inline constexpr std::size_t max_speedcode_line = 65536;
 /// Counts the instructions of every routine in one file handed over in
 /// pieces of any size. Lines end in LF or CR LF; the last one may lack its
 /// line end; blank and comment lines are passed over (see
-/// parse_speedcode_line). Every fault throws cost_error with a message that
-/// names the file and, where there is one, the line:
+/// parse_speedcode_line). A UTF-8 byte-order mark at the file's start is
+/// passed over too. A line that reads as a comment or an instruction but
+/// ends in ':' is the label line of a routine where an instruction could
+/// not stand, outside a routine: at once when it reads as an instruction,
+/// and when it reads as a comment, if an instruction comes before the next
+/// label; inside a routine it is what it reads as. Every fault throws
+/// cost_error with a message that names the file and, where there is one,
+/// the line:
+/// "FILE: is UTF-16; save it as UTF-8 or ASCII" (it starts with a UTF-16
+/// byte-order mark, either byte order),
 /// "FILE: holds no routine" (no label line at all),
 /// "FILE:N: not a line framepoke writes: \"TEXT\"",
 /// "FILE:N: line longer than the 65536 bytes framepoke-cost reads (an
@@ -33,8 +41,8 @@ inline constexpr std::size_t max_speedcode_line = 65536;
 /// "FILE:N: routine NAME has no rts: the next routine begins at line M" and
 /// "FILE:N: routine NAME has no rts: the file ends at line M (cut short?)",
 /// N being the routine's label line there. TEXT is the line's first 100
-/// bytes ("..." follows a longer one); TEXT and NAME show control
-/// characters as \xhh.
+/// bytes ("..." follows a longer one); FILE, TEXT and NAME show control
+/// characters as shown_text does.
 class speedcode_reader {
  public:
   /// A reader for the file called `file_name` in messages. With
@@ -51,27 +59,38 @@ class speedcode_reader {
   std::vector<routine_cost> finish();
 
  private:
+  void take_start();
+  void take_lines(std::string_view piece);
   void take_line(std::string_view line);
+  void open_routine(std::string_view name, std::uint64_t line);
   [[noreturn]] void fail_at(std::uint64_t line, const std::string& what) const;
   [[noreturn]] void fail_too_long() const;
   [[noreturn]] void fail_on_line(const std::string& what, std::string_view text) const;
   void check_register(char reg, std::string_view text);
 
-  std::string file_name_;
+  std::string file_name_;  // as messages show it
   std::optional<std::uint32_t> label_address_;
-  std::string pending_;  // the start of a line that the last piece cut off
+  bool started_ = false;  // the file's first bytes, which may be a mark, are read
+  std::string start_;     // until then, those bytes
+  std::string pending_;   // the start of a line that the last piece cut off
   std::uint64_t line_number_ = 0;
   bool inside_ = false;  // between a label line and its rts
   bool loaded_ = false;  // the open routine has loaded its register
   char reg_ = 0;         // the open routine's register, once known
   std::uint64_t routine_line_ = 0;
+  // Outside a routine, the last comment line that is also a label line of
+  // framepoke's (see whole_label); 0 for none.
+  std::uint64_t maybe_label_line_ = 0;
+  std::string maybe_label_;
   routine_cost current_;
   std::vector<routine_cost> routines_;
 };
 
 /// Reads the file at `path` ("-": standard input) in blocks of 64 KiB
 /// through a speedcode_reader and returns its routines. A file that cannot
-/// be opened or read throws cost_error "PATH: REASON" (the system's words).
+/// be opened or read throws cost_error "PATH: REASON" (the system's words;
+/// a name the system refuses as a file name counts as one of no file, see
+/// open_file_to_read).
 std::vector<routine_cost> read_speedcode_file(const std::string& path,
                                               std::optional<std::uint32_t> label_address);
 

@@ -12,7 +12,7 @@ constexpr std::size_t figure_columns = 7;
 using figure_row = std::array<std::string, figure_columns>;
 
 constexpr std::array<std::string_view, figure_columns> figure_header = {
-    "stores", "loads", "steps", "bytes", "cycles", "PAL %", "NTSC %"};
+    "stores", "loads", "incs", "bytes", "cycles", "PAL %", "NTSC %"};
 
 figure_row figures(const routine_cost& r) {
   return {std::to_string(r.stores()),
@@ -110,7 +110,7 @@ void write_cost_table(std::ostream& out, const std::vector<cost_file>& files,
 
 void write_cost_csv(std::ostream& out, const std::vector<cost_file>& files,
                     const std::vector<routine_cost>& steps) {
-  out << "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n";
+  out << "file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent\n";
   auto put = [&](const std::string& file, const routine_cost& r) {
     std::string line = csv_field(file) + "," + csv_field(r.name);
     for (const std::string& figure : figures(r)) line.append(",").append(figure);

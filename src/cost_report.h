@@ -23,12 +23,12 @@ inline constexpr std::size_t max_table_name = 48;
 /// Writes one line per routine and a total line to `out`, in columns: the
 /// names aligned on the left, the figures on the right, two spaces between
 /// columns:
-///   routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %
-///   a_bin_to_b_bin       4      3      0     19      24   0.12    0.14
-///   total                4      3      0     19      24   0.12    0.14
+///   routine         stores  loads  incs  bytes  cycles  PAL %  NTSC %
+///   a_bin_to_b_bin       4      3     0     19      24   0.12    0.14
+///   total                4      3     0     19      24   0.12    0.14
 /// With more than one file a "file" column comes first. Then one line per
 /// entry of `steps` (their names, "step 1" and on, in the first column).
-/// Names show their control bytes as \xhh. Memory does not grow with the
+/// Names show their controls as shown_text does. Memory does not grow with the
 /// names' lengths beyond that of the longest one.
 void write_cost_table(std::ostream& out, const std::vector<cost_file>& files,
                       const std::vector<routine_cost>& steps);

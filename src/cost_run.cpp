@@ -23,7 +23,7 @@ bool check_routines(const cost_settings& settings, const cost_file& file, name_w
   names.begin_file(file.name);
   for (const routine_cost& r : file.routines) {
     if (settings.budget && r.cycles() > *settings.budget) {
-      err << program << file.name << ": " << shown_text(r.name) << " takes "
+      err << program << shown_text(file.name) << ": " << shown_text(r.name) << " takes "
           << counted(r.cycles(), "cycle") << ", more than the budget of " << *settings.budget
           << "\n";
       over = true;
@@ -42,8 +42,8 @@ std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, std::os
   const std::size_t count = files[0].routines.size();
   for (const cost_file& file : files) {
     if (file.routines.size() != count) {
-      err << program << "cannot add up the frame steps: " << files[0].name << " holds "
-          << counted(count, "routine") << ", " << file.name << " holds "
+      err << program << "cannot add up the frame steps: " << shown_text(files[0].name)
+          << " holds " << counted(count, "routine") << ", " << shown_text(file.name) << " holds "
           << file.routines.size() << "\n";
       return steps;
     }
@@ -85,8 +85,8 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
       const std::size_t k = static_cast<std::size_t>(&step - steps.data());
       for (const cost_file& file : files) {
         const routine_cost& r = file.routines[k];
-        err << (&file == files.data() ? " " : ", ") << file.name << ": " << shown_text(r.name)
-            << " (" << r.cycles() << ")";
+        err << (&file == files.data() ? " " : ", ") << shown_text(file.name) << ": "
+            << shown_text(r.name) << " (" << r.cycles() << ")";
       }
       err << "\n";
       over = true;

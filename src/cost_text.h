@@ -6,10 +6,16 @@
 #include <string>
 #include <string_view>
 
-/// `text` with every control byte (below 0x20, and 0x7f) written as "\xhh"
-/// in lowercase hex, so that none reaches the terminal; other bytes as
-/// they are.
+/// `text` with every control written as "\xhh" per byte, in lowercase hex,
+/// so that none reaches the terminal: the C0 controls (bytes below 0x20)
+/// and 0x7f, and, where c1_controls_possible(), the C1 controls, both the
+/// bytes 0x80 to 0x9f that are no part of a UTF-8 character and U+0080 to
+/// U+009F in UTF-8 ("\xc2\x9b"). Other bytes, the other UTF-8 characters
+/// among them, stay as they are.
 std::string shown_text(std::string_view text);
+
+/// shown_text with the C1 controls escaped or not, whatever the platform.
+std::string shown_text(std::string_view text, bool escape_c1);
 
 /// `n` and `noun`, its plural (an "s" added) for any `n` but 1: "1 routine",
 /// "2 routines", "0 bytes".

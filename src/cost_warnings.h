@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -27,9 +28,7 @@ class name_warnings {
   /// The routines noted from here on are of the file called `file_name`.
   void begin_file(std::string file_name);
 
-  /// Notes routine `r`. Its name is referred to, not copied: it must stay
-  /// where it is until write() (a routine in a vector that is only moved
-  /// as a whole, never grown, does).
+  /// Notes routine `r`; the first routine of each name has its name copied.
   void note(const routine_cost& r);
 
   /// Writes on `err`, each line starting with "framepoke-cost: warning: ",
@@ -40,7 +39,7 @@ class name_warnings {
   /// label is defined twice" (or "K times") at its second place; at most
   /// shown_warnings of each kind, then "... and M more names that not every
   /// assembler takes" and "... and M more names that are defined more than
-  /// once". NAME shows control bytes as \xhh.
+  /// once". FILE and NAME show control bytes as shown_text does.
   void write(std::ostream& err) const;
 
  private:
@@ -48,8 +47,9 @@ class name_warnings {
     std::size_t file;
     std::uint64_t line;
   };
+  using name_index = std::map<std::string, std::size_t, std::less<>>;
   struct name_record {
-    std::string_view name;
+    name_index::const_iterator name;  // a map's entries stay where they are
     place first, second;
     std::uint64_t count;
     bool portable;
@@ -58,7 +58,7 @@ class name_warnings {
 
   std::vector<std::string> files_;
   std::vector<name_record> names_;                  // in the order first read
-  std::map<std::string_view, std::size_t> index_;  // into names_
+  name_index index_;                                // into names_
 };
 
 #endif  // FRAMEPOKE_COST_WARNINGS_H_

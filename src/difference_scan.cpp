@@ -19,8 +19,9 @@ using stretch_positions = std::uint16_t[stretch_bytes + 4];
 // Appends to `found`, from `count` on, `here + k` for every k below 64 where
 // a[k] and b[k] differ, in ascending order; returns the new count. Equal
 // words are passed over; in the others every position is written and kept by
-// counting it, without a branch on the data (i686, 64 MiB 1% pair: 1.5 times
-// as fast as the byte loop; with a branch per byte 1.4 times).
+// counting it, without a branch on the data, which beats both the byte loop
+// and a branch per byte where no vector gathering exists (bench/compare's
+// pair workload, on i686).
 std::size_t gather_portable(const std::uint8_t* a, const std::uint8_t* b, int here,
                             stretch_positions& found, std::size_t count) {
   constexpr int word_bytes = sizeof(std::size_t);
@@ -41,8 +42,8 @@ std::size_t gather_portable(const std::uint8_t* a, const std::uint8_t* b, int he
 // The same, from a mask of the 64 bytes: four positions are written whatever
 // it holds and the count only moves past those that exist (an exhausted
 // mask gives 63 from the top bit, never kept); masks with more are rare
-// where differences are sparse. Against the portable gathering: 64 MiB with
-// 1% differing 1.27 times as fast on x86-64.
+// where differences are sparse. It beats the portable gathering on x86-64
+// in bench/compare's pair workload.
 std::size_t gather_sse2(const std::uint8_t* a, const std::uint8_t* b, int here,
                         stretch_positions& found, std::size_t count) {
   std::uint64_t same = 0;
@@ -73,10 +74,9 @@ using gather_fn = std::size_t (*)(const std::uint8_t*, const std::uint8_t*, int,
 // positions of 64 bytes, is the processor's own.
 //
 // Equal 2 KiB stretches, the common case between frames, are passed over at
-// the speed of the library's comparison (identical 64 MiB pair: 1.85 times as
-// fast on x86-64, 3.7 times on i686). The positions of the others are
-// all gathered before any is filed, which keeps the branches of the one
-// loop out of the other's way (64 MiB 1% pair on x86-64: 1.13 times as fast).
+// the speed of the library's comparison (bench/compare's same workload). The
+// positions of the others are all gathered before any is filed, which keeps
+// the branches of the one loop out of the other's way (its pair workload).
 template <gather_fn gather>
 void collect_in_stretches(const std::uint8_t* src, const std::uint8_t* dst, std::size_t length,
                           std::uint64_t base, value_offsets& entries) {

@@ -1,7 +1,7 @@
 // What differs between POSIX systems and Windows in how the run meets the
 // file system: how a narrow file name reaches it, file sizes and
-// identities, how the output file is opened, locked and cut back, and
-// where a temporary file is made.
+// identities, how an input is opened, how the output file is opened,
+// locked and cut back, and where a temporary file is made.
 #ifndef FRAMEPOKE_FILE_SYSTEM_H_
 #define FRAMEPOKE_FILE_SYSTEM_H_
 
@@ -55,6 +55,14 @@ std::optional<file_identity> single_read_identity(const std::string& path);
 /// for names that cannot be examined. `path` is examined once, so that a
 /// run over many inputs costs one look per input.
 bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others);
+
+/// Opens `path` for reading as raw bytes, as fopen(path, "rb") does; null
+/// when it cannot be opened. The stream's descriptor is never one of the
+/// standard streams' (0, 1, 2), so that the names of a standard stream the
+/// caller closed (/dev/stdin, /dev/fd/1, ...) reach nothing the run has
+/// open and cannot be opened either, instead of opening one of the run's
+/// own files again.
+std::FILE* open_input_file(const std::string& path);
 
 /// How opening the output file went.
 enum class output_open_result { opened, failed, in_use };

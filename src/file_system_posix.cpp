@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "stdio_file.h"
+
 std::filesystem::path native_path(const std::string& path) { return path; }
 
 int file_descriptor(std::FILE* file) { return fileno(file); }
@@ -78,8 +80,8 @@ class descriptor {
 // replace-via-truncate, and forces the allocation of all its blocks when
 // the descriptor that emptied it is closed: on this one, that happens while
 // the file is still empty. Truncating the run's own descriptor would have
-// the run's close wait for every block written (64 MiB 1% pair on ext4:
-// 1.33 times the wall time, 30.2 ms against 22.7 ms).
+// the run's close wait for every block written (bench/compare's pair
+// workload, on ext4).
 bool empty_file(const char* path, int fd, const struct stat& status) {
   if (status.st_size == 0) return true;
   const descriptor other(open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -91,9 +93,12 @@ bool empty_file(const char* path, int fd, const struct stat& status) {
   return ftruncate(fd, 0) == 0;
 }
 
-// A file the run writes must not have the number of a standard stream that
-// was closed when the program started: stdio would write console text into
-// it. False when it cannot be given a number of its own.
+// No file the run opens may keep the number of a standard stream that was
+// closed when the program started. stdio would write console text into a
+// file the run writes; and a name for that stream (/dev/stdin, /dev/fd/1)
+// would open again whatever file held the number, the output or another
+// input, where it must name nothing and fail to open. False when the file
+// cannot be given a number of its own.
 bool keep_off_standard_numbers(descriptor& fd) {
   if (fd.get() > STDERR_FILENO) return true;
   fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
@@ -101,6 +106,21 @@ bool keep_off_standard_numbers(descriptor& fd) {
 }
 
 }  // namespace
+
+std::FILE* open_input_file(const std::string& path) {
+  // fopen, not open and fdopen: fdopen asks the system for the
+  // descriptor's flags, one call more per input, and a run over many small
+  // frames (bench/compare's screen workload) opens one input per frame.
+  // Only an input that took the number of a closed standard stream moves.
+  stdio_file file(std::fopen(path.c_str(), "rb"));
+  if (!file || fileno(file.get()) > STDERR_FILENO) return file.release();
+  descriptor fd(fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  file.reset();  // gives the standard number back
+  if (fd.get() < 0) return nullptr;
+  std::FILE* moved = fdopen(fd.get(), "rb");
+  if (moved) fd.release();
+  return moved;
+}
 
 output_open_result open_output_file(const std::string& path, std::FILE*& file) {
   // Opened without emptying it: another run may be writing it, and its file

@@ -43,6 +43,12 @@ bool names_one_of(const std::filesystem::path& path, const std::vector<std::stri
 
 std::optional<file_identity> single_read_identity(const std::string&) { return std::nullopt; }
 
+std::FILE* open_input_file(const std::string& path) {
+  // The C runtime keeps the numbers 0 to 2 for the standard streams, and
+  // Windows has no names that reach a stream by its number.
+  return std::fopen(path.c_str(), "rb");
+}
+
 output_open_result open_output_file(const std::string& path, std::FILE*& file) {
   // Other writers are kept out for as long as the run holds the file, and
   // a file another writer holds is left as it is: the share mode lets

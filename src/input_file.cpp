@@ -8,7 +8,7 @@
 #include "run_error.h"
 
 input_file input_file::open(const std::string& path) {
-  stdio_file file(std::fopen(path.c_str(), "rb"));
+  stdio_file file(open_input_file(path));
   if (!file) throw run_error(quoted_message("couldn't read file", path));
   input_file input(file.release(), path);
   // Opening a directory succeeds on some systems and only the first read
@@ -33,11 +33,10 @@ void input_file::skip_to(std::int32_t offset) {
   std::clearerr(file_.get());
   // Anything that cannot be positioned is read through instead, in blocks
   // like the comparison's.
-  constexpr std::size_t block_bytes = std::size_t{1} << 16;
   std::size_t left = static_cast<std::size_t>(offset);
-  const std::unique_ptr<std::uint8_t[]> dropped(new std::uint8_t[std::min(left, block_bytes)]);
+  const std::unique_ptr<std::uint8_t[]> dropped(new std::uint8_t[std::min(left, read_block_bytes)]);
   while (left > 0) {
-    const std::size_t wanted = std::min(left, block_bytes);
+    const std::size_t wanted = std::min(left, read_block_bytes);
     const std::size_t got = read(dropped.get(), wanted);
     if (got < wanted) return;  // the input ended inside the skipped bytes
     left -= got;

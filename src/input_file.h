@@ -16,8 +16,9 @@
 /// blocks), with the path that its messages name.
 class input_file {
  public:
-  /// Opens `path`. Throws run_error "couldn't read file" naming `path` when
-  /// it cannot be opened or is a directory.
+  /// Opens `path` (open_input_file). Throws run_error "couldn't read file"
+  /// naming `path` when it cannot be opened, a name for a standard stream
+  /// the caller closed among them, or is a directory.
   static input_file open(const std::string& path);
 
   /// Takes over `file`, already open for reading, named `path` in messages.

@@ -4,6 +4,10 @@
 #ifndef FRAMEPOKE_INTERRUPTS_H_
 #define FRAMEPOKE_INTERRUPTS_H_
 
+#ifndef _WIN32
+#include <vector>
+#endif
+
 /// Prepares the process for writing the output file, once for the run.
 /// From then on a file-size limit makes a write fail (EFBIG) instead of
 /// ending the process, and every signal that would end the process and
@@ -27,6 +31,16 @@ bool interrupt_received();
 /// the process the way it would have by default: by the same signal, so the
 /// caller sees 128 + n; on Windows with STATUS_CONTROL_C_EXIT.
 void release_interrupts();
+
+#ifndef _WIN32
+/// The signals `prepare_output_writes` takes over: every one whose default
+/// action ends the process, but SIGKILL and SIGSTOP, which cannot be
+/// caught, SIGXFSZ, which it ignores instead, and those that report a fault
+/// of the program itself (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP,
+/// SIGSYS), after which nothing it holds can be trusted. Every real-time
+/// signal is among them.
+std::vector<int> ending_signals();
+#endif
 
 #ifdef _WIN32
 /// The console control handler `prepare_output_writes` installs, which

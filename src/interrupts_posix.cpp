@@ -14,32 +14,6 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> held{0};
 std::atomic<int> received{0};  // the first signal while held, or 0
 
-// Every signal whose default action ends the process, but SIGKILL and
-// SIGSTOP, which cannot be caught, SIGXFSZ, which is ignored instead, and
-// those that report a fault of the program itself (SIGSEGV, SIGBUS, SIGILL,
-// SIGFPE, SIGABRT, SIGTRAP, SIGSYS): after one of those nothing it holds
-// can be trusted, so it is not held off either.
-std::vector<int> interrupts() {
-  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
-                              SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE};
-#ifdef SIGPOLL
-  signals.push_back(SIGPOLL);
-#endif
-#ifdef SIGPWR
-  signals.push_back(SIGPWR);
-#endif
-#ifdef SIGSTKFLT
-  signals.push_back(SIGSTKFLT);
-#endif
-#ifdef SIGLOST
-  signals.push_back(SIGLOST);
-#endif
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
-#endif
-  return signals;
-}
-
 [[noreturn]] void end_by(int signal_number) {
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -62,11 +36,32 @@ extern "C" void on_interrupt(int signal_number) {
 
 }  // namespace
 
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE};
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGLOST
+  signals.push_back(SIGLOST);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+#endif
+  return signals;
+}
+
 void prepare_output_writes() {
   // Past a file-size limit a write then fails with EFBIG and is reported
   // like a full disk, instead of SIGXFSZ ending the run inside a routine.
   signal(SIGXFSZ, SIG_IGN);
-  const std::vector<int> signals = interrupts();
+  const std::vector<int> signals = ending_signals();
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);

@@ -15,10 +15,6 @@
 
 namespace {
 
-// Both inputs are read in blocks of this size: large enough that the cost of
-// a read call vanishes, small enough to stay in cache while it is compared.
-constexpr std::size_t block_bytes = std::size_t{1} << 16;
-
 using form = kept_bytes::form;
 
 class in_memory final : public kept_bytes {
@@ -103,7 +99,7 @@ pair_reader::pair_reader(input_file first, std::int32_t skip, std::size_t memory
                                                : temporary_file_maker(open_temporary_file)),
       source_(std::move(first)),
       source_kept_(std::make_unique<input_again>()),
-      blocks_(new std::uint8_t[2 * block_bytes]) {}
+      blocks_(new std::uint8_t[2 * read_block_bytes]) {}
 
 pair_reader::~pair_reader() = default;
 
@@ -119,7 +115,7 @@ void pair_reader::read_pair(input_file& destination, bool followed, const block_
     kept = std::make_unique<in_memory>(memory_limit_, static_cast<std::size_t>(size.value_or(0)));
 
   std::uint8_t* const source_block = blocks_.get();
-  std::uint8_t* const destination_block = source_block + block_bytes;
+  std::uint8_t* const destination_block = source_block + read_block_bytes;
   for (;;) {
     const std::size_t got = read_source(source_block);
     if (got == 0) break;
@@ -128,7 +124,7 @@ void pair_reader::read_pair(input_file& destination, bool followed, const block_
                       "\" is shorter than source file \"" + source_.path() + "\".");
     compare(source_block, destination_block, got);
     keep(kept, destination.path(), destination_block, got);
-    if (got < block_bytes) break;
+    if (got < read_block_bytes) break;
   }
   if (!followed) return;
   source_ = std::move(destination);
@@ -136,11 +132,11 @@ void pair_reader::read_pair(input_file& destination, bool followed, const block_
 }
 
 std::size_t pair_reader::read_source(std::uint8_t* into) {
-  std::size_t n = source_kept_->read(into, block_bytes);
+  std::size_t n = source_kept_->read(into, read_block_bytes);
   // The kept bytes end where the previous pair's comparison did, inside a
   // block of this one's at most: the rest of that block is one read of the
   // input, as it would be for a source read from the input alone.
-  if (n < block_bytes) n += source_.read(into + n, block_bytes - n);
+  if (n < read_block_bytes) n += source_.read(into + n, read_block_bytes - n);
   return n;
 }
 
@@ -155,8 +151,8 @@ void pair_reader::keep(std::unique_ptr<kept_bytes>& kept, const std::string& pat
     std::unique_ptr<kept_bytes> full = std::exchange(
         kept, file ? std::unique_ptr<kept_bytes>(std::make_unique<in_temporary_file>(std::move(file), path))
                    : std::make_unique<in_memory>(std::numeric_limits<std::size_t>::max(), 0));
-    const std::unique_ptr<std::uint8_t[]> moving(new std::uint8_t[block_bytes]);
-    for (std::size_t n; (n = full->read(moving.get(), block_bytes)) > 0;)
+    const std::unique_ptr<std::uint8_t[]> moving(new std::uint8_t[read_block_bytes]);
+    for (std::size_t n; (n = full->read(moving.get(), read_block_bytes)) > 0;)
       keep(kept, path, moving.get(), n);
   }
 }

@@ -23,8 +23,8 @@ void offset_list::push_back(std::uint64_t offset) {
   const int bytes = static_cast<int>((std::bit_width(delta | 1) + 6) / 7);
   const std::uint64_t code = delta << bytes | std::uint64_t{1} << (bytes - 1);
   // Through a local pointer: a store through `cursor_` itself could change
-  // the members, which would then be read again after every byte (64 MiB 1%
-  // pair 1.05 times as fast).
+  // the members, which would then be read again after every byte
+  // (bench/compare's pair workload).
   std::uint8_t* at = cursor_;
   for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(code >> (8 * i));
   cursor_ = at + bytes;

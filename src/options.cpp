@@ -91,7 +91,7 @@ void apply_option(char letter, std::string_view value, run_settings& settings) {
       if (value.size() > max_text_setting) throw run_error("-o outfile parameter too long");
       settings.outfile = value;
       return;
-    default:  // 'r'
+    case 'r':
       for (const reg_mode& mode : reg_modes) {
         if (value == std::string_view(&mode.letter, 1)) {
           settings.reg = mode;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "reg_mode.h"
+#include "speedcode_format.h"
 
 /// Everything the command line can change; the member initialisers are the
 /// defaults a run starts with.

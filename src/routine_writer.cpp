@@ -64,7 +64,7 @@ std::size_t format_offset_quick(char* out, std::uint64_t offset) {
 
 void write_store_line(text_output& out, std::string_view prefix, std::uint64_t offset) {
   // Built in place with one claim; two writes per line cost 4% at 64 MiB.
-  char* line = out.claim(prefix.size() + max_offset_digits + 1);
+  char* line = out.claim(prefix.size() + speedcode::max_offset_digits + 1);
   std::memcpy(line, prefix.data(), prefix.size());
   const std::size_t width = format_offset_quick(line + prefix.size(), offset);
   line[prefix.size() + width] = '\n';

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "difference_table.h"
-#include "reg_mode.h"
 #include "speedcode_format.h"
 #include "text_output.h"
 
@@ -17,15 +16,13 @@
 /// with every '.' of both base names replaced by '_'.
 std::string make_label_line(std::string_view source_base, std::string_view destination_base);
 
-/// Longest text `format_offset` writes: sixteen digits.
-inline constexpr std::size_t max_offset_digits = speedcode::max_offset_digits;
-
 /// Writes `offset` in lowercase hexadecimal, zero-padded to four digits and
-/// never cut short, to `out`; returns the number of characters written.
+/// never cut short, to `out` (at most `speedcode::max_offset_digits`
+/// characters); returns the number of characters written.
 std::size_t format_offset(char* out, std::uint64_t offset);
 
 /// Writes the same digits as `format_offset` and returns their number, built
-/// without a loop per digit; may write up to `max_offset_digits` characters
+/// without a loop per digit; may write up to `speedcode::max_offset_digits` characters
 /// in all, those past the digits being scratch.
 std::size_t format_offset_quick(char* out, std::uint64_t offset);
 

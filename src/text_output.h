@@ -25,8 +25,8 @@ class text_output {
   /// Room for at least `size` characters at the end of the buffer, which
   /// grows when it is smaller; `commit` then says how many were filled.
   char* claim(std::size_t size) {
-    // Inline, as it is called for every store line (64 MiB 1% pair 1.05
-    // times as fast).
+    // Inline, as it is called for every store line (bench/compare's pair
+    // workload).
     if (capacity_ - used_ < size) return claim_slow(size);
     return buffer_.get() + used_;
   }

@@ -29,11 +29,11 @@ class CostEndToEnd : public tool_test {
 };
 
 const std::string header =
-    "routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n";
+    "routine         stores  loads  incs  bytes  cycles  PAL %  NTSC %\n";
 
 // The worked example, a.bin to b.bin, with each register.
-const std::string worked_a = "a_bin_to_b_bin       4      3      0     19      28   0.14    0.16\n";
-const std::string worked_x = "a_bin_to_b_bin       4      2      1     18      28   0.14    0.16\n";
+const std::string worked_a = "a_bin_to_b_bin       4      3     0     19      28   0.14    0.16\n";
+const std::string worked_x = "a_bin_to_b_bin       4      2     1     18      28   0.14    0.16\n";
 
 // The total line of a table of one routine whose line is `line`.
 std::string total_of(const std::string& line) {
@@ -70,7 +70,7 @@ TEST_F(CostEndToEnd, ReportsEveryRoutineOfEveryFileInOrder) {
   framepoke({"-o", "same.asm", "a.bin", "a.bin"});
   const outcome r = cost({"loop.asm", "same.asm", "--csv"});
   EXPECT_EQ(
-      "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n"
+      "file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent\n"
       "loop.asm,a_bin_to_b_bin,4,2,1,18,28,0.14,0.16\n"
       "loop.asm,b_bin_to_c_bin,2,1,1,10,18,0.09,0.11\n"
       "loop.asm,c_bin_to_a_bin,4,1,0,15,24,0.12,0.14\n"
@@ -78,6 +78,102 @@ TEST_F(CostEndToEnd, ReportsEveryRoutineOfEveryFileInOrder) {
       r.out);
   EXPECT_EQ("", r.err);
   EXPECT_EQ(0, r.status);
+}
+
+// A frame whose name holds ';' gives a label line whose start reads as a
+// comment or an instruction: it is read as the label all the same, with the
+// warning, and gives the figures a name without ';' gives.
+TEST_F(CostEndToEnd, ReadsTheLabelLineOfEveryFrameName) {
+  const std::string warning_tail =
+      " is not one every assembler takes (a letter or '_' first, then letters, digits and '_')\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"-i", "0"}, {"-r", "x", "-i", "0"}, {"-r", "y", "-i", "1"}}) {
+    // The figures and warnings for a name that holds no ';', "p-.bin".
+    write_file(dir_ / "p-.bin", read_file(dir_ / "a.bin"));
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-o", "p.asm", "p-.bin", "b.bin", "p-.bin"});
+    framepoke(args);
+    const outcome reference = cost({"--csv", "p.asm"});
+    ASSERT_EQ(0, reference.status) << reference.err;
+    for (const std::string name : {";a", "rts;a", "; note", "a;rts", "lda #$00;a"}) {
+      write_file(dir_ / (name + ".bin"), read_file(dir_ / "a.bin"));
+      args = options;
+      args.insert(args.end(), {"-o", "s.asm", name + ".bin", "b.bin", name + ".bin"});
+      framepoke(args);
+      auto renamed = [&](std::string text) {
+        for (std::size_t at; (at = text.find("p-_bin")) != std::string::npos;)
+          text.replace(at, 6, name + "_bin");
+        for (std::size_t at; (at = text.find("p.asm")) != std::string::npos;)
+          text.replace(at, 5, "s.asm");
+        return text;
+      };
+      const outcome got = cost({"--csv", "s.asm"});
+      EXPECT_EQ(renamed(reference.out), got.out)
+          << name << " " << ::testing::PrintToString(options);
+      EXPECT_EQ(renamed(reference.err), got.err) << name;
+      EXPECT_NE(std::string::npos, got.err.find("label " + name + "_bin_to_b_bin" + warning_tail))
+          << got.err;
+      EXPECT_EQ(0, got.status) << name;
+    }
+  }
+}
+
+// Control characters of either set, raw or in UTF-8, reach no terminal:
+// neither in the table nor in a message, file names included; the CSV
+// keeps the bytes.
+TEST_F(CostEndToEnd, ShowsC1ControlsAsTheirBytes) {
+  write_file(dir_ / "e\xc2\x9b.bin", read_file(dir_ / "a.bin"));
+  write_file(dir_ / "\x9b.bin", read_file(dir_ / "b.bin"));
+  framepoke({"-r", "x", "-o", "c\x9b.asm", "e\xc2\x9b.bin", "\x9b.bin"});
+  const std::string name = "e\\xc2\\x9b_bin_to_\\x9b_bin";
+  outcome got = cost({"--budget=27", "c\x9b.asm"});
+  EXPECT_EQ("routine                    stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" +
+                name + "       4      2     1     18      28   0.14    0.16\n"
+                "total                           4      2     1     18      28   0.14    0.16\n",
+            got.out);
+  EXPECT_EQ("framepoke-cost: c\\x9b.asm: " + name + " takes 28 cycles, more than the budget of 27\n"
+            "framepoke-cost: warning: c\\x9b.asm:1: label " + name +
+                " is not one every assembler takes (a letter or '_' first, then letters, digits "
+                "and '_')\n",
+            got.err);
+  EXPECT_EQ(1, got.status);
+
+  got = cost({"--csv", "c\x9b.asm"});
+  EXPECT_EQ("file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent\n"
+            "c\x9b.asm,e\xc2\x9b_bin_to_\x9b_bin,4,2,1,18,28,0.14,0.16\n",
+            got.out);
+
+  got = cost({"nothing\xc2\x85.asm"});
+  EXPECT_EQ("framepoke-cost: nothing\\xc2\\x85.asm: No such file or directory\n", got.err);
+  EXPECT_EQ(2, got.status);
+}
+
+// Windows editors may start a UTF-8 file with a byte-order mark, and Windows
+// PowerShell 5 writes UTF-16.
+TEST_F(CostEndToEnd, PassesOverAUtf8MarkAndNamesUtf16) {
+  framepoke({"a.bin", "b.bin"});
+  const std::string routines = read_file(dir_ / "out.asm");
+  write_file(dir_ / "mark.asm", "\xef\xbb\xbf" + routines);
+  std::string little = "\xff\xfe", big = "\xfe\xff";
+  for (char c : crlf(routines)) {
+    little += c;
+    little += '\0';
+    big += '\0';
+    big += c;
+  }
+  write_file(dir_ / "little.asm", little);
+  write_file(dir_ / "big.asm", big);
+  outcome got = cost({"mark.asm"});
+  EXPECT_EQ(header + worked_a + total_of(worked_a), got.out);
+  EXPECT_EQ("", got.err);
+  EXPECT_EQ(0, got.status);
+
+  got = cost({"little.asm", "mark.asm", "big.asm"});
+  EXPECT_EQ(header + worked_a + total_of(worked_a), got.out);
+  EXPECT_EQ("framepoke-cost: little.asm: is UTF-16; save it as UTF-8 or ASCII\n"
+            "framepoke-cost: big.asm: is UTF-16; save it as UTF-8 or ASCII\n",
+            got.err);
+  EXPECT_EQ(2, got.status);
 }
 
 // Standard input, here /dev/null, holds no routine: that passes no budget.
@@ -96,8 +192,8 @@ TEST_F(CostEndToEnd, ZeroPageStoresOnlyWithAnAddressBelowPageOne) {
   };
   // Offsets 0, 1, 2 and 4: with the label at $00fc all but the last lie in
   // the zero page. Where each address puts the stores is cost_reader_test's.
-  for (const row& r : {row{{"out.asm"}, "4      2      1     18      28   0.14    0.16"},
-                       row{{"--address=$00fc", "out.asm"}, "4      2      1     15      25   0.13    0.15"}}) {
+  for (const row& r : {row{{"out.asm"}, "4      2     1     18      28   0.14    0.16"},
+                       row{{"--address=$00fc", "out.asm"}, "4      2     1     15      25   0.13    0.15"}}) {
     const outcome got = cost(r.args);
     EXPECT_EQ(header + "a_bin_to_b_bin       " + r.line + "\ntotal                " + r.line + "\n",
               got.out)
@@ -110,11 +206,11 @@ TEST_F(CostEndToEnd, BudgetEndsWithStatusOneAndNamesEveryRoutineOverIt) {
   write_file(dir_ / "c.bin", std::string("\x01\x02\x03\x00\x04", 5));
   framepoke({"-r", "x", "a.bin", "b.bin", "c.bin", "a.bin"});
   const std::string table =
-      "routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
-      "a_bin_to_b_bin       4      2      1     18      28   0.14    0.16\n"
-      "b_bin_to_c_bin       2      1      1     10      18   0.09    0.11\n"
-      "c_bin_to_a_bin       4      1      0     15      24   0.12    0.14\n"
-      "total               10      4      2     43      70   0.36    0.41\n";
+      "routine         stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+      "a_bin_to_b_bin       4      2     1     18      28   0.14    0.16\n"
+      "b_bin_to_c_bin       2      1     1     10      18   0.09    0.11\n"
+      "c_bin_to_a_bin       4      1     0     15      24   0.12    0.14\n"
+      "total               10      4     2     43      70   0.36    0.41\n";
   struct row {
     std::vector<std::string> budget;
     std::string err;
@@ -157,9 +253,9 @@ TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
   // Good files around a bad one are still reported, the bad one is not; the
   // file read twice names its routine twice.
   got = cost({"out.asm", "cut.asm", "out.asm"});
-  EXPECT_EQ("file     routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+  EXPECT_EQ("file     routine         stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
             "out.asm  " + worked_a + "out.asm  " + worked_a +
-                "total                         8      6      0     38      56   0.28    0.33\n",
+                "total                         8      6     0     38      56   0.28    0.33\n",
             got.out);
   EXPECT_EQ(cut_message +
                 "framepoke-cost: warning: out.asm:1: routine a_bin_to_b_bin is also at out.asm:1; "
@@ -198,6 +294,43 @@ TEST_F(CostEndToEnd, AnUnreadableFileIsNamedWithTheSystemsReason) {
   EXPECT_EQ("", got.out);
   EXPECT_EQ("framepoke-cost: out.asm: Permission denied\n", got.err);
   EXPECT_EQ(2, got.status);
+}
+
+// framepoke-cost reads its files one at a time, so no name of a closed
+// standard stream can reach a file it opened: wherever the name stands, it
+// is a file that is not there, and the files around it are reported.
+TEST_F(CostEndToEnd, AFileNamingAClosedStandardStreamIsNotThere) {
+  framepoke({"a.bin", "b.bin"});
+  framepoke({"-o", "c.asm", "b.bin", "a.bin"});
+  const std::string table =
+      "file     routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
+      "out.asm  a_bin_to_b_bin       4      3      0     19      28   0.14    0.16\n"
+      "c.asm    b_bin_to_a_bin       4      1      0     15      24   0.12    0.14\n"
+      "total                         8      4      0     34      52   0.26    0.30\n";
+  for (const standard_stream_names& stream : standard_streams) {
+    for (const std::string& name : stream.names) {
+      for (std::size_t at = 0; at < 3; ++at) {
+        std::vector<std::string> files = {"out.asm", "c.asm"};
+        files.insert(files.begin() + static_cast<std::ptrdiff_t>(at), name);
+        SCOPED_TRACE(files[0] + " " + files[1] + " " + files[2]);
+        const outcome got = cost(files, with_stream_closed(stream.number));
+        const std::string missing = "framepoke-cost: " + name + ": No such file or directory\n";
+        switch (stream.number) {
+          case 0:
+            EXPECT_EQ(table, got.out);
+            EXPECT_EQ(missing, got.err);
+            break;
+          case 1:
+            EXPECT_EQ(missing + "framepoke-cost: couldn't write standard output\n", got.err);
+            break;
+          default:
+            EXPECT_EQ(table, got.out);
+            EXPECT_EQ("", got.err);
+        }
+        EXPECT_EQ(2, got.status);
+      }
+    }
+  }
 }
 
 // One row per contract: a usage error goes to standard error with the hint,

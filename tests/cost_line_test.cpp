@@ -14,6 +14,7 @@ struct row {
   char reg = 0;
   std::uint64_t offset = 0;
   std::string name = {};
+  std::string whole_label = {};
 };
 
 }  // namespace
@@ -50,7 +51,7 @@ TEST(CostLine, ReadsEveryLineFramepokeWrites) {
            row{" \t ldx #$0A", kind::load, 'x'},
            row{"    LDA #$Ff", kind::load, 'a'},
            row{"    lDy #$7e  ", kind::load, 'y'},
-           row{"    lda #$00 ; black:", kind::load, 'a'},
+           row{"    lda #$00 ; black:", kind::load, 'a', 0, "", "    lda #$00 ; black"},
            row{"    STA $033A+$033A", kind::store, 'a', 0x33a},
            row{"\tsTx screen+$001A\t", kind::store, 'x', 0x1a},
            row{"    sta L+$0000;+$0001", kind::store, 'a', 0},  // the comment holds "+$"
@@ -59,12 +60,23 @@ TEST(CostLine, ReadsEveryLineFramepokeWrites) {
            row{"    INX", kind::step, 'x'},
            row{"\tiny ;next", kind::step, 'y'},
            row{"    Rts\t\t; done", kind::rts},
+           // framepoke's label lines for files whose names hold ';' read as
+           // a comment or an instruction too; the reader tells which stands.
+           row{";a_bin_to_b_bin:", kind::blank, 0, 0, "", ";a_bin_to_b_bin"},
+           row{"; note_bin_to_b_bin:", kind::blank, 0, 0, "", "; note_bin_to_b_bin"},
+           row{"rts;a_bin_to_b_bin:", kind::rts, 0, 0, "", "rts;a_bin_to_b_bin"},
+           row{"ldx #$00;a_bin_to_b_bin:  ", kind::load, 'x', 0, "", "ldx #$00;a_bin_to_b_bin"},
+           row{"\tiny ;next:", kind::step, 'y', 0, "", "\tiny ;next"},
+           row{"sta L+$0001;a_bin_to_b:", kind::store, 'a', 1, "", "sta L+$0001;a_bin_to_b"},
+           row{"b_bin_to_rts;a_bin:", kind::label, 0, 0, "b_bin_to_rts;a_bin"},
+           row{"a:;b_bin_to_c:", kind::label, 0, 0, "a"},  // what an assembler defines
        }) {
     const speedcode_line line = parse_speedcode_line(r.line);
     EXPECT_EQ(r.what, line.what) << r.line;
     EXPECT_EQ(r.reg, line.reg) << r.line;
     EXPECT_EQ(r.offset, line.offset) << r.line;
     EXPECT_EQ(r.name, line.name) << r.line;
+    EXPECT_EQ(r.whole_label, line.whole_label) << r.line;
   }
 }
 

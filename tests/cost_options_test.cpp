@@ -101,6 +101,13 @@ TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
            row{{"--CSV", "a"}, "error: unrecognized option '--CSV'"},
            row{{"-c", "a"}, "error: invalid option -- 'c'"},
            row{{"-h"}, "error: invalid option -- 'h'"},
+           // Controls from the command line reach no terminal either.
+           row{{"-\x9b" "2J", "a"}, "error: invalid option -- '\\x9b'"},
+           row{{"--x\x1b[2J\xc2\x9b", "a"}, "error: unrecognized option '--x\\x1b[2J\\xc2\\x9b'"},
+           row{{"--budget=\x9b", "a"},
+               "error: invalid --budget value '\\x9b' (a number of cycles, decimal or hex after $ or 0x)"},
+           row{{"--address", "\x07", "a"},
+               "error: invalid --address value '\\x07' (an address from 0 to 65535, decimal or hex after $ or 0x)"},
            row{{}, "error: missing file operand"},
            row{{"--csv"}, "error: missing file operand"},
        })

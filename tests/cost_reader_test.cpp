@@ -70,6 +70,29 @@ TEST(CostReader, CountsEveryRoutineInFileOrder) {
                "a_bin_to_b_bin 4/0 2 1 1\nb_bin_to_a_bin 4/0 1 0 1\n"},
            row{"x_to_y:\n        lda #$01\n        sta some label+$0001\n        rts\n",
                "x_to_y 1/0 1 0 1\n"},
+           // framepoke's label lines for frames whose names hold ';', which
+           // read as a comment or an instruction too; indents 4 and 0.
+           row{";a_bin_to_b_bin:\n    lda #$01\n    sta L+$0000\n    rts\n",
+               ";a_bin_to_b_bin 1/0 1 0 1\n"},
+           row{"; note_bin_to_b_bin:\nrts\nb_bin_to_; note_bin:\nrts\n",
+               "; note_bin_to_b_bin 0/0 0 0 1\nb_bin_to_; note_bin 0/0 0 0 1\n"},
+           row{"rts;a_bin_to_b_bin:\nldx #$01\nstx L+$0000\nrts\nb_bin_to_rts;a_bin:\nrts\n",
+               "rts;a_bin_to_b_bin 1/0 1 0 1\nb_bin_to_rts;a_bin 0/0 0 0 1\n"},
+           row{"a;rts_bin_to_b_bin:\n    rts\n", "a;rts_bin_to_b_bin 0/0 0 0 1\n"},
+           // By hand: comments that end in ':' outside a routine and inside,
+           // instructions with such a comment inside.
+           row{"; part one:\n\na_to_b: ; first:\n; colours:\nlda #$01 ; white:\n"
+               "sta L+$0000 ; top:\ninx ; no x here:\nrts ; back:\n; end:\n",
+               "error: f.asm:7: register x in a routine of register a: \"inx ; no x here:\""},
+           row{"; part one:\n\na_to_b: ; first:\n; colours:\nlda #$01 ; white:\n"
+               "sta L+$0000 ; top:\nrts ; back:\n; end:\n",
+               "a_to_b 1/0 1 0 1\n"},
+           // A UTF-8 byte-order mark at the start is nothing.
+           row{"\xef\xbb\xbf" + example_x, "a_bin_to_b_bin 4/0 2 1 1\n"},
+           row{"\xef\xbb\xbf;a_to_b:\nrts\n", ";a_to_b 0/0 0 0 1\n"},
+           row{"\xef\xbb\xbf\n\xef\xbb\xbf" "a_to_b:\nrts\n", "\xef\xbb\xbf" "a_to_b 0/0 0 0 1\n"},
+           // A comment ending in ':' before the instructions is the label.
+           row{"; a_to_b:\n\n; the frame\n    rts\n", "; a_to_b 0/0 0 0 1\n"},
        }) {
     EXPECT_EQ(r.expected, read_text(r.input)) << r.input;
     EXPECT_EQ(r.expected, read_text(crlf(r.input))) << "CR LF:\n" << r.input;
@@ -112,6 +135,17 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
            // No routine at all: an empty file, or one of blanks and comments.
            row{"", "error: f.asm: holds no routine"},
            row{"\n; nothing yet\n\t\n", "error: f.asm: holds no routine"},
+           row{"; to do:\n", "error: f.asm: holds no routine"},
+           row{"\xef\xbb\xbf", "error: f.asm: holds no routine"},
+           // UTF-16, as Windows PowerShell 5 writes it, in either byte order.
+           row{std::string("\xff\xfe" "a\0_\0t\0o\0_\0b\0:\0\n\0", 18),
+               "error: f.asm: is UTF-16; save it as UTF-8 or ASCII"},
+           row{std::string("\xfe\xff\0a\0_\0t\0o\0_\0b\0:\0\n", 18),
+               "error: f.asm: is UTF-16; save it as UTF-8 or ASCII"},
+           row{"\xff\xfe", "error: f.asm: is UTF-16; save it as UTF-8 or ASCII"},
+           row{"\xfe\xff\n", "error: f.asm: is UTF-16; save it as UTF-8 or ASCII"},
+           row{"a_to_b:\n    rts\n; next:\nb_to_c:\n    lda #$01\n; more:\nc_to_d:\n    rts\n",
+               "error: f.asm:4: routine b_to_c has no rts: the next routine begins at line 7"},
            // a routine cut inside its rts, and a file of zero bytes
            row{"a_to_b:\n    lda #$01\n    sta L+$0000\n    r",
                "error: f.asm:4: not a line framepoke writes: \"    r\""},
@@ -143,6 +177,11 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
            row{"a_to_b:\n", "error: f.asm:1: routine a_to_b has no rts: the file ends at line 1 (cut short?)"},
            row{"a\x1b[2J_to_b:\n",
                "error: f.asm:1: routine a\\x1b[2J_to_b has no rts: the file ends at line 1 (cut short?)"},
+           row{"a\xc2\x9b" "2J\x9b_to_b:\n",
+               "error: f.asm:1: routine a\\xc2\\x9b2J\\x9b_to_b has no rts: the file ends at line 1 "
+               "(cut short?)"},
+           row{"a_to_b:\n    lda #$01 \x9b" "2J\n",
+               "error: f.asm:2: not a line framepoke writes: \"    lda #$01 \\x9b2J\""},
            row{"a_to_b:\n    rts\nb_to_c:\n    lda #$01\nc_to_d:\n    rts\n",
                "error: f.asm:3: routine b_to_c has no rts: the next routine begins at line 5"},
        }) {
@@ -158,11 +197,15 @@ TEST(CostReader, NamesTheFileTheLineAndTheFault) {
 
 TEST(CostReader, KeepsTheLineOfEachLabel) {
   speedcode_reader reader("f.asm", std::nullopt);
-  reader.feed("; two routines\na_to_b:\n    rts\n\nb_to_a:\n    rts\n");
+  // A comment line that is also a label line is the label when an
+  // instruction follows, and the last such line before it counts.
+  reader.feed("; two routines\na_to_b:\n    rts\n\nb_to_a:\n    rts\n"
+              "; c_to_a:\n;a_to_c:\n\n    rts\n");
   const std::vector<routine_cost> routines = reader.finish();
-  ASSERT_EQ(2u, routines.size());
+  ASSERT_EQ(3u, routines.size());
   EXPECT_EQ(2u, routines[0].line);
   EXPECT_EQ(5u, routines[1].line);
+  EXPECT_EQ(8u, routines[2].line);
 }
 
 TEST(CostReader, ReadsAFileAndReportsOneItCannotRead) {

@@ -64,10 +64,10 @@ class CostRun : public ::testing::Test {
 };
 
 const std::string good_table =
-    "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
-    "a_to_b        1      1      0      6      12   0.06    0.07\n"
-    "b_to_a        2      1      0      9      16   0.08    0.09\n"
-    "total         3      2      0     15      28   0.14    0.16\n";
+    "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+    "a_to_b        1      1     0      6      12   0.06    0.07\n"
+    "b_to_a        2      1     0      9      16   0.08    0.09\n"
+    "total         3      2     0     15      28   0.14    0.16\n";
 
 }  // namespace
 
@@ -88,26 +88,26 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
     return text + std::string(width + 2 - text.size(), ' ');
   };
   const std::string steps_table =
-      cell("file") + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
-      cell(good) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
-      cell(good) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
-      cell(other) + "c_to_d        2      1      1     10      18   0.09    0.11\n" +
-      cell(other) + "d_to_c        0      0      0      1       6   0.03    0.04\n" +
-      cell("total") + "              5      3      1     26      52   0.26    0.30\n" +
-      cell("step 1") + "              3      2      1     16      30   0.15    0.18\n" +
-      cell("step 2") + "              2      1      0     10      22   0.11    0.13\n";
+      cell("file") + "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" +
+      cell(good) + "a_to_b        1      1     0      6      12   0.06    0.07\n" +
+      cell(good) + "b_to_a        2      1     0      9      16   0.08    0.09\n" +
+      cell(other) + "c_to_d        2      1     1     10      18   0.09    0.11\n" +
+      cell(other) + "d_to_c        0      0     0      1       6   0.03    0.04\n" +
+      cell("total") + "              5      3     1     26      52   0.26    0.30\n" +
+      cell("step 1") + "              3      2     1     16      30   0.15    0.18\n" +
+      cell("step 2") + "              2      1     0     10      22   0.11    0.13\n";
   const std::string one_table =
-      cell("file") + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
-      cell(good) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
-      cell(good) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
-      cell(one) + "c_to_d        0      0      0      1       6   0.03    0.04\n" +
-      cell(other) + "c_to_d        2      1      1     10      18   0.09    0.11\n" +
-      cell(other) + "d_to_c        0      0      0      1       6   0.03    0.04\n" +
-      cell("total") + "              5      3      1     27      58   0.30    0.34\n";
+      cell("file") + "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" +
+      cell(good) + "a_to_b        1      1     0      6      12   0.06    0.07\n" +
+      cell(good) + "b_to_a        2      1     0      9      16   0.08    0.09\n" +
+      cell(one) + "c_to_d        0      0     0      1       6   0.03    0.04\n" +
+      cell(other) + "c_to_d        2      1     1     10      18   0.09    0.11\n" +
+      cell(other) + "d_to_c        0      0     0      1       6   0.03    0.04\n" +
+      cell("total") + "              5      3     1     27      58   0.30    0.34\n";
   const std::string odd_table =
-      "routine       stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
-      "frame-1_to_2       0      0      0      1       6   0.03    0.04\n"
-      "total              0      0      0      1       6   0.03    0.04\n";
+      "routine       stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+      "frame-1_to_2       0      0     0      1       6   0.03    0.04\n"
+      "total              0      0     0      1       6   0.03    0.04\n";
   for (const row& r : {
            row{{good}, good_table, "", 0},
            row{{"--budget", "16", good}, good_table, "", 0},
@@ -127,14 +127,14 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
                "framepoke-cost: " + good + ": b_to_a takes 16 cycles, more than the budget of 11\n" +
                bad_message, 2},
            row{{"--csv", good},
-               "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n" +
+               "file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent\n" +
                    good + ",a_to_b,1,1,0,6,12,0.06,0.07\n" + good + ",b_to_a,2,1,0,9,16,0.08,0.09\n",
                "", 0},
            row{{"--address=$00ff", good},
-               "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
-               "a_to_b        1      1      0      5      11   0.06    0.06\n"
-               "b_to_a        2      1      0      8      15   0.08    0.09\n"
-               "total         3      2      0     13      26   0.13    0.15\n", "", 0},
+               "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+               "a_to_b        1      1     0      5      11   0.06    0.06\n"
+               "b_to_a        2      1     0      8      15   0.08    0.09\n"
+               "total         3      2     0     13      26   0.13    0.15\n", "", 0},
            // A frame step runs routine k of every file: their sum must fit.
            row{{"--step-budget=30", good, other}, steps_table, "", 0},
            row{{"--step-budget=29", good, other}, steps_table,
@@ -146,7 +146,7 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
                "framepoke-cost: step 2 takes 22 cycles, more than the step budget of 21: " + good +
                    ": b_to_a (16), " + other + ": d_to_c (6)\n", 1},
            row{{"--step-budget=0", "--csv", good, other},
-               "file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent\n" +
+               "file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent\n" +
                    good + ",a_to_b,1,1,0,6,12,0.06,0.07\n" + good + ",b_to_a,2,1,0,9,16,0.08,0.09\n" +
                    other + ",c_to_d,2,1,1,10,18,0.09,0.11\n" + other + ",d_to_c,0,0,0,1,6,0.03,0.04\n"
                    ",step 1,3,2,1,16,30,0.15,0.18\n,step 2,2,1,0,10,22,0.11,0.13\n",
@@ -156,26 +156,26 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
                    ": b_to_a (16), " + other + ": d_to_c (6)\n", 1},
            // Unequal numbers of routines: no steps to add up.
            row{{"--step-budget=1000", good, one},
-               cell("file", good.size()) + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
-                   cell(good, good.size()) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
-                   cell(good, good.size()) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
-                   cell(one, good.size()) + "c_to_d        0      0      0      1       6   0.03    0.04\n" +
-                   cell("total", good.size()) + "              3      2      0     16      34   0.17    0.20\n",
+               cell("file", good.size()) + "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" +
+                   cell(good, good.size()) + "a_to_b        1      1     0      6      12   0.06    0.07\n" +
+                   cell(good, good.size()) + "b_to_a        2      1     0      9      16   0.08    0.09\n" +
+                   cell(one, good.size()) + "c_to_d        0      0     0      1       6   0.03    0.04\n" +
+                   cell("total", good.size()) + "              3      2     0     16      34   0.17    0.20\n",
                "framepoke-cost: cannot add up the frame steps: " + good + " holds 2 routines, " +
                    one + " holds 1\n", 2},
            // A count of one is singular.
            row{{"--step-budget=1000", one, good},
-               cell("file", good.size()) + "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n" +
-                   cell(one, good.size()) + "c_to_d        0      0      0      1       6   0.03    0.04\n" +
-                   cell(good, good.size()) + "a_to_b        1      1      0      6      12   0.06    0.07\n" +
-                   cell(good, good.size()) + "b_to_a        2      1      0      9      16   0.08    0.09\n" +
-                   cell("total", good.size()) + "              3      2      0     16      34   0.17    0.20\n",
+               cell("file", good.size()) + "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n" +
+                   cell(one, good.size()) + "c_to_d        0      0     0      1       6   0.03    0.04\n" +
+                   cell(good, good.size()) + "a_to_b        1      1     0      6      12   0.06    0.07\n" +
+                   cell(good, good.size()) + "b_to_a        2      1     0      9      16   0.08    0.09\n" +
+                   cell("total", good.size()) + "              3      2     0     16      34   0.17    0.20\n",
                "framepoke-cost: cannot add up the frame steps: " + one + " holds 1 routine, " +
                    good + " holds 2\n", 2},
            row{{"--bytes-budget=0", one},
-               "routine  stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
-               "c_to_d        0      0      0      1       6   0.03    0.04\n"
-               "total         0      0      0      1       6   0.03    0.04\n",
+               "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+               "c_to_d        0      0     0      1       6   0.03    0.04\n"
+               "total         0      0     0      1       6   0.03    0.04\n",
                "framepoke-cost: all routines take 1 byte, more than the bytes budget of 0\n", 1},
            // All routines together against the bytes budget.
            row{{"--bytes-budget=15", good}, good_table, "", 0},

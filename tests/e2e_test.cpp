@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -470,6 +471,62 @@ TEST_F(EndToEnd, ClosedStandardOutputIsNotTheOutputFile) {
   r = run({"-o", "x.asm", "a.bin", "missing.bin"}, closed);
   EXPECT_EQ("\nError: couldn't read file \"missing.bin\".\n", r.err);
   EXPECT_EQ(1, r.status);
+}
+
+// Checks a failed run's console: the whole of it where the standard output
+// is open, else the message, which then goes to the standard error.
+void expect_failure_console(const standard_stream_names& stream, const std::string& console,
+                            const std::string& message, const outcome& r) {
+  if (stream.number == 1) {
+    EXPECT_EQ(message, r.err);
+  } else {
+    EXPECT_EQ(console + message, r.out);
+    EXPECT_EQ("", r.err);
+  }
+  EXPECT_EQ(1, r.status);
+}
+
+TEST_F(EndToEnd, AnInputNamingAClosedStandardStreamCannotBeRead) {
+  // The name reaches whatever the run itself opened as that number, were
+  // it allowed one: the output file, or another input read again in its
+  // place. It must name nothing, wherever it stands in the list (the
+  // empty name below); the pairs before its own keep their routines.
+  const std::vector<std::vector<std::string>> lists = {
+      {"", "a.bin", "b.bin"},
+      {"a.bin", "", "b.bin"},
+      {"a.bin", "b.bin", ""},
+      {"a.bin", ""},
+  };
+  for (const standard_stream_names& stream : standard_streams) {
+    for (const std::string& name : stream.names) {
+      for (std::vector<std::string> files : lists) {
+        const auto named = std::find(files.begin(), files.end(), "");
+        const std::size_t at = static_cast<std::size_t>(named - files.begin());
+        *named = name;
+        std::string trace;
+        for (const std::string& file : files) trace += " " + file;
+        SCOPED_TRACE(trace);
+        fs::remove(dir_ / "out.asm");
+        const outcome r = run(files, with_stream_closed(stream.number));
+        const std::string base = fs::path(name).filename().string();
+        std::string console = expected_banner;
+        if (at == 2) console += pair_console({});
+        console += at == 0 ? summary({base, "a.bin"}) : summary({files[at - 1], base});
+        expect_failure_console(stream, console, quoted("couldn't read file", name), r);
+        EXPECT_EQ(at == 2 ? example_a : "", output());
+      }
+    }
+  }
+}
+
+TEST_F(EndToEnd, AnOutputNamingAClosedStandardStreamCannotBeCreated) {
+  for (const standard_stream_names& stream : standard_streams) {
+    for (const std::string& name : stream.names) {
+      SCOPED_TRACE(name);
+      const outcome r = run({"-o", name, "a.bin", "b.bin"}, with_stream_closed(stream.number));
+      expect_failure_console(stream, expected_banner, quoted("couldn't create file", name), r);
+    }
+  }
 }
 
 TEST_F(EndToEnd, FailedWriteIsReportedAndNotTakenForSuccess) {

@@ -33,22 +33,17 @@ namespace {
 
 const std::vector<std::string> args = {"a.bin", "b.bin", "zeros", "counting", "zeros", "counting"};
 
-// Every signal whose default action ends the process and that does not
-// report a fault of the program itself.
-std::vector<int> ending_signals() {
-  std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
-                              SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE};
-#ifdef SIGPOLL
-  signals.push_back(SIGPOLL);
-#endif
-#ifdef SIGPWR
-  signals.push_back(SIGPWR);
-#endif
+// The program's ending signals that the tests send: the real-time ones past
+// the first are left out, as qemu-user keeps them for itself and cannot
+// deliver them to the program it runs (the list's own test checks them).
+std::vector<int> sent_signals() {
+  std::vector<int> signals;
+  for (int s : ending_signals()) {
 #if defined(SIGRTMIN)
-  // The first real-time signal only: qemu-user keeps the last ones for
-  // itself and cannot deliver them to the program it runs.
-  signals.push_back(SIGRTMIN);
+    if (s > SIGRTMIN) continue;
 #endif
+    signals.push_back(s);
+  }
   return signals;
 }
 
@@ -130,10 +125,38 @@ pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bo
   _exit(0);
 }
 
+// Its own list, as an oracle: every signal that ends a process by default
+// and reports no fault of the program must be taken over, and no other.
+TEST(EndingSignals, AreEverySignalThatEndsTheProcessButTheFaults) {
+  std::vector<int> must = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1,
+                           SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE};
+#ifdef SIGPOLL
+  must.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  must.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  must.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGLOST
+  must.push_back(SIGLOST);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) must.push_back(s);
+#endif
+  const std::vector<int> taken = ending_signals();
+  for (int s : must)
+    EXPECT_NE(taken.end(), std::find(taken.begin(), taken.end(), s)) << "signal " << s << " missing";
+  for (int s : {SIGKILL, SIGSTOP, SIGXFSZ, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP,
+                SIGSYS, SIGCHLD, SIGCONT, SIGWINCH})
+    EXPECT_EQ(taken.end(), std::find(taken.begin(), taken.end(), s)) << "signal " << s << " taken";
+}
+
 TEST_F(Interrupt, ASignalWhileARoutineIsWrittenLeavesTheRoutinesBefore) {
   const fs::path path = dir_ / "out.asm";
   const std::string first = "first:\n    rts\n";
-  for (int signal_number : ending_signals()) {
+  for (int signal_number : sent_signals()) {
     for (moment when : {moment::before_writing, moment::after_a_part, moment::then_failing,
                         moment::between_routines}) {
       SCOPED_TRACE("signal " + std::to_string(signal_number) + " at moment " +
@@ -193,7 +216,7 @@ TEST_F(Interrupt, LeavesOnlyWholeRoutinesAndEndsByTheSignal) {
     routine_ends.push_back(at += 8);
 
   std::mt19937 random(20261222);
-  const std::vector<int> signals = ending_signals();
+  const std::vector<int> signals = sent_signals();
   const int runs = 26;
   int interrupted = 0;
   for (int i = 0; i < runs; ++i) {

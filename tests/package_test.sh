@@ -79,9 +79,9 @@ worked_example_routine='a_bin_to_b_bin:
     rts
 '
 # What framepoke-cost reports for it, and with a budget it does not meet.
-worked_example_cost='routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %
-a_bin_to_b_bin       4      2      1     18      28   0.14    0.16
-total                4      2      1     18      28   0.14    0.16'
+worked_example_cost='routine         stores  loads  incs  bytes  cycles  PAL %  NTSC %
+a_bin_to_b_bin       4      2     1     18      28   0.14    0.16
+total                4      2     1     18      28   0.14    0.16'
 worked_example_over='framepoke-cost: out.asm: a_bin_to_b_bin takes 28 cycles, more than the budget of 27'
 
 case $mode in

@@ -164,15 +164,15 @@ TEST(StoreLine, OffsetInAtLeastFourLowercaseDigitsNeverCut) {
       {std::numeric_limits<std::uint64_t>::max(), "ffffffffffffffff"},
   };
   for (const auto& row : rows) {
-    char out[max_offset_digits + 8];
+    char out[speedcode::max_offset_digits + 8];
     std::fill(std::begin(out), std::end(out), '#');
     const std::size_t n = format_offset(out, row.offset);
     EXPECT_EQ(row.text, std::string(out, n));
     EXPECT_EQ('#', out[n]) << "nothing written past the digits";
     std::fill(std::begin(out), std::end(out), '#');
     EXPECT_EQ(row.text, std::string(out, format_offset_quick(out, row.offset)));
-    EXPECT_TRUE(std::all_of(out + max_offset_digits, std::end(out), [](char c) { return c == '#'; }))
-        << "nothing written past max_offset_digits";
+    EXPECT_TRUE(std::all_of(out + speedcode::max_offset_digits, std::end(out), [](char c) { return c == '#'; }))
+        << "nothing written past speedcode::max_offset_digits";
   }
 }
 
@@ -189,7 +189,7 @@ TEST(StoreLine, QuickDigitsAreThePlainOnes) {
   for (std::uint64_t offset = 0; offset <= 0xffffffffu; offset += 0xfedcbau)
     offsets.push_back(offset);
   for (std::uint64_t offset : offsets) {
-    char plain[max_offset_digits], quick[max_offset_digits];
+    char plain[speedcode::max_offset_digits], quick[speedcode::max_offset_digits];
     const std::size_t n = format_offset(plain, offset);
     EXPECT_EQ(std::string(plain, n), std::string(quick, format_offset_quick(quick, offset)))
         << offset;

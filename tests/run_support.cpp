@@ -155,7 +155,9 @@ started_run start(const fs::path& folder, const std::string& file, std::vector<s
   dup2(out_fd, 1);
   dup2(options.stderr_to_stdout ? out_fd : err_fd, 2);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
+  if (options.stdin_closed) close(0);
   if (options.stdout_closed) close(1);
+  if (options.stderr_closed) close(2);
   // The test's own dispositions and mask must not leak into the run (it may
   // ignore SIGPIPE for a pipe writer, or hold off signals); SIGXFSZ at its
   // default as a shell leaves it, so that a write past the limit ends the
@@ -269,6 +271,20 @@ outcome run_shell(const fs::path& folder, const std::string& command) {
 std::string unprivileged_run_problem() {
   if (!running_as_root() || tool_exists("setpriv")) return {};
   return "needs setpriv (Debian package util-linux) to run the program as nobody";
+}
+
+const std::vector<standard_stream_names> standard_streams = {
+    {0, {"/dev/stdin", "/dev/fd/0"}},
+    {1, {"/dev/stdout", "/dev/fd/1"}},
+    {2, {"/dev/stderr", "/dev/fd/2"}},
+};
+
+run_options with_stream_closed(int number) {
+  run_options options;
+  options.stdin_closed = number == 0;
+  options.stdout_closed = number == 1;
+  options.stderr_closed = number == 2;
+  return options;
 }
 
 void tool_test::SetUp() {

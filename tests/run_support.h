@@ -38,7 +38,9 @@ struct run_options {
   rlim_t file_size = RLIM_INFINITY;   ///< RLIMIT_FSIZE, as `ulimit -f` sets it
   std::string stdout_path;  ///< where standard output goes; captured when empty
   bool stdout_appended = false;  ///< stdout_path opened for appending, as `>>` does
+  bool stdin_closed = false;     ///< standard input closed, as `<&-` does
   bool stdout_closed = false;    ///< standard output closed, as `>&-` does
+  bool stderr_closed = false;    ///< standard error closed, as `2>&-` does
   bool stderr_to_stdout = false;  ///< standard error joins standard output, as `2>&1` does
   /// Folder of the captured console, the files "stdout" and "stderr"; a
   /// temporary folder of the run's own when empty, so that nothing of it
@@ -52,6 +54,20 @@ struct run_options {
   bool unprivileged = false;
 };
 
+/// A standard stream that a run can be started without, and the names
+/// that reach it.
+struct standard_stream_names {
+  int number;                      ///< 0, 1 or 2
+  std::vector<std::string> names;  ///< such as /dev/stdin and /dev/fd/0
+};
+
+/// The standard input, output and error, each with its /dev/std* and
+/// /dev/fd/N names.
+extern const std::vector<standard_stream_names> standard_streams;
+
+/// Options that start a run with the standard stream `number` closed.
+run_options with_stream_closed(int number);
+
 /// A run started and not yet waited for.
 struct started_run {
   pid_t pid = -1;
@@ -60,10 +76,10 @@ struct started_run {
 };
 
 /// Starts `words` in `folder`, the first found in PATH unless it holds a
-/// '/', with standard input on /dev/null, no other inherited descriptors,
-/// every signal at its default and none blocked. A run still going after
-/// `options.time_limit` seconds is killed by an alarm, which shows as
-/// status 128 + SIGALRM instead of a hang.
+/// '/', with standard input on /dev/null unless `options` close it, no
+/// other inherited descriptors, every signal at its default and none
+/// blocked. A run still going after `options.time_limit` seconds is killed
+/// by an alarm, which shows as status 128 + SIGALRM instead of a hang.
 started_run start_command(const std::filesystem::path& folder, std::vector<std::string> words,
                           const run_options& options = {});
 

@@ -569,4 +569,79 @@ TEST_F(WindowsProgram, ASecondRunOnTheSameOutputFailsAndLeavesTheFirstAlone) {
   EXPECT_EQ(0, run(dir, {"a.bin", "b.bin"}).status);
 }
 
+// framepoke-cost.exe: the names it meets on Windows and the help word.
+class WindowsCostProgram : public WindowsProgram {
+ protected:
+  void SetUp() override {
+    WindowsProgram::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!fs::exists(cost_exe_))
+      SKIP_OR_FAIL_IN_CI("needs " + cost_exe_.string() + ", built with framepoke.exe");
+  }
+  outcome cost(const fs::path& cwd, const std::vector<std::string>& args) const {
+    return finish(start(cwd, args, cost_exe_));
+  }
+  const fs::path cost_exe_ = windows_exe.parent_path() / "framepoke-cost.exe";
+};
+
+// A pattern that matched nothing reaches the program as it was typed, and
+// the C library refuses it as a file name: to the user there is no such
+// file, as for any other name of no file.
+TEST_F(WindowsCostProgram, ANameOfNoFileIsNamedAsSuch) {
+  const fs::path dir = fresh_folder();
+  write_file(dir / "a.asm", "a_to_b:\n    rts\n");
+  for (const std::string name : {"nomatch*.asm", "no?.asm", "a<b.asm", "a|b.asm", "nothing.asm"}) {
+    const outcome got = cost(dir, {name});
+    EXPECT_EQ("", got.out) << name;
+    EXPECT_EQ(crlf("framepoke-cost: " + name + ": No such file or directory\n"), got.err);
+    EXPECT_EQ(2, got.status) << name;
+  }
+  // With a file that reads beside it, that file is reported.
+  const outcome got = cost(dir, {"a.asm", "nomatch*.asm"});
+  EXPECT_EQ(crlf("routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+                 "a_to_b        0      0     0      1       6   0.03    0.04\n"
+                 "total         0      0     0      1       6   0.03    0.04\n"),
+            got.out);
+  EXPECT_EQ(crlf("framepoke-cost: nomatch*.asm: No such file or directory\n"), got.err);
+  EXPECT_EQ(2, got.status);
+}
+
+// "/?" is help, wherever it stands before "--"; after it, a file name. (As
+// a pattern it would stand for a file of a one-character name in the
+// drive's root folder; the Wine prefix's C:\ has none.)
+TEST_F(WindowsCostProgram, SlashQuestionMarkIsHelp) {
+  const fs::path dir = fresh_folder();
+  const outcome help = cost(dir, {"--help"});
+  ASSERT_EQ(0u, help.out.find(crlf("Usage: framepoke-cost [OPTION]... FILE...\n"))) << help.out;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/?"}, {"nothing.asm", "/?"}, {"/?", "--frobnicate"}}) {
+    const outcome got = cost(dir, args);
+    EXPECT_EQ(help.out, got.out) << ::testing::PrintToString(args);
+    EXPECT_EQ("", got.err);
+    EXPECT_EQ(0, got.status);
+  }
+  const outcome file = cost(dir, {"--", "/?"});
+  EXPECT_EQ("", file.out);
+  EXPECT_EQ(crlf("framepoke-cost: /?: No such file or directory\n"), file.err);
+  EXPECT_EQ(2, file.status);
+}
+
+// What Windows editors and Windows PowerShell 5 save: a UTF-8 file with a
+// byte-order mark, and UTF-16.
+TEST_F(WindowsCostProgram, PassesOverAUtf8MarkAndNamesUtf16) {
+  const fs::path dir = fresh_folder();
+  const std::string routines = "a_to_b:\r\n    lda #$01\r\n    sta L+$0000\r\n    rts\r\n";
+  std::string little = "\xff\xfe";
+  for (char c : routines) little += std::string{c, '\0'};
+  write_file(dir / "mark.asm", "\xef\xbb\xbf" + routines);
+  write_file(dir / "ps.asm", little);
+  const outcome got = cost(dir, {"mark.asm", "ps.asm"});
+  EXPECT_EQ(crlf("routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+                 "a_to_b        1      1     0      6      12   0.06    0.07\n"
+                 "total         1      1     0      6      12   0.06    0.07\n"),
+            got.out);
+  EXPECT_EQ(crlf("framepoke-cost: ps.asm: is UTF-16; save it as UTF-8 or ASCII\n"), got.err);
+  EXPECT_EQ(2, got.status);
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ std::vector<cost_row> run_framepoke_cost(const fs::path& dir, const std::string&
   std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ("file,routine,stores,loads,steps,bytes,cycles,pal_percent,ntsc_percent", line);
+  EXPECT_EQ("file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent", line);
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     cost_row row;
