@@ -303,10 +303,10 @@ TEST_F(CostEndToEnd, AFileNamingAClosedStandardStreamIsNotThere) {
   framepoke({"a.bin", "b.bin"});
   framepoke({"-o", "c.asm", "b.bin", "a.bin"});
   const std::string table =
-      "file     routine         stores  loads  steps  bytes  cycles  PAL %  NTSC %\n"
-      "out.asm  a_bin_to_b_bin       4      3      0     19      28   0.14    0.16\n"
-      "c.asm    b_bin_to_a_bin       4      1      0     15      24   0.12    0.14\n"
-      "total                         8      4      0     34      52   0.26    0.30\n";
+      "file     routine         stores  loads  incs  bytes  cycles  PAL %  NTSC %\n"
+      "out.asm  a_bin_to_b_bin       4      3     0     19      28   0.14    0.16\n"
+      "c.asm    b_bin_to_a_bin       4      1     0     15      24   0.12    0.14\n"
+      "total                         8      4     0     34      52   0.26    0.30\n";
   for (const standard_stream_names& stream : standard_streams) {
     for (const std::string& name : stream.names) {
       for (std::size_t at = 0; at < 3; ++at) {
