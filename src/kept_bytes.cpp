@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,11 @@ class in_memory final : public kept_bytes {
  public:
   // Memory for `expected` bytes is taken at once, rather than grown by
   // doubling, which would hold up to twice the file for a while.
-  in_memory(std::size_t limit, std::size_t expected) : limit_(limit) { bytes_.reserve(expected); }
+  in_memory(std::size_t limit, std::size_t expected, std::vector<std::uint8_t> memory = {})
+      : limit_(limit), bytes_(std::move(memory)) {
+    bytes_.clear();
+    bytes_.reserve(expected);
+  }
 
   bool keep(const std::uint8_t* data, std::size_t size) override {
     if (size > limit_ - bytes_.size()) return false;
@@ -31,12 +36,12 @@ class in_memory final : public kept_bytes {
     bytes_.insert(bytes_.end(), data, data + size);
     return true;
   }
-  std::size_t read(std::uint8_t* into, std::size_t size) override {
+  std::span<const std::uint8_t> read(std::uint8_t*, std::size_t size) override {
     const std::size_t n = std::min(size, bytes_.size() - read_);
-    if (n > 0) std::memcpy(into, bytes_.data() + read_, n);
     read_ += n;
-    return n;
+    return {bytes_.data() + (read_ - n), n};
   }
+  std::vector<std::uint8_t> release_memory() override { return std::move(bytes_); }
   form held_as() const override { return form::memory; }
 
  private:
@@ -47,7 +52,8 @@ class in_memory final : public kept_bytes {
 
 class in_temporary_file final : public kept_bytes {
  public:
-  in_temporary_file(stdio_file file, std::string path) : file_(std::move(file)), path_(std::move(path)) {
+  in_temporary_file(stdio_file file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {
     // Unbuffered: the bytes come in large blocks already.
     std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   }
@@ -57,15 +63,16 @@ class in_temporary_file final : public kept_bytes {
     written_ += size;
     return true;
   }
-  std::size_t read(std::uint8_t* into, std::size_t size) override {
-    // Only what was written whole counts; the first read goes back to the
-    // start.
+  std::span<const std::uint8_t> read(std::uint8_t* block, std::size_t size) override {
+    // Only what was written whole counts. The first read goes back to the
+    // start, past the mark a failed write left.
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, written_ - read_));
+    if (read_ == 0) std::clearerr(file_.get());
     if ((read_ == 0 && std::fseek(file_.get(), 0, SEEK_SET) != 0) ||
-        (n > 0 && std::fread(into, 1, n, file_.get()) != n))
+        (n > 0 && std::fread(block, 1, n, file_.get()) != n))
       throw run_error(quoted_message("couldn't read the temporary copy of file", path_));
     read_ += n;
-    return n;
+    return {block, n};
   }
   form held_as() const override { return form::temporary_file; }
 
@@ -79,7 +86,7 @@ class in_temporary_file final : public kept_bytes {
 class input_again final : public kept_bytes {
  public:
   bool keep(const std::uint8_t*, std::size_t) override { return true; }
-  std::size_t read(std::uint8_t*, std::size_t) override { return 0; }
+  std::span<const std::uint8_t> read(std::uint8_t*, std::size_t) override { return {}; }
   void begin_source(input_file& input, std::int32_t skip) override {
     // A regular file is read again through the same open file; the first
     // source is at its first byte already, and may be a pipe.
@@ -99,7 +106,8 @@ pair_reader::pair_reader(input_file first, std::int32_t skip, std::size_t memory
                                                : temporary_file_maker(open_temporary_file)),
       source_(std::move(first)),
       source_kept_(std::make_unique<input_again>()),
-      blocks_(new std::uint8_t[2 * read_block_bytes]) {}
+      source_block_(new std::uint8_t[read_block_bytes]),
+      destination_block_(new std::uint8_t[read_block_bytes]) {}
 
 pair_reader::~pair_reader() = default;
 
@@ -112,32 +120,34 @@ void pair_reader::read_pair(input_file& destination, bool followed, const block_
   if (!followed || (size && *size > memory_limit_))
     kept = std::make_unique<input_again>();
   else
-    kept = std::make_unique<in_memory>(memory_limit_, static_cast<std::size_t>(size.value_or(0)));
+    kept = std::make_unique<in_memory>(memory_limit_, static_cast<std::size_t>(size.value_or(0)),
+                                       std::move(spare_memory_));
 
-  std::uint8_t* const source_block = blocks_.get();
-  std::uint8_t* const destination_block = source_block + read_block_bytes;
   for (;;) {
-    const std::size_t got = read_source(source_block);
+    const std::span<const std::uint8_t> source = read_source();
+    const std::size_t got = source.size();
     if (got == 0) break;
-    if (destination.read(destination_block, got) < got)
+    if (destination.read(destination_block_.get(), got) < got)
       throw run_error("destination file \"" + destination.path() +
                       "\" is shorter than source file \"" + source_.path() + "\".");
-    compare(source_block, destination_block, got);
-    keep(kept, destination.path(), destination_block, got);
+    compare(source.data(), destination_block_.get(), got);
+    keep(kept, destination.path(), destination_block_.get(), got);
     if (got < read_block_bytes) break;
   }
   if (!followed) return;
   source_ = std::move(destination);
-  source_kept_ = std::move(kept);
+  spare_memory_ = std::exchange(source_kept_, std::move(kept))->release_memory();
 }
 
-std::size_t pair_reader::read_source(std::uint8_t* into) {
-  std::size_t n = source_kept_->read(into, read_block_bytes);
+std::span<const std::uint8_t> pair_reader::read_source() {
+  std::uint8_t* const block = source_block_.get();
+  const std::span<const std::uint8_t> kept = source_kept_->read(block, read_block_bytes);
+  if (kept.size() == read_block_bytes) return kept;
   // The kept bytes end where the previous pair's comparison did, inside a
   // block of this one's at most: the rest of that block is one read of the
   // input, as it would be for a source read from the input alone.
-  if (n < read_block_bytes) n += source_.read(into + n, read_block_bytes - n);
-  return n;
+  if (!kept.empty()) std::memmove(block, kept.data(), kept.size());
+  return {block, kept.size() + source_.read(block + kept.size(), read_block_bytes - kept.size())};
 }
 
 void pair_reader::keep(std::unique_ptr<kept_bytes>& kept, const std::string& path,
@@ -148,11 +158,15 @@ void pair_reader::keep(std::unique_ptr<kept_bytes>& kept, const std::string& pat
     // way to memory rather than ending the run: the input may be one that
     // cannot be read again, and memory may well hold it.
     stdio_file file(kept->held_as() == form::memory ? make_temporary_file_() : nullptr);
-    std::unique_ptr<kept_bytes> full = std::exchange(
-        kept, file ? std::unique_ptr<kept_bytes>(std::make_unique<in_temporary_file>(std::move(file), path))
-                   : std::make_unique<in_memory>(std::numeric_limits<std::size_t>::max(), 0));
+    std::unique_ptr<kept_bytes> next;
+    if (file)
+      next = std::make_unique<in_temporary_file>(std::move(file), path);
+    else
+      next = std::make_unique<in_memory>(std::numeric_limits<std::size_t>::max(), 0);
+    const std::unique_ptr<kept_bytes> full = std::exchange(kept, std::move(next));
     const std::unique_ptr<std::uint8_t[]> moving(new std::uint8_t[read_block_bytes]);
-    for (std::size_t n; (n = full->read(moving.get(), read_block_bytes)) > 0;)
-      keep(kept, path, moving.get(), n);
+    for (std::span<const std::uint8_t> held;
+         !(held = full->read(moving.get(), read_block_bytes)).empty();)
+      keep(kept, path, held.data(), held.size());
   }
 }

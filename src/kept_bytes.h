@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "input_file.h"
 
@@ -29,14 +31,19 @@ class kept_bytes {
   /// Throws std::bad_alloc when memory runs out.
   virtual bool keep(const std::uint8_t* data, std::size_t size) = 0;
 
-  /// Reads the next kept bytes, up to `size` of them, into `into`; fewer
-  /// only at their end. Throws run_error "couldn't read the temporary copy
-  /// of file" naming the input when its temporary file cannot be read.
-  virtual std::size_t read(std::uint8_t* into, std::size_t size) = 0;
+  /// The next kept bytes, up to `size` of them, fewer only at their end: a
+  /// view of the back-end's own memory, or of `block` (of `size` bytes),
+  /// which it reads them into. Throws run_error "couldn't read the
+  /// temporary copy of file" naming the input when its temporary file
+  /// cannot be read.
+  virtual std::span<const std::uint8_t> read(std::uint8_t* block, std::size_t size) = 0;
 
   /// Readies `input`, the one the bytes were kept of, to be read on after
   /// them: where none are kept it is put at byte `skip` from its first.
   virtual void begin_source(input_file&, std::int32_t) {}
+
+  /// The memory that held the bytes, given up for the next destination's.
+  virtual std::vector<std::uint8_t> release_memory() { return {}; }
 
   /// Which back-end this is.
   virtual form held_as() const = 0;
@@ -92,7 +99,7 @@ class pair_reader {
   kept_bytes::form source_form() const { return source_kept_->held_as(); }
 
  private:
-  std::size_t read_source(std::uint8_t* into);
+  std::span<const std::uint8_t> read_source();
   void keep(std::unique_ptr<kept_bytes>& kept, const std::string& path, const std::uint8_t* data,
             std::size_t size);
 
@@ -101,11 +108,13 @@ class pair_reader {
   temporary_file_maker make_temporary_file_;
   input_file source_;
   std::unique_ptr<kept_bytes> source_kept_;  // read before the rest of source_
-  // The source's block, then the destination's, taken once for the run: a
-  // run over many small frames would otherwise take and give back a block
-  // per pair. Not zero-filled: every byte is read into before it is looked
-  // at.
-  std::unique_ptr<std::uint8_t[]> blocks_;
+  // The previous source's memory: two buffers, swapped at the turn, rather
+  // than one taken and given back per pair.
+  std::vector<std::uint8_t> spare_memory_;
+  // Each input's block, taken once for the run: a run over many small
+  // frames would otherwise take and give back two per pair. Not
+  // zero-filled: every byte is read into before it is looked at.
+  const std::unique_ptr<std::uint8_t[]> source_block_, destination_block_;
 };
 
 #endif  // FRAMEPOKE_KEPT_BYTES_H_

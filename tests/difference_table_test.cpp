@@ -384,10 +384,12 @@ TEST(DifferenceTable, KeptPipesGiveTheTablesOfFilePairs) {
         return open_small_disk(disks.back());
       };
       std::vector<form> forms;
-      EXPECT_EQ(compare_pairs(inputs, skip), compare_chain(inputs, skip, row.limit, [&](const bytes& b) {
-                  pipes.push_back(pipe_like{b});
-                  return open_pipe_like(pipes.back()).release();
-                }, &forms, maker));
+      const auto piped = [&](const bytes& b) {
+        pipes.push_back(pipe_like{b});
+        return open_pipe_like(pipes.back()).release();
+      };
+      EXPECT_EQ(compare_pairs(inputs, skip),
+                compare_chain(inputs, skip, row.limit, piped, &forms, maker));
       // past 70000 skipped bytes, less than 100000 are kept
       const form expected = skip == 70000 && row.limit == 100000 ? form::memory : row.held;
       EXPECT_EQ(std::vector<form>(2, expected), forms);
