@@ -64,10 +64,9 @@ class in_temporary_file final : public kept_bytes {
     return true;
   }
   std::span<const std::uint8_t> read(std::uint8_t* block, std::size_t size) override {
-    // Only what was written whole counts. The first read goes back to the
-    // start, past the mark a failed write left.
+    // Only what was written whole counts; the first read goes back to the
+    // start.
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, written_ - read_));
-    if (read_ == 0) std::clearerr(file_.get());
     if ((read_ == 0 && std::fseek(file_.get(), 0, SEEK_SET) != 0) ||
         (n > 0 && std::fread(block, 1, n, file_.get()) != n))
       throw run_error(quoted_message("couldn't read the temporary copy of file", path_));
