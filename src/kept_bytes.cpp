@@ -82,13 +82,16 @@ class in_temporary_file final : public kept_bytes {
   std::uint64_t read_ = 0;
 };
 
-class input_again final : public kept_bytes {
+// Nothing kept: the source is its input from the first byte. So is the
+// first source; a regular file past the limit is read again; the last
+// destination is no pair's source.
+class none_kept final : public kept_bytes {
  public:
   bool keep(const std::uint8_t*, std::size_t) override { return true; }
   std::span<const std::uint8_t> read(std::uint8_t*, std::size_t) override { return {}; }
   void begin_source(input_file& input, std::int32_t skip) override {
-    // A regular file is read again through the same open file; the first
-    // source is at its first byte already, and may be a pipe.
+    // A regular file is put back there through the same open file; the
+    // first source is there already, and may be a pipe.
     if (input.size()) input.restart();
     input.skip_to(skip);
   }
@@ -104,7 +107,7 @@ pair_reader::pair_reader(input_file first, std::int32_t skip, std::size_t memory
       make_temporary_file_(make_temporary_file ? std::move(make_temporary_file)
                                                : temporary_file_maker(open_temporary_file)),
       source_(std::move(first)),
-      source_kept_(std::make_unique<input_again>()),
+      source_kept_(std::make_unique<none_kept>()),
       source_block_(new std::uint8_t[read_block_bytes]),
       destination_block_(new std::uint8_t[read_block_bytes]) {}
 
@@ -117,7 +120,7 @@ void pair_reader::read_pair(input_file& destination, bool followed, const block_
   std::optional<std::uint64_t> size = destination.size();
   if (size) *size -= std::min<std::uint64_t>(*size, skip_ > 0 ? std::uint64_t(skip_) : 0);
   if (!followed || (size && *size > memory_limit_))
-    kept = std::make_unique<input_again>();
+    kept = std::make_unique<none_kept>();
   else
     kept = std::make_unique<in_memory>(memory_limit_, static_cast<std::size_t>(size.value_or(0)),
                                        std::move(spare_memory_));
