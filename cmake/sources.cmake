@@ -7,6 +7,9 @@
 #   framepoke_cost_core_sources      framepoke-cost's portable part
 #   framepoke_cost_core_posix_sources   and its platform code: POSIX's
 #   framepoke_cost_core_windows_sources and Windows's
+#   framepoke_console_sources        the console streams of every program,
+#   framepoke_console_posix_sources  on POSIX
+#   framepoke_console_windows_sources and on Windows
 get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 set(framepoke_core_sources
   difference_scan.cpp
@@ -21,7 +24,8 @@ set(framepoke_core_sources
   path_name.cpp
   routine_writer.cpp
   run_error.cpp
-  text_output.cpp)
+  text_output.cpp
+  windows_file_facts.cpp)
 set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp)
 set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp)
 set(framepoke_cost_core_sources
@@ -36,8 +40,12 @@ set(framepoke_cost_core_sources
   cost_warnings.cpp)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
 set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
+set(framepoke_console_sources console_text.cpp)
+set(framepoke_console_posix_sources console_streams_posix.cpp)
+set(framepoke_console_windows_sources console_streams_windows.cpp)
 foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources
         framepoke_cost_core_sources framepoke_cost_core_posix_sources
-        framepoke_cost_core_windows_sources)
+        framepoke_cost_core_windows_sources framepoke_console_sources
+        framepoke_console_posix_sources framepoke_console_windows_sources)
   list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
 endforeach()

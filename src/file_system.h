@@ -50,9 +50,11 @@ struct file_identity {
 /// standard input, which has no name it could be given twice.
 std::optional<file_identity> single_read_identity(const std::string& path);
 
-/// Whether `path` names the same file-system object as one of `others`
-/// (following symbolic links, as std::filesystem::equivalent does); false
-/// for names that cannot be examined. `path` is examined once, so that a
+/// Whether `path` names the same file-system object as one of `others`,
+/// following symbolic links: on POSIX the same device and inode; on
+/// Windows what the open files say of themselves (same_windows_file), so
+/// that one file is one under any drive letter. False for names that cannot
+/// be examined. `path` is examined once, so that a
 /// run over many inputs costs one look per input.
 bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others);
 
@@ -84,8 +86,8 @@ bool truncate_file(std::FILE* file, std::uint64_t size);
 enum class standard_stream { output, error };
 
 /// Whether `path` names the file open as the standard output or error: the
-/// same file-system object (device and inode; on Windows volume serial
-/// number and file index). False when the stream is closed, when either
+/// same file-system object (device and inode; on Windows as
+/// names_one_of tells it). False when the stream is closed, when either
 /// cannot be examined, and for a character device such as a terminal or
 /// the null device, which keeps nothing of what is written to it.
 bool is_standard_stream(const std::filesystem::path& path, standard_stream which);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include "windows_file_facts.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -32,13 +35,6 @@ descriptor_kind examine_descriptor(int descriptor) {
   if ((status.st_mode & _S_IFMT) == _S_IFREG)
     kind.regular_size = static_cast<std::uint64_t>(status.st_size);
   return kind;
-}
-
-bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
-  std::error_code ec;
-  for (const std::string& other : others)
-    if (std::filesystem::equivalent(path, native_path(other), ec)) return true;
-  return false;
 }
 
 std::optional<file_identity> single_read_identity(const std::string&) { return std::nullopt; }
@@ -88,54 +84,95 @@ bool truncate_file(std::FILE* file, std::uint64_t size) {
 
 namespace {
 
-// A file's volume serial number and file index, as Windows 8 and later give
-// them for every handle (FileIdInfo); older systems need
-// GetFileInformationByHandle, whose numbers are narrower, so both handles
-// are examined the same way.
-struct handle_identity {
-  unsigned long long volume = 0;
-  // Wine cannot tell the volume of a standard handle it was started with
-  // from a Unix file, though it gives the file index (the inode number).
-  bool volume_known = true;
-  unsigned char index[16] = {};
-
-  bool same_as(const handle_identity& other) const {
-    return std::memcmp(index, other.index, sizeof index) == 0 &&
-           (volume == other.volume || !volume_known || !other.volume_known);
-  }
+// Both looks at a file that Windows offers: FileIdInfo, whose 128-bit file
+// index ReFS needs, from Windows 8 on; GetFileInformationByHandle
+// everywhere. Two files are compared by the look both have.
+struct file_looks {
+  std::optional<windows_file_facts> wide;
+  std::optional<windows_file_facts> narrow;
 };
 
-std::optional<handle_identity> identity(HANDLE handle, bool by_file_id) {
-  handle_identity id;
-  if (by_file_id) {
-    FILE_ID_INFO info{};
-    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info)) return std::nullopt;
-    id.volume = info.VolumeSerialNumber;
-    DWORD serial = 0;
-    id.volume_known = GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr,
-                                                    nullptr, nullptr, 0) != 0;
-    static_assert(sizeof info.FileId == sizeof id.index);
-    std::memcpy(id.index, &info.FileId, sizeof id.index);
-  } else {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-    id.volume = info.dwVolumeSerialNumber;
-    std::memcpy(id.index, &info.nFileIndexLow, sizeof info.nFileIndexLow);
-    std::memcpy(id.index + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
-  }
-  return id;
+std::uint64_t file_time(const FILETIME& time) {
+  return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 
-bool same_file(HANDLE first, HANDLE second) {
-  for (bool by_file_id : {true, false}) {
-    const std::optional<handle_identity> a = identity(first, by_file_id);
-    const std::optional<handle_identity> b = identity(second, by_file_id);
-    if (a && b) return a->same_as(*b);
+// Three questions for a file a name opened; a standard handle may need all
+// six, and `standard_handle` asks them: Wine cannot tell the volume of a
+// standard handle it was started with on a Unix file, though it gives the
+// file index (the inode number), nor does GetFileInformationByHandle work on
+// such a handle.
+file_looks look_at(HANDLE handle, bool standard_handle = false) {
+  file_looks looks;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info)) {
+    windows_file_facts narrow;
+    narrow.volume = info.dwVolumeSerialNumber;
+    std::memcpy(narrow.index.data(), &info.nFileIndexLow, sizeof info.nFileIndexLow);
+    std::memcpy(narrow.index.data() + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
+    narrow.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    narrow.creation_time = file_time(info.ftCreationTime);
+    narrow.last_write_time = file_time(info.ftLastWriteTime);
+    looks.narrow = narrow;
   }
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    windows_file_facts wide = looks.narrow.value_or(windows_file_facts{});
+    wide.volume = id.VolumeSerialNumber;
+    static_assert(sizeof id.FileId == sizeof wide.index);
+    std::memcpy(wide.index.data(), &id.FileId, sizeof wide.index);
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!looks.narrow &&
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+        GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+      wide.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+      wide.creation_time = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
+      wide.last_write_time = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+    }
+    looks.wide = wide;
+  }
+  DWORD serial = 0;
+  if (standard_handle &&
+      !GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+    if (looks.wide) looks.wide->volume.reset();
+    if (looks.narrow) looks.narrow->volume.reset();
+  }
+  return looks;
+}
+
+bool same_file(const file_looks& a, const file_looks& b) {
+  if (a.wide && b.wide) return same_windows_file(*a.wide, *b.wide);
+  if (a.narrow && b.narrow) return same_windows_file(*a.narrow, *b.narrow);
   return false;
 }
 
+// What `path` names, opened only to be examined (no access to its contents
+// is asked for, and others may do anything meanwhile), following links;
+// nothing when it cannot be opened.
+std::optional<file_looks> look_at(const std::filesystem::path& path) {
+  const HANDLE handle = CreateFileW(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const file_looks looks = look_at(handle);
+  CloseHandle(handle);
+  return looks;
+}
+
 }  // namespace
+
+bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
+  // The handles tell one file under any name: std::filesystem::equivalent
+  // compares the drive letters first, so C:\x and Z:\...\x, which Wine
+  // shows as one file, or a subst drive, would pass for two files.
+  const std::optional<file_looks> named = look_at(path);
+  if (!named) return false;
+  for (const std::string& other : others) {
+    const std::optional<file_looks> looks = look_at(native_path(other));
+    if (looks && same_file(*named, *looks)) return true;
+  }
+  return false;
+}
 
 bool is_standard_stream(const std::filesystem::path& path, standard_stream which) {
   const HANDLE console =
@@ -143,16 +180,9 @@ bool is_standard_stream(const std::filesystem::path& path, standard_stream which
   if (console == nullptr || console == INVALID_HANDLE_VALUE ||
       GetFileType(console) == FILE_TYPE_CHAR)
     return false;
-  // Opened to be examined only; no access to its contents is asked for.
-  const HANDLE named = CreateFileW(path.c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  const bool same = same_file(console, named);
-  CloseHandle(named);
-  return same;
+  const std::optional<file_looks> named = look_at(path);
+  return named && same_file(look_at(console, true), *named);
 }
-
 
 std::FILE* open_temporary_file() {
   // The C runtime's tmpfile may make its file in the root of the current

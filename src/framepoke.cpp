@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "console_streams.h"
 #include "difference_table.h"
 #include "help_text.h"
 #include "input_file.h"
@@ -36,6 +37,8 @@ void run_pairs(const run_settings& settings, const std::vector<input_name>& inpu
     input_file destination = input_file::open(inputs[i].path);
     const std::string label_line = make_label_line(inputs[i - 1].base, inputs[i].base);
     out << "acme symbol:       " << label_line << '\n';
+    // The pair's lines are shown before its work begins.
+    show_console_text(out);
 
     // The whole comparison happens before the output is touched, so a pair
     // that fails while reading leaves no partial routine behind.

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "console_streams.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -16,6 +18,8 @@ enum state : int { idle, held, interrupted, ending };
 std::atomic<int> guard{idle};
 
 [[noreturn]] void end_interrupted() {
+  // What was said before the interrupt is out before the process ends.
+  write_pending_console_text();
   // What the default handling of Ctrl-C gives.
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }

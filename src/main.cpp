@@ -2,6 +2,10 @@
 // in-process.
 #include <iostream>
 
+#include "console_streams.h"
 #include "framepoke.h"
 
-int main(int argc, char* argv[]) { return run_framepoke(argc, argv, std::cout, std::cerr); }
+int main(int argc, char* argv[]) {
+  prepare_console_streams();
+  return run_framepoke(argc, argv, std::cout, std::cerr);
+}

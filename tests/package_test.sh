@@ -230,15 +230,40 @@ zip)
   make_package ZIP
   zip=$tmp/pkg/framepoke-${version}-win64.zip
   [[ -f $zip ]] || fail "no $(basename "$zip") among: $(ls "$tmp/pkg")"
+  frames="colour0.bin colour1.bin colour2.bin colour3.bin screen0.bin screen1.bin screen2.bin screen3.bin"
   expect "file list of the .zip" "$(printf "framepoke-$version-win64/%s\n" CHANGELOG.txt LICENSE.txt \
-    README.md framepoke-cost.exe framepoke.exe)" "$(cmake -E tar tf "$zip" | sort)"
+    README.md examples/ examples/build.bat $(printf 'examples/%s ' $frames | sed 's/ $//') \
+    examples/player.asm framepoke-cost.exe framepoke-cost.txt framepoke.exe framepoke.txt | sort)" \
+    "$(cmake -E tar tf "$zip" | sort)"
 
   mkdir "$tmp/unzipped"
   (cd "$tmp/unzipped" && cmake -E tar xf "$zip")
   dir=$tmp/unzipped/framepoke-${version}-win64
-  cmp -s "$source/README.md" "$dir/README.md" || fail "README.md differs from the source's"
-  cmp -s "$source/LICENSE" "$dir/LICENSE.txt" || fail "LICENSE.txt differs from the LICENSE"
-  cmp -s "$source/CHANGELOG" "$dir/CHANGELOG.txt" || fail "CHANGELOG.txt differs from the CHANGELOG"
+  # The text files end their lines in CR LF, for Notepad and cmd.exe, and
+  # say what the sources say.
+  crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
+  for pair in README.md=README.md LICENSE=LICENSE.txt CHANGELOG=CHANGELOG.txt \
+    examples/player.asm=examples/player.asm examples/build.bat=examples/build.bat; do
+    cmp -s <(crlf "$source/${pair%%=*}") "$dir/${pair#*=}" ||
+      fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
+  done
+  for frame in $frames; do
+    cmp -s "$source/examples/$frame" "$dir/examples/$frame" || fail "examples/$frame differs"
+  done
+  # The manual pages as plain text: ASCII, no overstruck bold, CR LF, and
+  # what the pages hold.
+  for page in framepoke framepoke-cost; do
+    text=$dir/$page.txt
+    ! LC_ALL=C grep -qv $'\r$' "$text" || fail "$page.txt has a line that does not end in CR LF"
+    ! LC_ALL=C grep -qP '[^\x0a\x0d\x20-\x7e]' "$text" || fail "$page.txt holds more than printable ASCII"
+    for word in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES; do
+      grep -q "^$word"$'\r$' "$text" || fail "$page.txt has no section $word"
+    done
+  done
+  grep -q 'Error: no destination file given.' "$dir/framepoke.txt" ||
+    fail "framepoke.txt does not show framepoke's messages"
+  grep -q -- '--step-budget=CYCLES' "$dir/framepoke-cost.txt" ||
+    fail "framepoke-cost.txt does not show framepoke-cost's options"
 
   # Linked statically: nothing but DLLs that every Windows has.
   needs x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64
@@ -286,6 +311,63 @@ zip)
   expect "exit status of framepoke-cost.exe over its budget" 1 "$status"
   expect "budget message of framepoke-cost.exe" \
     "${worked_example_over/out.asm/lf.asm}"$'\r' "$(cat "$tmp/cost.err")"
+
+  # examples\build.bat in Wine's cmd.exe makes what examples/Makefile makes
+  # with the Linux programs. ACME has no Windows build here: a batch file
+  # stands in for it and notes how it was called; the Linux acme, where
+  # there is one, then assembles what build.bat left.
+  needs make make
+  cp -r "$source/examples" "$tmp/linux-example"
+  make -s -C "$tmp/linux-example" FRAMEPOKE="$native" FRAMEPOKE_COST="$native_cost" \
+    ACME=true budget >"$tmp/make.out" 2>&1 || fail "make budget in examples/: $(cat "$tmp/make.out")"
+  printf '@echo %%*> "%%~dp0acme-called.txt"\r\n' >"$tmp/acme.bat"
+  wine_path() { echo "Z:$1" | tr / '\\'; }
+  run_build_bat() {  # run_build_bat [STEP_BUDGET] [ARG]
+    status=0
+    (cd "$dir/examples" && env ${1:+STEP_BUDGET=$1} ACME="$(wine_path "$tmp/acme.bat")" \
+      wine cmd /c build.bat ${2:-} >"$tmp/bat.out" 2>"$tmp/bat.err") || status=$?
+  }
+  run_build_bat
+  expect "exit status of examples\\build.bat: $(cat "$tmp/bat.out" "$tmp/bat.err")" 0 "$status"
+  expect "standard error of examples\\build.bat" "" "$(cat "$tmp/bat.err")"
+  cmp -s <(sed 's/$/\r/' "$tmp/make.out") "$tmp/bat.out" ||
+    fail "build.bat's console is not make's with CR LF: $(cat -A "$tmp/bat.out")"
+  for asm in screen.asm colour.asm; do
+    cmp -s <(sed 's/$/\r/' "$tmp/linux-example/$asm") "$dir/examples/$asm" ||
+      fail "build.bat's $asm is not make's with CR LF"
+  done
+  [[ ! -e $dir/examples/screen.asm.log && ! -e $dir/examples/colour.asm.log ]] ||
+    fail "build.bat left a log of a run that succeeded"
+  expect "how build.bat called ACME" "-f cbm -o player.prg player.asm"$'\r' \
+    "$(cat "$tmp/acme-called.txt")"
+  if command -v acme >/dev/null; then
+    (cd "$dir/examples" && acme -f cbm -o player.prg player.asm) ||
+      fail "acme on the zip's player.asm and build.bat's speedcode"
+    make -s -C "$tmp/linux-example" FRAMEPOKE="$native" FRAMEPOKE_COST="$native_cost" \
+      >/dev/null 2>&1 || fail "make in examples/"
+    cmp -s "$tmp/linux-example/player.prg" "$dir/examples/player.prg" ||
+      fail "player.prg from the zip's example differs from make's"
+  fi
+  # A step over the budget stops it before ACME, with status 1.
+  rm "$tmp/acme-called.txt"
+  run_build_bat 405
+  expect "exit status of examples\\build.bat over its budget" 1 "$status"
+  expect "budget message of examples\\build.bat" \
+    "framepoke-cost: step 2 takes 406 cycles, more than the step budget of 405: screen.asm: screen1_bin_to_screen2_bin (178), colour.asm: colour1_bin_to_colour2_bin (228)"$'\r' \
+    "$(cat "$tmp/bat.err")"
+  [[ ! -e $tmp/acme-called.txt ]] || fail "build.bat called ACME after a step over its budget"
+  # A failed framepoke run shows its log and leaves no speedcode.
+  mv "$dir/examples/screen3.bin" "$tmp/screen3.bin"
+  run_build_bat
+  mv "$tmp/screen3.bin" "$dir/examples/screen3.bin"
+  expect "exit status of examples\\build.bat without screen3.bin" 1 "$status"
+  [[ $(tail -n 1 "$tmp/bat.out") == 'Error: couldn'"'"'t read file "screen3.bin".'$'\r' ]] ||
+    fail "build.bat did not show framepoke's error: $(cat -A "$tmp/bat.out")"
+  [[ ! -e $dir/examples/screen.asm ]] || fail "build.bat left the speedcode of a failed run"
+  run_build_bat "" clean
+  expect "exit status of examples\\build.bat clean" 0 "$status"
+  expect "examples after build.bat clean" "$(printf '%s\n' build.bat $frames player.asm | sort)" \
+    "$(cd "$dir/examples" && ls | sort)"
   ;;
 
 man)

@@ -18,10 +18,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +130,12 @@ class WindowsProgram : public ::testing::Test {
                     const std::string& lc_all = "C.UTF-8") const {
     std::vector<std::string> words = {wine_->string(), program.string()};
     words.insert(words.end(), args.begin(), args.end());
+    return start_command(cwd, std::move(words), wine_options(cwd, lc_all));
+  }
+
+  // How Wine is started: the test's prefix, no display, Wine's messages off,
+  // the console captured in the folder above `cwd`.
+  run_options wine_options(const fs::path& cwd, const std::string& lc_all = "C.UTF-8") const {
     run_options options;
     options.environment = {
         {"WINEPREFIX", wine_prefix.string()},
@@ -138,7 +148,7 @@ class WindowsProgram : public ::testing::Test {
     if (lc_all != "C.UTF-8") options.environment.emplace_back("LOCPATH", wine_locales.string());
     options.unset_environment = {"LOCPATH", "LANG", "LANGUAGE", "DISPLAY", "WAYLAND_DISPLAY"};
     options.capture_dir = cwd.parent_path();
-    return start_command(cwd, std::move(words), options);
+    return options;
   }
 
   // The name the program sees as argv[0], which starts its diagnostics.
@@ -348,6 +358,67 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
   }
 }
 
+// Wine shows the one Unix file both as C:\... and as Z:\... (the Unix root),
+// and the prefix's Y: is its C:\framepoke-subst, as `subst` would make it
+// (tests/wine_prefix.sh): whichever drive names the output, it is the input
+// and must be left as it was.
+TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
+  enum drive { c, z, y };
+  struct row {
+    const char* what;
+    drive output, input;
+    bool input_exists;  // else neither exists before the run
+  };
+  const row rows[] = {
+      {"output on C:, input on Z:", c, z, true},
+      {"output on Z:, input on C:", z, c, true},
+      {"output on Y:, input on C:", y, c, true},
+      {"output on C:, input on Y:", c, y, true},
+      {"a new file, output on C:, input on Z:", c, z, false},
+      {"a new file, output on Z:, input on C:", z, c, false},
+      {"a new file, output on Y:, input on Z:", y, z, false},
+  };
+  const fs::path subst = wine_prefix / "drive_c" / "framepoke-subst";
+  ASSERT_TRUE(fs::is_directory(subst)) << "tests/wine_prefix.sh makes it";
+  const fs::path files = subst / case_dir_.filename();
+  fs::remove_all(files);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::path dir = fresh_folder();
+    write_file(dir / "a.bin", "AAAA");
+    const fs::path there = files / std::to_string(&r - rows);
+    fs::create_directories(there);
+    if (r.input_exists) write_file(there / "x.bin", "ABAA");
+    // -o takes at most 127 characters: an output on Z: goes through a short
+    // link in /tmp to the same folder.
+    std::string link = "/tmp/fpk-drives-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(link.data()));
+    fs::remove(link);
+    fs::create_directory_symlink(there, link);
+    const auto name = [&](drive d, bool as_output) {
+      const std::string relative = case_dir_.filename().string() + "\\" +
+                                   std::to_string(&r - rows) + "\\x.bin";
+      if (d == c) return "C:\\framepoke-subst\\" + relative;
+      if (d == y) return "Y:\\" + relative;
+      return z_drive_path((as_output ? fs::path(link) : there) / "x.bin");
+    };
+    const std::string output = name(r.output, true);
+    const std::string input = name(r.input, false);
+    outcome result = run(dir, {"-o", output, "a.bin", input});
+    fs::remove(link);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(crlf(expected_banner + "\nError: output file \"" + output +
+                   "\" is also an input file.\n"),
+              result.out);
+    EXPECT_EQ("", result.err);
+    if (r.input_exists)
+      EXPECT_EQ("ABAA", read_file(there / "x.bin")) << "the input must stay as it was";
+    else
+      EXPECT_FALSE(fs::exists(there / "x.bin")) << "the file the run created must be gone";
+  }
+  fs::remove_all(files);
+}
+
 // In code page 932 (Shift-JIS) the second byte of a character can be 0x5c,
 // the backslash: U+8868 is 95 5c. Read byte by byte, "sub\<that>" would lose
 // its last byte as a trailing separator.
@@ -438,6 +509,101 @@ TEST_F(WindowsProgram, RefusesAnOutputFileThatIsTheStandardOutputOrError) {
   outcome result = run(dir, {"-o", "..\\other.asm", "a.bin", "b.bin"});
   EXPECT_EQ(0, result.status);
   EXPECT_EQ("", result.err);
+}
+
+// What a terminal got from Wine's console, without its control sequences
+// and carriage returns.
+std::string without_control_sequences(const std::string& terminal) {
+  std::string shown;
+  for (std::size_t i = 0; i < terminal.size(); ++i) {
+    if (terminal[i] == '\x1b' && i + 1 < terminal.size() && terminal[i + 1] == '[') {
+      for (i += 2; i < terminal.size(); ++i)
+        if (std::isalpha(static_cast<unsigned char>(terminal[i]))) break;
+    } else if (terminal[i] != '\r') {
+      shown += terminal[i];
+    }
+  }
+  return shown;
+}
+
+// The most WriteFile calls of one thread on one handle in Wine's file trace;
+// nothing when the trace names none.
+std::optional<std::size_t> most_writes_to_one_handle(const std::string& trace) {
+  std::map<std::string, std::size_t> writes;  // by thread and handle
+  std::size_t most = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string call = ":trace:file:WriteFile ";
+    const std::size_t at = line.find(call);
+    if (at == std::string::npos) continue;
+    most = std::max(most, ++writes[line.substr(0, line.find(' ', at + call.size()))]);
+  }
+  if (writes.empty()) return std::nullopt;
+  return most;
+}
+
+// The C runtime writes a console's standard output a character at a time,
+// so the programs hand the console their text in pieces of their own. Wine
+// gives a program started on a terminal a console, and its file trace names
+// every WriteFile: the console is the handle one thread writes most often.
+TEST_F(WindowsProgram, AConsoleGetsWholeLinesOrLargerPieces) {
+  const std::optional<fs::path> script = find_in_path("script");
+  if (!script) SKIP_OR_FAIL_IN_CI("needs script (Debian package bsdutils)");
+  const fs::path cost_exe = windows_exe.parent_path() / "framepoke-cost.exe";
+  if (!fs::exists(cost_exe))
+    SKIP_OR_FAIL_IN_CI("needs " + cost_exe.string() + ", built with framepoke.exe");
+  struct row {
+    const char* what;
+    fs::path program;
+    std::vector<std::string> args;
+    int status;
+  };
+  const row rows[] = {
+      {"framepoke over three pairs", windows_exe,
+       {"frame0.bin", "frame1.bin", "frame2.bin", "frame3.bin"}, 0},
+      {"framepoke stopped by an error", windows_exe, {"frame0.bin", "frame1.bin", "short.bin"}, 1},
+      {"framepoke's help", windows_exe, {}, 0},
+      {"framepoke-cost's table", cost_exe, {"routines.asm"}, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::path dir = fresh_folder();
+    write_frames(dir);
+    write_file(dir / "short.bin", "\x01");
+    write_file(dir / "routines.asm", frame_routines);
+    // The text as a file gets it, to be found on the console.
+    const outcome as_file = finish(start(dir, r.args, r.program));
+    ASSERT_EQ(r.status, as_file.status);
+
+    std::string command = shell_quote(wine_->string()) + " " + shell_quote(r.program.string());
+    for (const std::string& arg : r.args) command += " " + shell_quote(arg);
+    command += " 2>../trace";
+    run_options options = wine_options(dir);
+    for (auto& [name, value] : options.environment)
+      if (name == "WINEDEBUG") value = "trace+file";
+    const outcome on_console =
+        run_command(dir, {script->string(), "-qec", command, "/dev/null"}, options);
+    EXPECT_EQ(r.status, on_console.status);
+
+    const std::optional<std::size_t> most =
+        most_writes_to_one_handle(read_file(dir.parent_path() / "trace"));
+    ASSERT_TRUE(most) << "no WriteFile in Wine's trace: is this Wine built without traces?";
+    const std::string& text = as_file.out;
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_LE(*most, lines) << "console writes for " << lines << " lines";
+
+    // Every word of the text, in order: the console draws some runs of
+    // spaces as cursor moves.
+    const std::string shown = without_control_sequences(on_console.out);
+    std::istringstream words(text);
+    std::size_t from = 0;
+    for (std::string word; words >> word;) {
+      const std::size_t found = shown.find(word, from);
+      ASSERT_NE(std::string::npos, found) << word << " not on the console after " << from << ":\n"
+                                          << shown;
+      from = found + word.size();
+    }
+  }
 }
 
 // STATUS_CONTROL_C_EXIT (0xC000013A), as Wine hands it on: its low byte.

@@ -50,6 +50,12 @@ if [[ ! -f $prefix/system.reg ]]; then
   [[ -f $prefix/system.reg ]] || { echo "wineboot made no prefix in $prefix"; cat "$log"; exit 1; }
 fi
 
+# Drive Y: is C:\framepoke-subst, as `subst Y: C:\framepoke-subst` would make
+# it on Windows, for the tests of one file named through two drives. No
+# test works in it: Wine would name a working folder there through Y:.
+mkdir -p "$prefix/drive_c/framepoke-subst"
+ln -sfn ../drive_c/framepoke-subst "$prefix/dosdevices/y:"
+
 # Wine takes its ANSI code page from the Unix locale: ja_JP gives code page
 # 932 (Shift-JIS). The locale is compiled into the build tree, so the
 # machine needs only the locale sources, not a generated locale.
