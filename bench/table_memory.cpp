@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "difference_table.h"
 #include "input_file.h"
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   try {
     input_file source = input_file::open(argv[1]);
     input_file destination = input_file::open(argv[2]);
-    const difference_table table = build_difference_table(source, destination, 0);
+    const difference_table table = build_difference_table(std::move(source), destination, 0);
     unsigned long long positions = 0;
     for (const offset_list& entry : table.entries)
       entry.for_each([&](std::uint64_t) { ++positions; });

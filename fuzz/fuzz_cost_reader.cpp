@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cost_error.h"
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input_file dst(memory_file(data + 4 + split, rest - split), "dst");
   difference_table table;
   try {
-    table = build_difference_table(src, dst, 0);
+    table = build_difference_table(std::move(src), dst, 0);
   } catch (const run_error&) {
     return 0;  // the destination is shorter
   }

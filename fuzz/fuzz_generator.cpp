@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "difference_table.h"
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t available = destination.size() > from ? destination.size() - from : 0;
   difference_table table;
   try {
-    table = build_difference_table(src, dst, skip);
+    table = build_difference_table(std::move(src), dst, skip);
   } catch (const run_error& e) {
     if (available >= compared) fail("complete comparison not reported");
     if (std::string(e.what()).find("is shorter than") == std::string::npos)

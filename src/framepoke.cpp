@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <new>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,41 +17,33 @@
 void run_pairs(const run_settings& settings, const std::vector<input_name>& inputs,
                output_file& output, std::ostream& out) {
   const std::string indent_text(static_cast<std::size_t>(settings.indent), ' ');
-  // Every input is opened once: a destination that another pair follows
-  // stays open, the bytes its pair compared are kept, and the next pair
-  // takes its source from there and then from the rest of the same input.
-  // So pipes and FIFOs work anywhere in the list, and a run over many
-  // frames reads each once.
-  kept_bytes kept;
-  const bool chained = inputs.size() > 2;
-  for (std::size_t i = 0; i + 1 < inputs.size(); ++i) {
-    const input_name& source_name = inputs[i];
-    const input_name& destination_name = inputs[i + 1];
-    const bool keep_destination = i + 2 < inputs.size();
-
-    out << "src filename:      " << source_name.base << '\n'
-        << "dst filename:      " << destination_name.base << '\n'
+  // A pair's summary comes before its inputs are opened, so that a failure
+  // to open one follows it.
+  const auto summarize = [&](const input_name& source, const input_name& destination) {
+    out << "src filename:      " << source.base << '\n'
+        << "dst filename:      " << destination.base << '\n'
         << "skip bytes:        " << settings.skip << '\n'
         << "output filename:   " << settings.outfile << '\n'
         << "label:             " << settings.label << '\n'
         << "register:          " << settings.reg.letter << '\n';
-
-    std::optional<input_file> source;
-    if (i == 0) source.emplace(input_file::open(source_name.path));
-    input_file destination = input_file::open(destination_name.path);
-
-    const std::string label_line = make_label_line(source_name.base, destination_name.base);
+  };
+  if (inputs.size() < 2) return;
+  summarize(inputs[0], inputs[1]);
+  // Each input is opened once and read once; each destination is the next
+  // pair's source.
+  pair_reader reader(input_file::open(inputs[0].path), settings.skip);
+  for (std::size_t i = 1; i < inputs.size(); ++i) {
+    if (i > 1) summarize(inputs[i - 1], inputs[i]);
+    input_file destination = input_file::open(inputs[i].path);
+    const std::string label_line = make_label_line(inputs[i - 1].base, inputs[i].base);
     out << "acme symbol:       " << label_line << '\n';
     // The pair's lines are shown before its work begins.
     show_console_text(out);
 
     // The whole comparison happens before the output is touched, so a pair
     // that fails while reading leaves no partial routine behind.
-    if (chained && source) kept.start(std::move(*source));
     const difference_table table =
-        chained ? build_difference_table(kept, std::move(destination), settings.skip,
-                                         keep_destination)
-                : build_difference_table(*source, destination, settings.skip);
+        build_difference_table(reader, std::move(destination), i + 1 < inputs.size());
     output.append([&](text_output& routine) {
       routine.write(label_line);
       write_routine_body(table, settings.reg, indent_text, settings.label, routine);

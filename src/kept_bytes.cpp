@@ -2,195 +2,173 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "file_system.h"
 #include "run_error.h"
+#include "stdio_file.h"
 
-kept_bytes::kept_bytes(std::size_t memory_limit, temporary_file_maker make_temporary_file)
-    : memory_limit_(memory_limit),
-      make_temporary_file_(make_temporary_file ? std::move(make_temporary_file)
-                                               : temporary_file_maker(open_temporary_file)) {}
+namespace {
 
-kept_bytes::~kept_bytes() = default;
+using form = kept_bytes::form;
 
-void kept_bytes::start(input_file input) {
-  source_.emplace(std::move(input));
-  source_form_ = form::memory;
-  source_to_skip_ = true;
-  kept_size_ = 0;
-  kept_at_ = 0;
-  source_file_.reset();
-  memory_.clear();
-}
-
-void kept_bytes::skip_source(std::int32_t skip) {
-  if (!source_to_skip_) return;
-  source_to_skip_ = false;
-  if (source_form_ == form::input_again) source_->restart();
-  source_->skip_to(skip);
-}
-
-bool kept_bytes::source_kept_in_memory() const {
-  return source_form_ == form::memory && kept_at_ < kept_size_;
-}
-
-std::span<const std::uint8_t> kept_bytes::read(std::size_t size) {
-  const std::uint64_t left = kept_size_ - kept_at_;
-  if (source_form_ == form::memory && size <= left) {
-    const std::uint8_t* at = memory_.data() + kept_at_;
-    kept_at_ += size;
-    return {at, size};
-  }
-  if (block_size_ < size) {
-    block_.reset(new std::uint8_t[size]);
-    block_size_ = size;
-  }
-  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
-  if (n > 0) {
-    if (source_file_) {
-      if (std::fread(block_.get(), 1, n, source_file_.get()) != n)
-        throw run_error(
-            quoted_message("couldn't read the temporary copy of file", source_path()));
-    } else {
-      std::memcpy(block_.get(), memory_.data() + kept_at_, n);
-    }
-    kept_at_ += n;
-  }
-  // The kept bytes end where the previous pair's comparison did, inside a
-  // block of this one's at most: the rest of that block is one read of
-  // the input, as it would be for a source read from the input alone.
-  if (n < size) n += source_->read(block_.get() + n, size - n);
-  return {block_.get(), n};
-}
-
-void kept_bytes::begin_destination(std::string path,
-                                   std::optional<std::uint64_t> expected_size) {
-  destination_path_ = std::move(path);
-  destination_in_memory_ = 0;
-  destination_in_file_ = 0;
-  destination_file_.reset();
-  destination_regular_ = expected_size.has_value();
-  destination_read_again_ = false;
-  no_temporary_file_ = false;
-  // Beside a source held otherwise, the buffer is the destination's alone.
-  if (source_form_ != form::memory) memory_.clear();
-  if (!expected_size) return;
-  if (*expected_size > memory_limit_) {
-    destination_read_again_ = true;
-    return;
-  }
-  // Taken whole at once where the size is known, rather than grown by
+class in_memory final : public kept_bytes {
+ public:
+  // Memory for `expected` bytes is taken at once, rather than grown by
   // doubling, which would hold up to twice the file for a while.
-  memory_.reserve(std::max(memory_.size(), static_cast<std::size_t>(*expected_size)));
-}
-
-void kept_bytes::keep(const std::uint8_t* data, std::size_t size) {
-  if (destination_read_again_) return;
-  const bool past_limit = destination_in_memory_ > memory_limit_ ||
-                          size > memory_limit_ - destination_in_memory_;
-  if (!destination_file_ && !no_temporary_file_ && past_limit) move_destination_on();
-  if (destination_read_again_) return;
-  if (destination_file_) {
-    if (std::fwrite(data, 1, size, destination_file_.get()) == size) {
-      destination_in_file_ += size;
-      return;
-    }
-    // A full disk or a file-size limit: memory instead.
-    take_back_into_memory();
+  in_memory(std::size_t limit, std::size_t expected, std::vector<std::uint8_t> memory = {})
+      : limit_(limit), bytes_(std::move(memory)) {
+    bytes_.clear();
+    bytes_.reserve(expected);
   }
-  // Beside a source in memory the buffer holds the source, whose bytes up
-  // to its reading position have been compared already: the destination's
-  // go where they were, and only past the source's end does it grow.
-  const std::size_t inside = std::min(size, memory_.size() - destination_in_memory_);
-  if (inside > 0) std::memcpy(memory_.data() + destination_in_memory_, data, inside);
-  memory_.insert(memory_.end(), data + inside, data + size);
-  destination_in_memory_ += size;
-}
 
-std::uint8_t* kept_bytes::destination_block(std::size_t size) {
-  if (destination_block_size_ < size) {
-    destination_block_.reset(new std::uint8_t[size]);
-    destination_block_size_ = size;
+  bool keep(const std::uint8_t* data, std::size_t size) override {
+    if (size > limit_ - bytes_.size()) return false;
+    // No vector holds more, whatever memory there is (a 32-bit process
+    // reaches this).
+    if (size > bytes_.max_size() - bytes_.size()) throw std::bad_alloc();
+    bytes_.insert(bytes_.end(), data, data + size);
+    return true;
   }
-  return destination_block_.get();
-}
+  std::span<const std::uint8_t> read(std::uint8_t*, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - read_);
+    read_ += n;
+    return {bytes_.data() + (read_ - n), n};
+  }
+  std::vector<std::uint8_t> release_memory() override { return std::move(bytes_); }
+  form held_as() const override { return form::memory; }
 
-void kept_bytes::move_destination_on() {
-  // A regular file that grew past the limit since it was opened.
-  if (destination_regular_) {
-    destination_read_again_ = true;
-  } else {
-    stdio_file file(make_temporary_file_());
-    if (!file) {
-      no_temporary_file_ = true;
-      return;
-    }
+ private:
+  std::size_t limit_;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t read_ = 0;
+};
+
+class in_temporary_file final : public kept_bytes {
+ public:
+  in_temporary_file(stdio_file file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {
     // Unbuffered: the bytes come in large blocks already.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    destination_file_ = std::move(file);
-    if (destination_in_memory_ > 0 &&
-        std::fwrite(memory_.data(), 1, destination_in_memory_, destination_file_.get()) !=
-            destination_in_memory_) {
-      destination_file_.reset();
-      no_temporary_file_ = true;
-      return;
-    }
-    destination_in_file_ = destination_in_memory_;
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   }
-  destination_in_memory_ = 0;
-  // Beside a source in memory the buffer still holds the source's unread
-  // bytes; otherwise it is free now.
-  if (!source_kept_in_memory()) {
-    memory_.clear();
-    memory_.shrink_to_fit();
+
+  bool keep(const std::uint8_t* data, std::size_t size) override {
+    if (std::fwrite(data, 1, size, file_.get()) != size) return false;
+    written_ += size;
+    return true;
   }
+  std::span<const std::uint8_t> read(std::uint8_t* block, std::size_t size) override {
+    // Only what was written whole counts; the first read goes back to the
+    // start.
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, written_ - read_));
+    if ((read_ == 0 && std::fseek(file_.get(), 0, SEEK_SET) != 0) ||
+        (n > 0 && std::fread(block, 1, n, file_.get()) != n))
+      throw run_error(quoted_message("couldn't read the temporary copy of file", path_));
+    read_ += n;
+    return {block, n};
+  }
+  form held_as() const override { return form::temporary_file; }
+
+ private:
+  stdio_file file_;
+  std::string path_;
+  std::uint64_t written_ = 0;
+  std::uint64_t read_ = 0;
+};
+
+// Nothing kept: the source is its input from the first byte. So is the
+// first source; a regular file past the limit is read again; the last
+// destination is no pair's source.
+class none_kept final : public kept_bytes {
+ public:
+  bool keep(const std::uint8_t*, std::size_t) override { return true; }
+  std::span<const std::uint8_t> read(std::uint8_t*, std::size_t) override { return {}; }
+  void begin_source(input_file& input, std::int32_t skip) override {
+    // A regular file is put back there through the same open file; the
+    // first source is there already, and may be a pipe.
+    if (input.size()) input.restart();
+    input.skip_to(skip);
+  }
+  form held_as() const override { return form::input_again; }
+};
+
+}  // namespace
+
+pair_reader::pair_reader(input_file first, std::int32_t skip, std::size_t memory_limit,
+                         temporary_file_maker make_temporary_file)
+    : skip_(skip),
+      memory_limit_(memory_limit),
+      make_temporary_file_(make_temporary_file ? std::move(make_temporary_file)
+                                               : temporary_file_maker(open_temporary_file)),
+      source_(std::move(first)),
+      source_kept_(std::make_unique<none_kept>()),
+      source_block_(new std::uint8_t[read_block_bytes]),
+      destination_block_(new std::uint8_t[read_block_bytes]) {}
+
+pair_reader::~pair_reader() = default;
+
+void pair_reader::read_pair(input_file& destination, bool followed, const block_handler& compare) {
+  source_kept_->begin_source(source_, skip_);
+  destination.skip_to(skip_);
+  std::unique_ptr<kept_bytes> kept;
+  std::optional<std::uint64_t> size = destination.size();
+  if (size) *size -= std::min<std::uint64_t>(*size, skip_ > 0 ? std::uint64_t(skip_) : 0);
+  if (!followed || (size && *size > memory_limit_))
+    kept = std::make_unique<none_kept>();
+  else
+    kept = std::make_unique<in_memory>(memory_limit_, static_cast<std::size_t>(size.value_or(0)),
+                                       std::move(spare_memory_));
+
+  for (;;) {
+    const std::span<const std::uint8_t> source = read_source();
+    const std::size_t got = source.size();
+    if (got == 0) break;
+    if (destination.read(destination_block_.get(), got) < got)
+      throw run_error("destination file \"" + destination.path() +
+                      "\" is shorter than source file \"" + source_.path() + "\".");
+    compare(source.data(), destination_block_.get(), got);
+    keep(kept, destination.path(), destination_block_.get(), got);
+    if (got < read_block_bytes) break;
+  }
+  if (!followed) return;
+  source_ = std::move(destination);
+  spare_memory_ = std::exchange(source_kept_, std::move(kept))->release_memory();
 }
 
-void kept_bytes::take_back_into_memory() {
-  stdio_file file = std::move(destination_file_);
-  no_temporary_file_ = true;
-  const std::uint64_t held = destination_in_file_;
-  destination_in_file_ = 0;
-  // The destination never passes the source's reading position, so the
-  // source's unread bytes, if the buffer holds any, lie past these.
-  // A 32-bit process cannot take back what a file of 4 GiB holds.
-  if (held > memory_.max_size()) throw std::bad_alloc();
-  if (memory_.size() < held) memory_.resize(static_cast<std::size_t>(held));
-  const std::size_t n = static_cast<std::size_t>(held);
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0 ||
-      (n > 0 && std::fread(memory_.data(), 1, n, file.get()) != n))
-    throw run_error(
-        quoted_message("couldn't read the temporary copy of file", destination_path_));
-  destination_in_memory_ = n;
+std::span<const std::uint8_t> pair_reader::read_source() {
+  std::uint8_t* const block = source_block_.get();
+  const std::span<const std::uint8_t> kept = source_kept_->read(block, read_block_bytes);
+  if (kept.size() == read_block_bytes) return kept;
+  // The kept bytes end where the previous pair's comparison did, inside a
+  // block of this one's at most: the rest of that block is one read of the
+  // input, as it would be for a source read from the input alone.
+  if (!kept.empty()) std::memmove(block, kept.data(), kept.size());
+  return {block, kept.size() + source_.read(block + kept.size(), read_block_bytes - kept.size())};
 }
 
-void kept_bytes::turn(input_file input) {
-  source_.emplace(std::move(input));
-  kept_at_ = 0;
-  source_to_skip_ = false;
-  source_file_.reset();
-  if (destination_read_again_) {
-    source_form_ = form::input_again;
-    source_to_skip_ = true;
-    kept_size_ = 0;
-    memory_.clear();
-    memory_.shrink_to_fit();
-  } else if (destination_file_) {
-    source_form_ = form::temporary_file;
-    source_file_ = std::move(destination_file_);
-    kept_size_ = destination_in_file_;
-    std::rewind(source_file_.get());
-    memory_.clear();
-    memory_.shrink_to_fit();
-  } else {
-    source_form_ = form::memory;
-    kept_size_ = destination_in_memory_;
-    memory_.resize(destination_in_memory_);
+void pair_reader::keep(std::unique_ptr<kept_bytes>& kept, const std::string& path,
+                       const std::uint8_t* data, std::size_t size) {
+  while (!kept->keep(data, size)) {
+    // Memory past its limit goes on to a temporary file. A temporary file
+    // that cannot be made or written (a full disk, a file-size limit) gives
+    // way to memory rather than ending the run: the input may be one that
+    // cannot be read again, and memory may well hold it.
+    stdio_file file(kept->held_as() == form::memory ? make_temporary_file_() : nullptr);
+    std::unique_ptr<kept_bytes> next;
+    if (file)
+      next = std::make_unique<in_temporary_file>(std::move(file), path);
+    else
+      next = std::make_unique<in_memory>(std::numeric_limits<std::size_t>::max(), 0);
+    const std::unique_ptr<kept_bytes> full = std::exchange(kept, std::move(next));
+    const std::unique_ptr<std::uint8_t[]> moving(new std::uint8_t[read_block_bytes]);
+    for (std::span<const std::uint8_t> held;
+         !(held = full->read(moving.get(), read_block_bytes)).empty();)
+      keep(kept, path, held.data(), held.size());
   }
-  destination_in_memory_ = 0;
-  destination_in_file_ = 0;
-  destination_read_again_ = false;
-  no_temporary_file_ = false;
 }

@@ -1,9 +1,7 @@
-// The source of a pair in a run over more than two inputs: the input that
-// was the previous pair's destination, read once. What that pair compared
-// of it is kept; the rest is read on from the same open input when this
-// pair's comparison reaches it. So every input is opened once, read once
-// where it can only be read once, and pipes and FIFOs work anywhere in the
-// list.
+// A run's inputs read pair by pair, each opened once and read once: what a
+// pair compared of its destination is kept, and the next pair reads it and
+// then the rest of the same open input. So pipes and FIFOs work anywhere
+// in the list.
 #ifndef FRAMEPOKE_KEPT_BYTES_H_
 #define FRAMEPOKE_KEPT_BYTES_H_
 
@@ -12,26 +10,54 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "input_file.h"
-#include "stdio_file.h"
 
-/// Two sides: the source, an open input with the bytes of it that are
-/// kept already, read once in order, and the destination, whose compared
-/// bytes are being kept now, which `turn` makes the next source. Up to a
-/// size limit the bytes are kept in memory, in one buffer that the
-/// destination overwrites where the source has been read already, so that a
-/// run holds about one input's bytes. Past the limit a regular file keeps
-/// nothing: the next source reads it again from the start through the same
-/// open file, from the page cache where it is still there. Anything else
-/// past the limit goes on to a temporary file, so that inputs larger than
-/// memory or a 32-bit address space still work; where no temporary file can
-/// be made or written, its bytes are taken back and memory is used instead.
+/// One way of holding the bytes a pair compared of its destination until
+/// the next pair reads them back, once, from the first; kept_bytes.cpp has a
+/// back-end for each of `form`.
 class kept_bytes {
+ public:
+  /// In memory; in a temporary file; none kept, the input read again.
+  enum class form { memory, temporary_file, input_again };
+
+  virtual ~kept_bytes() = default;
+
+  /// Appends `size` bytes; false, keeping none of them, where they do not
+  /// fit (memory past its limit, a temporary file that cannot take them).
+  /// Throws std::bad_alloc when memory runs out.
+  virtual bool keep(const std::uint8_t* data, std::size_t size) = 0;
+
+  /// The next kept bytes, up to `size` of them, fewer only at their end: a
+  /// view of the back-end's own memory, or of `block` (of `size` bytes),
+  /// which it reads them into. Throws run_error "couldn't read the
+  /// temporary copy of file" naming the input when its temporary file
+  /// cannot be read.
+  virtual std::span<const std::uint8_t> read(std::uint8_t* block, std::size_t size) = 0;
+
+  /// Readies `input`, the one the bytes were kept of, to be read on after
+  /// them: where none are kept it is put at byte `skip` from its first.
+  virtual void begin_source(input_file&, std::int32_t) {}
+
+  /// The memory that held the bytes, given up for the next destination's.
+  virtual std::vector<std::uint8_t> release_memory() { return {}; }
+
+  /// Which back-end this is.
+  virtual form held_as() const = 0;
+};
+
+/// The inputs of a run: the first is the first pair's source, and each
+/// pair's destination is the next one's. Up to a size limit, what a pair
+/// compared of its destination is kept in memory. Past it, a regular file
+/// keeps none: the next pair reads it again from its first byte through the
+/// same open file, from the page cache where it is still there. Anything
+/// else goes on to a temporary file, so that inputs larger than memory or a
+/// 32-bit address space still work, and to memory where that file cannot be
+/// made or written.
+class pair_reader {
  public:
   /// Past this many bytes a destination is not kept in memory: large
   /// enough that the frames of any 6502 machine stay there (64 KiB, a 16
@@ -42,99 +68,53 @@ class kept_bytes {
   /// Makes the temporary file: a new empty stream open for update, or null.
   using temporary_file_maker = std::function<std::FILE*()>;
 
-  /// How the source's bytes before the rest of its input are held.
-  enum class form { memory, temporary_file, input_again };
+  /// Given each block of a pair: `size` bytes of the source and of the
+  /// destination at the same place, the blocks in order.
+  using block_handler = std::function<void(const std::uint8_t* source,
+                                           const std::uint8_t* destination, std::size_t size)>;
 
-  /// Empty on both sides. `memory_limit` is the size past which a
-  /// destination is not kept in memory; 0 keeps none there.
-  /// `make_temporary_file` (open_temporary_file unless a test says
-  /// otherwise) gives the temporary files.
-  explicit kept_bytes(std::size_t memory_limit = default_memory_limit,
-                      temporary_file_maker make_temporary_file = nullptr);
-  ~kept_bytes();
-  kept_bytes(const kept_bytes&) = delete;
-  kept_bytes& operator=(const kept_bytes&) = delete;
+  /// `first`, not read yet, is the first pair's source; every input is read
+  /// from byte `skip` on (a negative `skip` leaves it at its first byte).
+  /// `memory_limit` is the size past which a destination is not kept in
+  /// memory; 0 keeps none there. `make_temporary_file`
+  /// (open_temporary_file unless a test says otherwise) gives the temporary
+  /// files.
+  explicit pair_reader(input_file first, std::int32_t skip,
+                       std::size_t memory_limit = default_memory_limit,
+                       temporary_file_maker make_temporary_file = nullptr);
+  ~pair_reader();
 
-  /// Makes `input`, not read yet, the source: the first pair's.
-  void start(input_file input);
-
-  /// Puts a source that begins at its input's first byte (the first one,
-  /// and one read again) at byte `skip` of it, as input_file::skip_to does;
-  /// a kept source begins past the skipped bytes already and stays where it
-  /// is. Called once before the source is read.
-  void skip_source(std::int32_t skip);
-
-  /// The path the source's bytes come from, for messages.
-  const std::string& source_path() const { return source_->path(); }
-
-  /// The next bytes of the source, up to `size` of them; fewer only at its
-  /// end, none after it: the kept bytes first, then the rest of its input.
-  /// The view lasts until the next call of any member. The part read from
-  /// the input is read in one request, so that a read that fails does so
-  /// at the place and with the message ("couldn't read file" naming the
-  /// input) of a source read from its input alone. Throws run_error naming
-  /// the source's path when its temporary file cannot be read.
-  std::span<const std::uint8_t> read(std::size_t size);
-
-  /// Starts keeping a destination, named `path` in messages; once at the
-  /// start and once after each `turn`. `expected_size`, where known (a regular file), is how many
-  /// bytes it has past the skipped ones: memory for as many is taken at
-  /// once, and one past the memory limit is not kept at all.
-  void begin_destination(std::string path, std::optional<std::uint64_t> expected_size);
-
-  /// Appends `size` bytes to the destination. While the source's kept
-  /// bytes are in memory, the destination must not have passed the
-  /// source's reading position unless those are all read: the bytes land
-  /// where the source's have been read. Throws std::bad_alloc when neither
-  /// a temporary file nor memory can take them, and run_error naming the
-  /// destination's path when its temporary file cannot be read back.
-  void keep(const std::uint8_t* data, std::size_t size);
-
-  /// A block of at least `size` bytes to read the destination into before
-  /// it is kept, the same for the whole run until a larger one is asked
-  /// for: a run over many small frames would otherwise take and give back
-  /// a block per pair (bench/compare's screen workload shows the cost). It
-  /// never overlaps what `read` returns.
-  std::uint8_t* destination_block(std::size_t size);
-
-  /// The destination, open as `input` just past the bytes kept of it,
-  /// becomes the source, to be read from its first kept byte; the old
-  /// source is closed and its bytes released, and the destination side is
-  /// empty.
-  void turn(input_file input);
+  /// Reads the next pair, its source and `destination`, not read yet, in
+  /// blocks of 64 KiB as far as the source reaches, and gives each block to
+  /// `compare`; the source alone sets the length, so an empty one reads no
+  /// destination. Every block and failure are those of the pair's two
+  /// inputs read alone: run_error "couldn't read file" naming the input
+  /// whose read fails, and "destination file ... is shorter than source
+  /// file ..." where the destination ends first. With `followed` (another
+  /// pair follows), the reader then takes `destination` over, still open, as
+  /// the next source; otherwise it is left to the caller.
+  void read_pair(input_file& destination, bool followed, const block_handler& compare);
 
   /// How the source's kept bytes are held, for tests.
-  form source_form() const { return source_form_; }
+  kept_bytes::form source_form() const { return source_kept_->held_as(); }
 
  private:
-  bool source_kept_in_memory() const;
-  void move_destination_on();
-  void take_back_into_memory();
+  std::span<const std::uint8_t> read_source();
+  void keep(std::unique_ptr<kept_bytes>& kept, const std::string& path, const std::uint8_t* data,
+            std::size_t size);
 
+  std::int32_t skip_;
   std::size_t memory_limit_;
   temporary_file_maker make_temporary_file_;
-  // Source and destination share this buffer while both are in memory; a
-  // source held otherwise leaves it to the destination alone.
-  std::vector<std::uint8_t> memory_;
-
-  std::optional<input_file> source_;
-  form source_form_ = form::memory;
-  bool source_to_skip_ = false;     // begins at its input's first byte
-  std::uint64_t kept_size_ = 0;     // bytes of the source kept before its input's rest
-  std::uint64_t kept_at_ = 0;       // of which read so far
-  stdio_file source_file_;          // the kept bytes, when in a temporary file
-  std::unique_ptr<std::uint8_t[]> block_;  // what read returns when not in memory_
-  std::size_t block_size_ = 0;
-
-  std::string destination_path_;
-  std::size_t destination_in_memory_ = 0;  // bytes of memory_ that are the destination's
-  std::uint64_t destination_in_file_ = 0;
-  stdio_file destination_file_;
-  bool destination_regular_ = false;
-  bool destination_read_again_ = false;  // kept nothing: its input is read again
-  bool no_temporary_file_ = false;       // one could not be made or written: memory it is
-  std::unique_ptr<std::uint8_t[]> destination_block_;  // not zero-filled
-  std::size_t destination_block_size_ = 0;
+  input_file source_;
+  std::unique_ptr<kept_bytes> source_kept_;  // read before the rest of source_
+  // The previous source's memory: two buffers, swapped at the turn, rather
+  // than one taken and given back per pair.
+  std::vector<std::uint8_t> spare_memory_;
+  // Each input's block, taken once for the run: a run over many small
+  // frames would otherwise take and give back two per pair. Not
+  // zero-filled: every byte is read into before it is looked at.
+  const std::unique_ptr<std::uint8_t[]> source_block_, destination_block_;
 };
 
 #endif  // FRAMEPOKE_KEPT_BYTES_H_

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,7 +48,7 @@ struct compared {
 
 compared compare_inputs(input_file& source, input_file& destination, std::int32_t skip = 0) {
   try {
-    const difference_table table = build_difference_table(source, destination, skip);
+    const difference_table table = build_difference_table(std::move(source), destination, skip);
     return {contents_of(table), ""};
   } catch (const run_error& e) {
     return {{}, e.what()};
@@ -259,23 +260,24 @@ TEST(DifferenceTable, ReadErrorsNameTheFileThatFailed) {
 
 namespace {
 
-// The tables of a run over `inputs` whose destinations are kept for the
-// next pair, `kept` holding them; every input made by `open`. `forms`, if
-// given, gets how each kept destination was held.
+// The tables of a run over `inputs`, every input made by `open`, read by a
+// pair_reader with `limit` and `temporary_files`. `forms`, if given, gets
+// how each destination that a pair follows was held.
 template <typename Open>
 std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32_t skip,
-                                    kept_bytes& kept, Open open,
-                                    std::vector<kept_bytes::form>* forms = nullptr) {
+                                    std::size_t limit, Open open,
+                                    std::vector<kept_bytes::form>* forms = nullptr,
+                                    pair_reader::temporary_file_maker temporary_files = nullptr) {
   std::vector<compared> tables;
-  kept.start(input_file(open(inputs[0]), "f0"));
+  pair_reader reader(input_file(open(inputs[0]), "f0"), skip, limit, std::move(temporary_files));
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     input_file destination(open(inputs[i]), "f" + std::to_string(i));
-    const bool keep = i + 1 < inputs.size();
+    const bool followed = i + 1 < inputs.size();
     try {
       const difference_table table =
-          build_difference_table(kept, std::move(destination), skip, keep);
+          build_difference_table(reader, std::move(destination), followed);
       tables.push_back({contents_of(table), ""});
-      if (keep && forms) forms->push_back(kept.source_form());
+      if (followed && forms) forms->push_back(reader.source_form());
     } catch (const run_error& e) {
       tables.push_back({{}, e.what()});
       break;
@@ -324,14 +326,13 @@ TEST(DifferenceTable, KeptDestinationsGiveTheTablesOfFilePairs) {
   for (std::size_t run = 0; run < runs.size(); ++run) {
     for (std::int32_t skip : {0, 3, 65536 + 5, -1, 180000}) {
       const std::vector<compared> expected = compare_pairs(runs[run], skip);
-      for (std::size_t limit : {kept_bytes::default_memory_limit, std::size_t{100000},
+      for (std::size_t limit : {pair_reader::default_memory_limit, std::size_t{100000},
                                 std::size_t{0}}) {
         SCOPED_TRACE("run " + std::to_string(run) + ", skip " + std::to_string(skip) +
                      ", memory limit " + std::to_string(limit));
-        kept_bytes kept(limit);
         std::vector<form> forms;
         EXPECT_EQ(expected,
-                  compare_chain(runs[run], skip, kept,
+                  compare_chain(runs[run], skip, limit,
                                 [](const bytes& b) { return file_holding(b).release(); }, &forms));
         for (std::size_t i = 0; i < forms.size(); ++i) {
           const std::size_t size = runs[run][i + 1].size();
@@ -363,7 +364,7 @@ TEST(DifferenceTable, KeptPipesGiveTheTablesOfFilePairs) {
     int disk;  // -1 the system's temporary files, -2 none can be made, else this capacity
     form held;
   } rows[] = {
-      {"in memory", kept_bytes::default_memory_limit, -1, form::memory},
+      {"in memory", pair_reader::default_memory_limit, -1, form::memory},
       {"in a temporary file", 0, -1, form::temporary_file},
       {"moved on to a temporary file", 100000, -1, form::temporary_file},
       {"no temporary file", 0, -2, form::memory},
@@ -376,18 +377,19 @@ TEST(DifferenceTable, KeptPipesGiveTheTablesOfFilePairs) {
       SCOPED_TRACE(std::string(row.name) + ", skip " + std::to_string(skip));
       std::vector<pipe_like> pipes;
       pipes.reserve(inputs.size());
-      kept_bytes::temporary_file_maker maker;
+      pair_reader::temporary_file_maker maker;
       if (row.disk == -2) maker = [] { return static_cast<std::FILE*>(nullptr); };
       if (row.disk >= 0) maker = [&] {
         disks.push_back(small_disk{static_cast<std::size_t>(row.disk), {}, 0});
         return open_small_disk(disks.back());
       };
-      kept_bytes kept(row.limit, maker);
       std::vector<form> forms;
-      EXPECT_EQ(compare_pairs(inputs, skip), compare_chain(inputs, skip, kept, [&](const bytes& b) {
-                  pipes.push_back(pipe_like{b});
-                  return open_pipe_like(pipes.back()).release();
-                }, &forms));
+      const auto piped = [&](const bytes& b) {
+        pipes.push_back(pipe_like{b});
+        return open_pipe_like(pipes.back()).release();
+      };
+      EXPECT_EQ(compare_pairs(inputs, skip),
+                compare_chain(inputs, skip, row.limit, piped, &forms, maker));
       // past 70000 skipped bytes, less than 100000 are kept
       const form expected = skip == 70000 && row.limit == 100000 ? form::memory : row.held;
       EXPECT_EQ(std::vector<form>(2, expected), forms);
@@ -416,17 +418,17 @@ TEST(DifferenceTable, AReadFailingPastTheComparedPartFailsTheNextPair) {
       // the next pair ends before the failure: shorter
       {1000, 150000, 50000, "destination file \"f2\" is shorter than source file \"f1\"."},
   };
-  for (std::size_t limit : {kept_bytes::default_memory_limit, std::size_t{0}}) {
+  for (std::size_t limit : {pair_reader::default_memory_limit, std::size_t{0}}) {
     for (const auto& row : rows) {
       SCOPED_TRACE("fails after " + std::to_string(row.fails_after) + ", memory limit " +
                    std::to_string(limit));
       pipe_like failing{ones, 0, row.fails_after};
-      kept_bytes kept(limit);
-      kept.start(input_file(file_holding(bytes(row.source_size, 0)).release(), "f0"));
+      pair_reader reader(input_file(file_holding(bytes(row.source_size, 0)).release(), "f0"), 0,
+                         limit);
       const compared first_pair = [&] {
         try {
           input_file middle(open_pipe_like(failing).release(), "f1");
-          return compared{contents_of(build_difference_table(kept, std::move(middle), 0, true)),
+          return compared{contents_of(build_difference_table(reader, std::move(middle), true)),
                           ""};
         } catch (const run_error& e) {
           return compared{{}, e.what()};
@@ -438,7 +440,7 @@ TEST(DifferenceTable, AReadFailingPastTheComparedPartFailsTheNextPair) {
                           .release(),
                       "f2");
       try {
-        build_difference_table(kept, std::move(last), 0, false);
+        build_difference_table(reader, std::move(last), false);
         ADD_FAILURE() << "no failure";
       } catch (const run_error& e) {
         EXPECT_STREQ(row.error, e.what());
@@ -451,20 +453,19 @@ TEST(DifferenceTable, AReadFailingPastTheComparedPartFailsTheNextPair) {
 // the next pair's destination, which ends first: that pair fails as a pair
 // of two files would.
 TEST(DifferenceTable, AnEndlessInputInTheMiddleStopsAtTheNextDestinationsEnd) {
-  for (std::size_t limit : {kept_bytes::default_memory_limit, std::size_t{0}}) {
+  for (std::size_t limit : {pair_reader::default_memory_limit, std::size_t{0}}) {
     for (std::int32_t skip : {0, 2}) {
       SCOPED_TRACE("memory limit " + std::to_string(limit) + ", skip " + std::to_string(skip));
       // gives up after 64 MiB, so that a run that reads on does not hang
       pipe_like zero{{}, 0, std::size_t{64} << 20, true};
-      kept_bytes kept(limit);
-      kept.start(input_file(file_holding(bytes(5, 1)).release(), "f0"));
+      pair_reader reader(input_file(file_holding(bytes(5, 1)).release(), "f0"), skip, limit);
       const difference_table first =
-          build_difference_table(kept, input_file(open_pipe_like(zero).release(), "f1"), skip, true);
+          build_difference_table(reader, input_file(open_pipe_like(zero).release(), "f1"), true);
       EXPECT_EQ(naive_table(bytes(5, 1), bytes(5, 0), static_cast<std::size_t>(skip)),
                 contents_of(first));
       EXPECT_EQ(5u, zero.at);
       try {
-        build_difference_table(kept, input_file(file_holding(bytes(3, 9)).release(), "f2"), skip,
+        build_difference_table(reader, input_file(file_holding(bytes(3, 9)).release(), "f2"),
                                false);
         ADD_FAILURE() << "no failure";
       } catch (const run_error& e) {
