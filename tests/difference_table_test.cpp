@@ -262,6 +262,15 @@ namespace {
 // The tables of a run over `inputs` whose destinations are kept for the
 // next pair, `kept` holding them; every input made by `open`. `forms`, if
 // given, gets how each kept destination was held.
+// The name input `i` goes by in messages: f0, f1, ... Spelt as an append:
+// g++ 12 at -O3 takes the insert that `"f" + std::to_string(i)` makes for a
+// copy that may overlap itself (a false -Wrestrict alarm, GCC bug 105651).
+std::string input_name(std::size_t i) {
+  std::string name = "f";
+  name += std::to_string(i);
+  return name;
+}
+
 template <typename Open>
 std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32_t skip,
                                     kept_bytes& kept, Open open,
@@ -269,7 +278,7 @@ std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32
   std::vector<compared> tables;
   kept.start(input_file(open(inputs[0]), "f0"));
   for (std::size_t i = 1; i < inputs.size(); ++i) {
-    input_file destination(open(inputs[i]), "f" + std::to_string(i));
+    input_file destination(open(inputs[i]), input_name(i));
     const bool keep = i + 1 < inputs.size();
     try {
       const difference_table table =
@@ -288,8 +297,8 @@ std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32
 std::vector<compared> compare_pairs(const std::vector<bytes>& inputs, std::int32_t skip) {
   std::vector<compared> tables;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
-    input_file s(file_holding(inputs[i - 1]).release(), "f" + std::to_string(i - 1));
-    input_file d(file_holding(inputs[i]).release(), "f" + std::to_string(i));
+    input_file s(file_holding(inputs[i - 1]).release(), input_name(i - 1));
+    input_file d(file_holding(inputs[i]).release(), input_name(i));
     tables.push_back(compare_inputs(s, d, skip));
     if (!tables.back().error.empty()) break;
   }
