@@ -377,7 +377,14 @@ TEST_F(CostEndToEnd, ExhaustedMemoryEndsWithItsMessage) {
     GTEST_SKIP() << why;
   if (!tool_exists("prlimit")) SKIP_OR_FAIL_IN_CI("needs prlimit (Debian package util-linux)");
   std::string many;
-  for (int i = 0; i < 1000000; ++i) many += "r" + std::to_string(i) + ":\n rts\n";
+  // Appended piece by piece: g++ 12 at -O3 takes the insert that
+  // "r" + std::to_string(i) makes for a copy that may overlap itself (a false
+  // -Wrestrict alarm, GCC bug 105651).
+  for (int i = 0; i < 1000000; ++i) {
+    many += 'r';
+    many += std::to_string(i);
+    many += ":\n rts\n";
+  }
   write_file(dir_ / "many.asm", many);
   run_options limited;
   limited.prefix = {"prlimit", "--as=" + std::to_string(64 << 20)};

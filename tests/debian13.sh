@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Runs the README's test command (bash tests/run_all.sh) on Debian 13
-# (trixie) as on a fresh machine: in a chroot made with debootstrap, on a
-# copy of this checkout. CI runs it after tests/run_all.sh (.ci/run); it
-# needs root, the Debian package debootstrap and Debian's mirror.
+# Runs the README's Quick start on Debian 13 (trixie) as on a fresh
+# machine: in a chroot made with debootstrap, on a copy of this checkout,
+# the prerequisites the README names (cmake g++ make) installed, then
+# tests/readme_quick_start.sh: the first command, which builds build/, then
+# bash tests/run_all.sh, then the first again. CI runs it after the same on
+# the host (.ci/run); it needs root, the Debian package debootstrap and
+# Debian's mirror.
 #
 # The root is kept in FRAMEPOKE_CHROOT_CACHE (default
 # ~/.cache/framepoke, outside the checkout), so a later run reuses it with
@@ -143,13 +146,14 @@ else
 fi
 
 # --- The run ----------------------------------------------------------------------
-say "running bash tests/run_all.sh on Debian $(cat "$root/etc/debian_version")"
+say "running the README's Quick start on Debian $(cat "$root/etc/debian_version")"
 status=0
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" ${JOBS:+JOBS=$JOBS} \
   ${FUZZ_SECONDS:+FUZZ_SECONDS=$FUZZ_SECONDS} ${DEBIAN13_STAGES:+RUN_ALL_STAGES=$DEBIAN13_STAGES} \
-  RUN_ALL_EXPENSIVE="${DEBIAN13_EXPENSIVE:-0}" \
-  bash -c "cd $copy && bash tests/run_all.sh" || status=$?
+  RUN_ALL_EXPENSIVE="${DEBIAN13_EXPENSIVE:-0}" DEBIAN_FRONTEND=noninteractive \
+  bash -c "cd $copy && apt-get install -y --no-install-recommends cmake g++ make &&
+           bash tests/readme_quick_start.sh" || status=$?
 
 # A fuzzing finding is saved in the copy's corpus; keep it in the checkout.
 cp -r -n "$root$copy/fuzz/corpus/." "$source_dir/fuzz/corpus/" 2>/dev/null || true

@@ -263,6 +263,15 @@ namespace {
 // The tables of a run over `inputs`, every input made by `open`, read by a
 // pair_reader with `limit` and `temporary_files`. `forms`, if given, gets
 // how each destination that a pair follows was held.
+// The name input `i` goes by in messages: f0, f1, ... Spelt as an append:
+// g++ 12 at -O3 takes the insert that `"f" + std::to_string(i)` makes for a
+// copy that may overlap itself (a false -Wrestrict alarm, GCC bug 105651).
+std::string input_name(std::size_t i) {
+  std::string name = "f";
+  name += std::to_string(i);
+  return name;
+}
+
 template <typename Open>
 std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32_t skip,
                                     std::size_t limit, Open open,
@@ -271,7 +280,7 @@ std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32
   std::vector<compared> tables;
   pair_reader reader(input_file(open(inputs[0]), "f0"), skip, limit, std::move(temporary_files));
   for (std::size_t i = 1; i < inputs.size(); ++i) {
-    input_file destination(open(inputs[i]), "f" + std::to_string(i));
+    input_file destination(open(inputs[i]), input_name(i));
     const bool followed = i + 1 < inputs.size();
     try {
       const difference_table table =
@@ -290,8 +299,8 @@ std::vector<compared> compare_chain(const std::vector<bytes>& inputs, std::int32
 std::vector<compared> compare_pairs(const std::vector<bytes>& inputs, std::int32_t skip) {
   std::vector<compared> tables;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
-    input_file s(file_holding(inputs[i - 1]).release(), "f" + std::to_string(i - 1));
-    input_file d(file_holding(inputs[i]).release(), "f" + std::to_string(i));
+    input_file s(file_holding(inputs[i - 1]).release(), input_name(i - 1));
+    input_file d(file_holding(inputs[i]).release(), input_name(i));
     tables.push_back(compare_inputs(s, d, skip));
     if (!tables.back().error.empty()) break;
   }

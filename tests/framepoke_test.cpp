@@ -413,13 +413,18 @@ class named_pipe {
 // and base names. A pipe in the middle is read twice otherwise, and gives
 // nothing or the wrong bytes the second time.
 TEST_F(RunPairs, APipeAnywhereInTheListGivesTheRoutinesOfAFile) {
-  std::vector<std::string> frames;
+  // The names are appended, not spelt "f" + std::to_string(f): g++ 12 at -O3
+  // takes the insert that operator+ makes there for a copy that may overlap
+  // itself (a false -Wrestrict alarm, GCC bug 105651).
+  std::vector<std::string> frames, names;
   for (std::size_t f = 0; f < 4; ++f) {
     std::string frame(70000 + f * 3000, '\0');
     for (std::size_t i = 0; i < frame.size(); ++i)
       frame[i] = static_cast<char>((i * 7 + (i % (13 + f) == 0 ? f : 0)) & 0xff);
     frames.push_back(frame);
-    put("f" + std::to_string(f), frame);
+    names.push_back("f");
+    names.back() += std::to_string(f);
+    put(names.back(), frame);
   }
   fs::create_directory("r");
   for (std::size_t count : {std::size_t{3}, std::size_t{4}}) {
@@ -429,18 +434,20 @@ TEST_F(RunPairs, APipeAnywhereInTheListGivesTheRoutinesOfAFile) {
                      ", skip " + std::to_string(skip));
         std::vector<std::string> piped, regular;
         named_pipe p(frames[at]);
+        std::string copy = "r/";
+        copy += p.number();
         for (std::size_t f = 0; f < count; ++f) {
-          piped.push_back(f == at ? p.name() : "f" + std::to_string(f));
-          regular.push_back(f == at ? "r/" + p.number() : "f" + std::to_string(f));
+          piped.push_back(f == at ? p.name() : names[f]);
+          regular.push_back(f == at ? copy : names[f]);
         }
-        put("r/" + p.number(), frames[at]);
+        put(copy, frames[at]);
         const result expected = pairs({.skip = skip}, regular);
         EXPECT_EQ("", expected.error);
         const result r = pairs({.skip = skip}, piped);
         EXPECT_EQ(expected.error, r.error);
         EXPECT_EQ(expected.console, r.console);
         EXPECT_EQ(expected.routines, r.routines);
-        fs::remove("r/" + p.number());
+        fs::remove(copy);
       }
     }
   }

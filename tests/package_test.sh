@@ -19,7 +19,15 @@
 #                                           NATIVE and the framepoke-cost
 #                                           beside it
 #   package_test.sh man BUILD SOURCE        the manual pages render cleanly
+#   package_test.sh release BUILD SOURCE CXX
+#                                           configures and builds the
+#                                           programs alone as Release in
+#                                           BUILD with the compiler CXX, for
+#                                           the .deb tests of a build folder
+#                                           of another type
 #
+# Packages are packed from Release builds only: the build type changes the
+# libstdc++ symbols the programs import, and so the .deb's Depends.
 # FRAMEPOKE_VERSION is the project's version, which names the packages.
 # Exit status 77 means skipped (a tool is missing, outside CI).
 set -euo pipefail
@@ -55,6 +63,11 @@ trap 'rm -rf "$tmp"' EXIT
 
 # Makes package GENERATOR from the build tree, quietly unless it fails.
 make_package() {
+  local type
+  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  [[ ${type^^} == RELEASE ]] ||
+    skip_or_fail "packs a Release build, and $build is ${type:-of no build type}:" \
+      "tests/run_all.sh builds it as Release"
   if ! cpack --config "$build/CPackConfig.cmake" -G "$1" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1; then
     cat "$tmp/cpack.log"
     fail "cpack -G $1"
@@ -465,6 +478,18 @@ man)
     "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst'; do
     [[ $text == *"$word"* ]] || fail "framepoke-play(1) does not show: $word"
   done
+  ;;
+
+release)
+  cxx=$4
+  # Its own log, shown only when it fails: a build's progress would bury
+  # the package tests' output.
+  if ! { cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFRAMEPOKE_TESTS=OFF \
+           -DCMAKE_CXX_COMPILER="$cxx" &&
+         cmake --build "$build"; } >"$tmp/build.log" 2>&1; then
+    cat "$tmp/build.log"
+    fail "the Release build in $build"
+  fi
   ;;
 
 *)

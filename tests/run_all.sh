@@ -12,9 +12,18 @@
 # leaves them out there too (tests/debian13.sh sets it: the host's run has
 # them, on the same kernel and file system).
 #
+# The suite builds in folders of its own, build-native, build-mingw and
+# the build-STAGE folders below, and never touches build/, which the
+# README's first command configures for the user: whatever build type and
+# options that folder has stay as the user set them. The suite chooses the
+# build type of each of its folders: Release, what the README's first
+# command builds and what the packages are made from, for the native,
+# MinGW, cross and i686 builds; RelWithDebInfo, the project's default, for
+# g++ 11, clang with libc++ and the fuzz targets; Debug for the sanitizers.
+#
 # Each stage prints one line when it starts, naming what it runs, and one
 # when it ends; what its builds and tests print goes to its own log,
-# build/logs/STAGE.log (the package installation's to build/logs/packages.log).
+# build-logs/STAGE.log (the package installation's to build-logs/packages.log).
 # A stage that fails shows its failed tests' output and the end of its log,
 # or, under CI=true, where the console is all there is, its whole log. The
 # run ends with a table of the stages: tests run and skipped (from ctest's
@@ -22,7 +31,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-log_dir=build/logs
+log_dir=build-logs
 mkdir -p "$log_dir"
 
 # --- Stage logs and the summary -------------------------------------------------
@@ -206,33 +215,39 @@ install_packages
 passed
 # --- end of Debian packages ---------------------------------------------------
 
-# Configures a build folder; the options that choose its compiler or
-# toolchain count only when it is made, so they are given only then.
-configure() {  # configure DIR [FIRST-TIME OPTIONS...]
-  local dir=$1
-  shift
-  if [[ -f $dir/CMakeCache.txt ]]; then
-    quietly cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON
-  else
-    quietly cmake -S . -B "$dir" -DFRAMEPOKE_WERROR=ON "$@"
-  fi
+# Configures one of the suite's build folders with warnings as errors, the
+# build type TYPE and OPTIONS; the options that choose its compiler or
+# toolchain, after --, count only when it is made, so they are given only
+# then.
+configure() {  # configure DIR TYPE [OPTIONS...] [-- FIRST-TIME OPTIONS...]
+  local dir=$1 options=(-DFRAMEPOKE_WERROR=ON -DCMAKE_BUILD_TYPE="$2")
+  shift 2
+  while (($#)) && [[ $1 != -- ]]; do
+    options+=("$1")
+    shift
+  done
+  (($# == 0)) || shift
+  [[ -f $dir/CMakeCache.txt ]] || options+=("$@")
+  quietly cmake -S . -B "$dir" "${options[@]}"
 }
-# Configures and builds the cross build for ARCH in build-ARCH, tests and all.
+# Configures and builds the cross build for ARCH in build-ARCH, tests and
+# all; Release, as the arm64 .deb is packed from build-aarch64.
 build_cross() {  # build_cross ARCH
-  configure "build-$1" --toolchain "cmake/$1-linux-gnu.cmake"
+  configure "build-$1" Release -- --toolchain "cmake/$1-linux-gnu.cmake"
   quietly cmake --build "build-$1" -j "$jobs"
 }
 
 # --- Native build: the whole suite ---------------------------------------------
 if selected native; then
-  begin native "g++ in build/, framepoke.exe in build/mingw for Wine, build-aarch64 for the" \
-    "arm64 .deb; ctest in build/: the whole suite"
-  quietly cmake -S . -B build -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_DEB_ARM64_BUILD="$PWD/build-aarch64"
-  quietly cmake --build build -j "$jobs"
+  begin native "g++ in build-native, framepoke.exe in build-mingw for Wine, build-aarch64 for" \
+    "the arm64 .deb, all Release; ctest in build-native: the whole suite"
+  configure build-native Release -DFRAMEPOKE_DEB_ARM64_BUILD="$PWD/build-aarch64" \
+    -DFRAMEPOKE_WINDOWS_EXE="$PWD/build-mingw/framepoke.exe"
+  quietly cmake --build build-native -j "$jobs"
   native_excluded=()
 
   # Windows program: cross-built for the tests that run it under Wine, which
-  # look for it in build/mingw; without MinGW-w64 they report themselves
+  # look for it in build-mingw; without MinGW-w64 they report themselves
   # skipped, and under CI=true the build below fails instead. Its unit
   # tests are not built for Windows (see CMakeLists.txt).
   if [[ $amd64_host != true ]]; then
@@ -240,8 +255,8 @@ if selected native; then
       "Wine runs x86-64 Windows programs on an amd64 host only (this one is $host_arch)"
     native_excluded=(-LE windows -E package_zip)
   elif command -v x86_64-w64-mingw32-g++-posix >/dev/null || [[ ${CI:-} == true ]]; then
-    configure build/mingw --toolchain cmake/mingw-w64-x86_64.cmake
-    quietly cmake --build build/mingw -j "$jobs"
+    configure build-mingw Release -- --toolchain cmake/mingw-w64-x86_64.cmake
+    quietly cmake --build build-mingw -j "$jobs"
   fi
 
   # arm64 .deb: package_deb_arm64 packs the aarch64 build, the one the
@@ -252,7 +267,7 @@ if selected native; then
     build_cross aarch64
   fi
   ((${#expensive[@]} == 0)) || note "expensive tests left out"
-  run_tests build "${native_excluded[@]}" "${expensive[@]}"
+  run_tests build-native "${native_excluded[@]}" "${expensive[@]}"
   passed
 fi
 # --- end of native build --------------------------------------------------------
@@ -283,7 +298,7 @@ if selected i686; then
     cannot_run "the i686 build:" "its programs run natively on an amd64 host only (this one is $host_arch)"
     stage_result="not run"
   else
-    configure build-i686 --toolchain cmake/i686-linux-gnu.cmake
+    configure build-i686 Release -- --toolchain cmake/i686-linux-gnu.cmake
     quietly cmake --build build-i686 -j "$jobs"
     ((${#expensive[@]} == 0)) || note "expensive tests left out"
     run_tests build-i686 "${expensive[@]}"
@@ -297,7 +312,8 @@ if ! selected gcc11; then
 elif command -v g++-11 >/dev/null || [[ $os_release == debian-12 ]]; then
   begin gcc11 "build-gcc11 with g++-11; ctest in it but the Windows, package and expensive tests"
   if command -v g++-11 >/dev/null; then
-    configure build-gcc11 -DCMAKE_CXX_COMPILER=g++-11 -DFRAMEPOKE_GTEST_FROM_SOURCE=ON
+    configure build-gcc11 RelWithDebInfo -- -DCMAKE_CXX_COMPILER=g++-11 \
+      -DFRAMEPOKE_GTEST_FROM_SOURCE=ON
     quietly cmake --build build-gcc11 -j "$jobs"
     run_tests build-gcc11 -LE 'windows|packages|expensive'
   else
@@ -316,7 +332,7 @@ fi
 if selected libcxx; then
   begin libcxx "build-libcxx with clang and libc++; ctest in it but the Windows, package and" \
     "expensive tests"
-  configure build-libcxx -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
+  configure build-libcxx RelWithDebInfo -- -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
   quietly cmake --build build-libcxx -j "$jobs"
   run_tests build-libcxx -LE 'windows|packages|expensive'
   passed
@@ -333,8 +349,7 @@ fi
 if selected asan; then
   begin asan "build-asan with ASan and UBSan; ctest in it but the Windows, package and" \
     "expensive tests"
-  quietly cmake -S . -B build-asan -DFRAMEPOKE_WERROR=ON -DFRAMEPOKE_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=Debug
+  configure build-asan Debug -DFRAMEPOKE_SANITIZE=ON
   quietly cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
@@ -362,7 +377,7 @@ elif command -v clang++ >/dev/null 2>&1; then
   if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/fuzz$' build-fuzz/CMakeCache.txt; then
     rm -rf build-fuzz
   fi
-  configure build-fuzz -DFRAMEPOKE_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+  configure build-fuzz RelWithDebInfo -DFRAMEPOKE_FUZZ=ON -- -DCMAKE_CXX_COMPILER=clang++
   quietly cmake --build build-fuzz -j "$jobs"
   run_tests build-fuzz
   fuzz_targets=(options base_name generator cost_reader)
