@@ -58,8 +58,15 @@ std::vector<map_row> read_map(const fs::path& path) {
   return rows;
 }
 
+// Spelt as appends: g++ 12 at -O3 takes the insert that `"f" + ...` makes
+// for a copy that may overlap itself (a false -Wrestrict alarm).
 std::string frame_file(std::size_t file, std::size_t frame) {
-  return "f" + std::to_string(file) + "_" + std::to_string(frame) + ".bin";
+  std::string name = "f";
+  name += std::to_string(file);
+  name += '_';
+  name += std::to_string(frame);
+  name += ".bin";
+  return name;
 }
 
 std::string hex4(unsigned value) {
@@ -76,7 +83,8 @@ std::string make_speedcode(const fs::path& dir, const play_case& c) {
     std::string names;
     for (std::size_t k = 0; k < c.files[f].frames.size(); ++k) {
       write_file(dir / frame_file(f, k), c.files[f].frames[k]);
-      names += " " + frame_file(f, k);
+      names += ' ';
+      names += frame_file(f, k);
     }
     run_framepoke(dir, c.framepoke_options + " -l " + c.files[f].label + " -o s" +
                            std::to_string(f) + ".asm" + names +
