@@ -28,6 +28,12 @@ class PlayEndToEnd : public tool_test {
   outcome shell(const std::string& command) {
     return run_shell(dir_, command);
   }
+  // The program as a shell command, under a cross build's emulator too.
+  static std::string command() {
+    std::string words;
+    for (const std::string& word : emulator()) words += shell_quote(word) + " ";
+    return words + shell_quote(FRAMEPOKE_PLAY_BINARY);
+  }
 };
 
 TEST_F(PlayEndToEnd, AFilePipeAndFifoGiveTheSameSourceAndOutputFile) {
@@ -37,7 +43,7 @@ TEST_F(PlayEndToEnd, AFilePipeAndFifoGiveTheSameSourceAndOutputFile) {
   EXPECT_NE(std::string::npos, direct.out.find("screen = $0400\n* = $1000\nplay_init:\n"));
   EXPECT_NE(std::string::npos, direct.out.find(output("out.asm")));
 
-  const std::string binary = shell_quote(FRAMEPOKE_PLAY_BINARY);
+  const std::string binary = command();
   const outcome piped = shell("cat out.asm | " + binary + " --define=screen=1024 -");
   EXPECT_EQ(0, piped.status);
   EXPECT_EQ(direct.out, piped.out);
@@ -73,7 +79,7 @@ TEST_F(PlayEndToEnd, AnOutputThatCannotBeMadeIsNamedAndNothingIsLeft) {
 // Comments and routines without end: memory stays bounded, the run ends
 // with its message.
 TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
-  const std::string binary = shell_quote(FRAMEPOKE_PLAY_BINARY);
+  const std::string binary = command();
   const outcome comments = shell(
       "{ printf 'a_to_b:\\n    lda #$01\\n'; yes '; a comment line of some length, again and again' "
       "| head -c 80000000; printf '    rts\\n'; } | " + binary + " --define=L=1024 - >/dev/null");
