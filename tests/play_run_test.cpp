@@ -187,8 +187,14 @@ TEST_F(PlayRun, WritesThePlayerTablesAndRoutinesAndCutsAStepIntoParts) {
 
   // An inx chain cut: the part reloads the value the chain has reached.
   std::string chain = "c_to_d:\n    ldx #$01\n";
-  for (int i = 0; i < 12; ++i)
-    chain += "    stx C+$000" + std::string(1, "0123456789ab"[i]) + "\n" + (i < 11 ? "    inx\n" : "");
+  // Appended piece by piece: g++ 12 for i686 takes the temporaries of one
+  // long sum for copies that may overlap (a false -Wrestrict alarm).
+  for (int i = 0; i < 12; ++i) {
+    chain += "    stx C+$000";
+    chain += "0123456789ab"[i];
+    chain += '\n';
+    if (i < 11) chain += "    inx\n";
+  }
   chain += "    rts\nd_to_c:\n    ldx #$05\n    stx C+$0000\n    rts\n";
   write_file("chain.asm", chain);
   const result reloaded = run({"--define=C=$d800", "--frame-budget=110", "chain.asm"});
