@@ -107,8 +107,8 @@ int run_framepoke(int argc, const char* const argv[], std::ostream& out, std::os
   } catch (const std::bad_alloc&) {
     report(error_text("out of memory."), out, err);
   }
-  // A routine that could not be cut back after an interrupt kept it held
-  // until its message was out; the run ends by it now.
+  // The hold that a routine left when it could not be cut back after an
+  // interrupt (interrupts.h): its message is out, the run ends by it now.
   release_interrupts();
   // The console text is what the user asked for; losing it must not pass
   // for success. A full disk behind a redirection ends up here; so does a

@@ -1,6 +1,15 @@
 // How interrupts and file-size limits meet the output file, on POSIX
-// systems and on Windows: a routine on its way into the file holds them off
-// until it is complete or cut back.
+// systems and on Windows.
+//
+// Who holds them: output_file::append alone, while a routine goes into a
+// regular file, from before its first byte until the routine is whole or
+// cut back, so that an interrupt never finds part of one in the file. The
+// hold never covers a wait for input or for a pipe's reader.
+// Who releases them: the same routine when it is done, or, when it could not
+// be cut back after an interrupt, run_framepoke at the run's end, so that
+// the failure's message is out before the interrupt ends the run.
+// `release_interrupts` is the one place where an interrupt that came while
+// they were held ends the process.
 #ifndef FRAMEPOKE_INTERRUPTS_H_
 #define FRAMEPOKE_INTERRUPTS_H_
 
@@ -11,17 +20,14 @@
 /// Prepares the process for writing the output file, once for the run.
 /// From then on a file-size limit makes a write fail (EFBIG) instead of
 /// ending the process, and every signal that would end the process and
-/// reports no fault of its own (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM,
-/// SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGPIPE and the other
-/// terminating ones the system has; Ctrl-C, Ctrl-Break or closing the
-/// console on Windows) goes through `hold_interrupts`: while they are not
-/// held it ends the process at once, as it would by default. A signal
-/// ignored when the program started stays ignored.
+/// reports no fault of its own (`ending_signals`; Ctrl-C, Ctrl-Break or
+/// closing the console on Windows) can be held: while it is not, it ends
+/// the process at once, as it would by default. A signal ignored when the
+/// program started stays ignored.
 void prepare_output_writes();
 
 /// From now until `release_interrupts` an interrupt does not end the
-/// process but is recorded; `interrupt_received` then says so. The holder
-/// must not wait for anything that may never come (input, a pipe's reader).
+/// process but is recorded; `interrupt_received` then says so.
 void hold_interrupts();
 
 /// Whether an interrupt came while they were held.

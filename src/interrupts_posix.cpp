@@ -14,24 +14,24 @@ static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> held{0};
 std::atomic<int> received{0};  // the first signal while held, or 0
 
+// The one place where an interrupt ends the process: by its default action,
+// at once, also from within its handler, where it is blocked.
 [[noreturn]] void end_by(int signal_number) {
   signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal_number);
-  // raise returns only while the signal is blocked, and it was not when it
-  // arrived; should it be, the run still ends, with the shell's status.
+  // Should the signal not end it after all, the run still ends, with the
+  // status a shell would give.
   _exit(128 + signal_number);
 }
 
 extern "C" void on_interrupt(int signal_number) {
-  if (held.load()) {
-    int none = 0;
-    received.compare_exchange_strong(none, signal_number);
-    return;
-  }
-  // Blocked while its handler runs, the signal is delivered again, now by
-  // its default action, as soon as the handler returns.
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  int none = 0;
+  if (!held.load()) end_by(signal_number);
+  received.compare_exchange_strong(none, signal_number);
 }
 
 }  // namespace

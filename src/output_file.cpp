@@ -25,57 +25,46 @@ bool names_an_input(const fs::path& output, const std::vector<input_name>& input
 }
 
 // A routine on its way into the file. Unless it completes, a regular file
-// is cut back to the size it had before, and interrupts are held off
-// meanwhile; cutting back always comes before the hold ends, so an
-// interrupt never finds part of a routine in the file. A device or a pipe
-// keeps nothing that could be cut back, and there is nothing to hold off
-// interrupts for.
+// is cut back to the size it had before, with interrupts held meanwhile
+// (interrupts.h says who holds and releases them). A device or a pipe keeps
+// nothing that could be cut back, and there is nothing to hold them for.
 class pending_routine {
  public:
   pending_routine(std::FILE* file, const std::string& path) : file_(file), path_(path) {
     const std::optional<std::uint64_t> size = regular_file_size(file_descriptor(file));
-    can_cut_back_ = size.has_value();
+    holds_ = size.has_value();
     size_before_ = size.value_or(0);
-    holds_interrupts_ = can_cut_back_;
-    if (holds_interrupts_) hold_interrupts();
+    if (holds_) hold_interrupts();
   }
+  // Whole or cut back: an interrupt that came ends the process now.
   ~pending_routine() {
-    if (holds_interrupts_) release_interrupts();
+    if (holds_) release_interrupts();
   }
   pending_routine(const pending_routine&) = delete;
   pending_routine& operator=(const pending_routine&) = delete;
 
-  /// Between two writes: an interrupt that came ends the process here,
-  /// with the file cut back. Should that fail, the failure is thrown with
-  /// the interrupt still held, for the run to report before it ends.
+  /// Between two writes: an interrupt that came ends the process here, with
+  /// the routine taken back.
   void check_interrupt() {
-    if (!holds_interrupts_ || !interrupt_received()) return;
-    if (!cut_back()) {
-      holds_interrupts_ = false;  // the run's end releases them
-      reported_ = true;
-      throw run_error(partial_routine(path_));
-    }
+    if (!holds_ || !interrupt_received()) return;
+    take_back();
     release_interrupts();
   }
 
   /// For a routine that will not complete; throws when the file keeps part
-  /// of it.
+  /// of it. After an interrupt the hold then lasts past the routine, for
+  /// the run to report the failure before it ends (`release_interrupts`).
   void take_back() {
-    if (can_cut_back_ && !reported_ && !cut_back()) throw run_error(partial_routine(path_));
+    if (!holds_ || truncate_file(file_, size_before_)) return;
+    if (interrupt_received()) holds_ = false;
+    throw run_error("couldn't cut file \"" + path_ + "\" back: it may hold a partial routine.");
   }
 
  private:
-  static std::string partial_routine(const std::string& path) {
-    return "couldn't cut file \"" + path + "\" back: it may hold a partial routine.";
-  }
-  bool cut_back() const { return truncate_file(file_, size_before_); }
-
   std::FILE* file_;
   const std::string& path_;
-  bool can_cut_back_ = false;     // a regular file, which keeps what it is given
+  bool holds_ = false;             // a regular file: interrupts held, to be cut back
   std::uint64_t size_before_ = 0;  // what it is cut back to
-  bool holds_interrupts_ = false;  // this routine releases them when it goes
-  bool reported_ = false;          // a failed cut-back is on its way to the user
 };
 
 }  // namespace

@@ -362,14 +362,17 @@ bool refuse_truncation() {
 }
 
 TEST_F(OutputFile, ACutBackThatFailsIsReported) {
-  // Each case in a child, where truncation fails: a routine that fails, and
-  // one that an interrupt ends. Either way the message names the file and
-  // says what it may hold; the interrupted run then ends by its signal.
+  // Each case in a child, where truncation fails: a routine that fails, one
+  // that an interrupt ends at its next write, and one that fails after an
+  // interrupt, before that write. Each way the message names the file and
+  // says what it may hold; an interrupted run then ends by its signal.
   const std::string path = at("out.asm");
   const std::string expected =
       "couldn't cut file \"" + path + "\" back: it may hold a partial routine.";
-  for (const bool interrupted : {false, true}) {
-    SCOPED_TRACE(interrupted ? "interrupted" : "failing");
+  enum class ending { failing, interrupted, interrupted_then_failing };
+  for (const ending how : {ending::failing, ending::interrupted, ending::interrupted_then_failing}) {
+    const bool interrupted = how != ending::failing;
+    SCOPED_TRACE("case " + std::to_string(static_cast<int>(how)));
     fs::remove(dir_ / "message");
     fs::remove(path);  // emptying it would need truncation too
     const pid_t child = fork();
@@ -386,6 +389,7 @@ TEST_F(OutputFile, ACutBackThatFailsIsReported) {
           out.write(std::string(300000, 'x'));
           out.flush();
           if (interrupted) raise(SIGUSR1);
+          if (how == ending::interrupted_then_failing) throw run_error("stop.");
           out.write(std::string(300000, 'y'));
           throw run_error("stop.");
         });
