@@ -362,7 +362,7 @@ fi
 # --- Fuzzing ----------------------------------------------------------------
 # The libFuzzer targets of fuzz/, built with clang in build-fuzz/: first the
 # inputs kept in fuzz/corpus/<target>/ are replayed as regression tests, then
-# the four targets run at the same time for FUZZ_SECONDS (default 30), each
+# the five targets run at the same time for FUZZ_SECONDS (default 30), each
 # on one processor. Each reports; a finding in any fails the run once all
 # have ended; libFuzzer saves its input into the target's corpus folder, to
 # be committed there and replayed from then on.
@@ -380,7 +380,7 @@ elif command -v clang++ >/dev/null 2>&1; then
   configure build-fuzz RelWithDebInfo -DFRAMEPOKE_FUZZ=ON -- -DCMAKE_CXX_COMPILER=clang++
   quietly cmake --build build-fuzz -j "$jobs"
   run_tests build-fuzz
-  fuzz_targets=(options base_name generator cost_reader)
+  fuzz_targets=(options base_name generator cost_reader play)
   declare -A fuzz_pid fuzz_work fuzz_log
   for target in "${fuzz_targets[@]}"; do
     fuzz_work[$target]=$(mktemp -d)
