@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -18,12 +19,27 @@ int file_descriptor(std::FILE* file) { return fileno(file); }
 
 namespace {
 
-// Whether two looks saw the same file-system object.
-bool same_object(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+file_identity identity_of(const struct stat& status) {
+  windows_file_facts look;
+  look.volume = static_cast<std::uint64_t>(status.st_dev);
+  const auto inode = static_cast<std::uint64_t>(status.st_ino);
+  std::memcpy(look.index.data(), &inode, sizeof inode);
+  return {look, std::nullopt};
+}
+
+std::optional<file_identity> identity_of(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return std::nullopt;
+  return identity_of(status);
 }
 
 }  // namespace
+
+bool file_identity::operator==(const file_identity& other) const {
+  // A device number is the volume's own: no other look could decide.
+  return wide && other.wide && wide->volume == other.wide->volume &&
+         wide->index == other.wide->index;
+}
 
 descriptor_kind examine_descriptor(int descriptor) {
   descriptor_kind kind;
@@ -34,22 +50,27 @@ descriptor_kind examine_descriptor(int descriptor) {
   return kind;
 }
 
-bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
-  struct stat named {};
-  if (stat(path.c_str(), &named) != 0) return false;
-  for (const std::string& other : others) {
-    struct stat status {};
-    if (stat(other.c_str(), &status) == 0 && same_object(status, named)) return true;
-  }
-  return false;
+std::optional<file_identity> identify_file(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return identity_of(status);
+}
+
+std::optional<file_identity> identify_file(std::FILE* file) { return identity_of(fileno(file)); }
+
+std::optional<file_identity> identify_standard_stream(standard_stream which) {
+  struct stat status {};
+  if (fstat(which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO, &status) != 0 ||
+      S_ISCHR(status.st_mode))
+    return std::nullopt;
+  return identity_of(status);
 }
 
 std::optional<file_identity> single_read_identity(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
     return std::nullopt;
-  return file_identity{static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino)};
+  return identity_of(status);
 }
 
 namespace {
@@ -85,10 +106,9 @@ class descriptor {
 bool empty_file(const char* path, int fd, const struct stat& status) {
   if (status.st_size == 0) return true;
   const descriptor other(open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat seen {};
   // The name may have been pointed elsewhere meanwhile; then only the
   // run's own descriptor is sure to reach the file.
-  if (other.get() >= 0 && fstat(other.get(), &seen) == 0 && same_object(seen, status))
+  if (other.get() >= 0 && identity_of(other.get()) == identity_of(status))
     return ftruncate(other.get(), 0) == 0;
   return ftruncate(fd, 0) == 0;
 }
@@ -103,6 +123,14 @@ bool keep_off_standard_numbers(descriptor& fd) {
   if (fd.get() > STDERR_FILENO) return true;
   fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
   return fd.get() >= 0;
+}
+
+// The output file open as `fd` as a stream, `fd` handed on to it; null
+// when `fd` is not open or cannot be kept off the standard numbers.
+stdio_file output_stream(descriptor& fd) {
+  stdio_file file(fd.get() >= 0 && keep_off_standard_numbers(fd) ? fdopen(fd.get(), "w") : nullptr);
+  if (file) fd.release();
+  return file;
 }
 
 }  // namespace
@@ -122,38 +150,50 @@ std::FILE* open_input_file(const std::string& path) {
   return moved;
 }
 
-output_open_result open_output_file(const std::string& path, std::FILE*& file) {
-  // Opened without emptying it: another run may be writing it, and its file
-  // must stay as it is until this run knows it is the only writer.
-  descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return output_open_result::failed;
+output_opening open_output_file(const std::string& path) {
+  // Without emptying it: another run may be writing it, and its file must
+  // stay as it is until this run knows it is the only writer. Without
+  // waiting for a FIFO's reader: the file may be refused first.
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  output_opening opening;
+  descriptor fd(open(path.c_str(), flags));
+  if (fd.get() < 0 && errno == ENOENT) {
+    // Made here, where the run knows it made it and can take it back. O_EXCL
+    // refuses a symbolic link to nothing, whose target fopen would make.
+    fd.reset(open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+    if (fd.get() < 0 && errno == EEXIST) fd.reset(open(path.c_str(), flags | O_CREAT, 0666));
+    opening.created = fd.get() >= 0;
+  }
+  opening.awaits_reader = fd.get() < 0 && errno == ENXIO;
+  // Writes wait as they would have: a terminal or a pipe may be slow.
+  if (fd.get() >= 0 && fcntl(fd.get(), F_SETFL, 0) == 0) opening.file = output_stream(fd);
+  return opening;
+}
+
+output_open_result claim_output_file(const std::string& path, output_opening& opening) {
+  if (!opening.file && opening.awaits_reader) {
+    descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    opening.file = output_stream(fd);
+  }
+  if (!opening.file) return opening.result;
+  const int fd = fileno(opening.file.get());
   struct stat status {};
-  if (fstat(fd.get(), &status) != 0) return output_open_result::failed;
+  if (fstat(fd, &status) != 0) return output_open_result::failed;
   if (S_ISREG(status.st_mode)) {
     // flock, not fcntl: an fcntl lock belongs to the process and goes with
     // the first close of any descriptor of the file, the one that empties
     // it below among them; flock's belongs to this open file alone. Where
     // the file system has no locks at all, the run goes on without one.
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
       return output_open_result::in_use;
-    if (!empty_file(path.c_str(), fd.get(), status)) return output_open_result::failed;
+    if (!empty_file(path.c_str(), fd, status)) return output_open_result::failed;
   }
-  file = fdopen(fd.get(), "w");
-  if (!file) return output_open_result::failed;
-  fd.release();
   return output_open_result::opened;
 }
 
 bool truncate_file(std::FILE* file, std::uint64_t size) {
   const off_t at = static_cast<off_t>(size);
   return ftruncate(fileno(file), at) == 0 && fseeko(file, at, SEEK_SET) == 0;
-}
-
-bool is_standard_stream(const std::filesystem::path& path, standard_stream which) {
-  const int fd = which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
-  struct stat console {}, named {};
-  if (fstat(fd, &console) != 0 || stat(path.c_str(), &named) != 0) return false;
-  return !S_ISCHR(console.st_mode) && same_object(console, named);
 }
 
 std::FILE* open_temporary_file() {

@@ -45,35 +45,51 @@ std::FILE* open_input_file(const std::string& path) {
   return std::fopen(path.c_str(), "rb");
 }
 
-output_open_result open_output_file(const std::string& path, std::FILE*& file) {
+output_opening open_output_file(const std::string& path) {
   // Other writers are kept out for as long as the run holds the file, and
   // a file another writer holds is left as it is: the share mode lets
-  // others read it only. Windows has no replace-via-truncate to avoid, so
-  // the file is emptied through this handle.
+  // others read it only.
+  output_opening opening;
   const HANDLE handle = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return GetLastError() == ERROR_SHARING_VIOLATION ? output_open_result::in_use
-                                                     : output_open_result::failed;
-  if (GetFileType(handle) == FILE_TYPE_DISK) {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
-      CloseHandle(handle);
-      return output_open_result::failed;
-    }
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) opening.result = output_open_result::in_use;
+    return opening;
   }
+  opening.created = GetLastError() != ERROR_ALREADY_EXISTS;
   // Text mode, as fopen(path, "w") would give: every line feed becomes CR
   // LF. The C runtime keeps the numbers 0 to 2 for the standard streams.
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
   if (fd < 0) {
     CloseHandle(handle);
-    return output_open_result::failed;
+    return opening;
   }
-  file = _fdopen(fd, "w");
-  if (!file) {
-    _close(fd);
+  opening.file.reset(_fdopen(fd, "w"));
+  if (!opening.file) _close(fd);
+  return opening;
+}
+
+namespace {
+
+// Windows has no replace-via-truncate to avoid, so the file is emptied
+// through the run's own handle.
+bool empty_file(HANDLE handle) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
+HANDLE handle_of(std::FILE* file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+}  // namespace
+
+output_open_result claim_output_file(const std::string&, output_opening& opening) {
+  // The share mode locked the file when it was opened.
+  if (!opening.file) return opening.result;
+  const HANDLE handle = handle_of(opening.file.get());
+  if (GetFileType(handle) == FILE_TYPE_DISK && !empty_file(handle))
     return output_open_result::failed;
-  }
   return output_open_result::opened;
 }
 
@@ -84,25 +100,18 @@ bool truncate_file(std::FILE* file, std::uint64_t size) {
 
 namespace {
 
-// Both looks at a file that Windows offers: FileIdInfo, whose 128-bit file
-// index ReFS needs, from Windows 8 on; GetFileInformationByHandle
-// everywhere. Two files are compared by the look both have.
-struct file_looks {
-  std::optional<windows_file_facts> wide;
-  std::optional<windows_file_facts> narrow;
-};
-
 std::uint64_t file_time(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 
-// Three questions for a file a name opened; a standard handle may need all
+// Both looks at a file that Windows offers; two files are compared by the
+// look both have. Three questions for a file a name opened; a standard handle may need all
 // six, and `standard_handle` asks them: Wine cannot tell the volume of a
 // standard handle it was started with on a Unix file, though it gives the
 // file index (the inode number), nor does GetFileInformationByHandle work on
 // such a handle.
-file_looks look_at(HANDLE handle, bool standard_handle = false) {
-  file_looks looks;
+file_identity look_at(HANDLE handle, bool standard_handle = false) {
+  file_identity looks;
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle, &info)) {
     windows_file_facts narrow;
@@ -140,48 +149,43 @@ file_looks look_at(HANDLE handle, bool standard_handle = false) {
   return looks;
 }
 
-bool same_file(const file_looks& a, const file_looks& b) {
-  if (a.wide && b.wide) return same_windows_file(*a.wide, *b.wide);
-  if (a.narrow && b.narrow) return same_windows_file(*a.narrow, *b.narrow);
-  return false;
-}
-
 // What `path` names, opened only to be examined (no access to its contents
 // is asked for, and others may do anything meanwhile), following links;
 // nothing when it cannot be opened.
-std::optional<file_looks> look_at(const std::filesystem::path& path) {
+std::optional<file_identity> look_at(const std::filesystem::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const file_looks looks = look_at(handle);
+  const file_identity looks = look_at(handle);
   CloseHandle(handle);
   return looks;
 }
 
 }  // namespace
 
-bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
-  // The handles tell one file under any name: std::filesystem::equivalent
-  // compares the drive letters first, so C:\x and Z:\...\x, which Wine
-  // shows as one file, or a subst drive, would pass for two files.
-  const std::optional<file_looks> named = look_at(path);
-  if (!named) return false;
-  for (const std::string& other : others) {
-    const std::optional<file_looks> looks = look_at(native_path(other));
-    if (looks && same_file(*named, *looks)) return true;
-  }
+bool file_identity::operator==(const file_identity& other) const {
+  if (wide && other.wide) return same_windows_file(*wide, *other.wide);
+  if (narrow && other.narrow) return same_windows_file(*narrow, *other.narrow);
   return false;
 }
 
-bool is_standard_stream(const std::filesystem::path& path, standard_stream which) {
+std::optional<file_identity> identify_file(const std::string& path) {
+  // The handles tell one file under any name: std::filesystem::equivalent
+  // compares the drive letters first, so C:\x and Z:\...\x, which Wine
+  // shows as one file, or a subst drive, would pass for two files.
+  return look_at(native_path(path));
+}
+
+std::optional<file_identity> identify_file(std::FILE* file) { return look_at(handle_of(file)); }
+
+std::optional<file_identity> identify_standard_stream(standard_stream which) {
   const HANDLE console =
       GetStdHandle(which == standard_stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE ||
       GetFileType(console) == FILE_TYPE_CHAR)
-    return false;
-  const std::optional<file_looks> named = look_at(path);
-  return named && same_file(look_at(console, true), *named);
+    return std::nullopt;
+  return look_at(console, true);
 }
 
 std::FILE* open_temporary_file() {

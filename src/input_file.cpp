@@ -7,13 +7,21 @@
 #include "file_system.h"
 #include "run_error.h"
 
+namespace {
+
+run_error read_error(const std::string& path) {
+  return run_error(quoted_message("couldn't read file", path));
+}
+
+}  // namespace
+
 input_file input_file::open(const std::string& path) {
   stdio_file file(open_input_file(path));
-  if (!file) throw run_error(quoted_message("couldn't read file", path));
+  if (!file) throw read_error(path);
   input_file input(file.release(), path);
   // Opening a directory succeeds on some systems and only the first read
   // fails; it is refused here, without reading, so that pipes still work.
-  if (input.directory_) throw run_error(quoted_message("couldn't read file", path));
+  if (input.directory_) throw read_error(path);
   return input;
 }
 
@@ -45,14 +53,14 @@ void input_file::skip_to(std::int32_t offset) {
 
 void input_file::restart() {
   if (std::fseek(file_.get(), 0, SEEK_SET) != 0)
-    throw run_error(quoted_message("couldn't read file", path_));
+    throw read_error(path_);
 }
 
 std::optional<std::uint64_t> input_file::size() const { return regular_size_; }
 
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, file_.get());
-  if (std::ferror(file_.get())) throw run_error(quoted_message("couldn't read file", path_));
+  if (std::ferror(file_.get())) throw read_error(path_);
   return got;
 }
 
@@ -65,8 +73,8 @@ void refuse_inputs_read_twice(const std::vector<input_name>& inputs) {
     if (!identity) continue;
     for (const auto& [seen, name] : once)
       if (seen == *identity)
-        throw run_error("input file \"" + *name +
-                        "\" is named more than once, but it can be read only once.");
+        throw run_error(quoted_message("input file", *name,
+                                       "is named more than once, but it can be read only once"));
     once.emplace_back(*identity, &input.path);
   }
 }

@@ -13,15 +13,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string also_an_input(const std::string& path) {
-  return "output file \"" + path + "\" is also an input file.";
+// Why the file `identity` names may not be the output, for an output named
+// `path`: an input (`inputs`) or the standard output or error would be
+// emptied and written over. Nothing when it may.
+std::optional<run_error> refusal(const std::string& path,
+                                 const std::optional<file_identity>& identity,
+                                 const std::vector<input_name>& inputs) {
+  if (!identity) return std::nullopt;
+  // One look at each input, compared with the one look at the output.
+  for (const input_name& input : inputs)
+    if (identify_file(input.path) == identity)
+      return run_error(quoted_message("output file", path, "is also an input file"));
+  // Console text and routines would go into the same file, each through a
+  // descriptor of its own; the message must not go there as well.
+  if (identify_standard_stream(standard_stream::output) == identity)
+    return run_error(quoted_message("output file", path, "is also the standard output"),
+                     run_error::stream::standard_error);
+  if (identify_standard_stream(standard_stream::error) == identity)
+    return run_error(quoted_message("output file", path, "is also the standard error"));
+  return std::nullopt;
 }
 
-bool names_an_input(const fs::path& output, const std::vector<input_name>& inputs) {
-  std::vector<std::string> paths;
-  paths.reserve(inputs.size());
-  for (const input_name& input : inputs) paths.push_back(input.path);
-  return names_one_of(output, paths);
+run_error write_error(const std::string& path) {
+  return run_error(quoted_message("couldn't write file", path));
 }
 
 // A routine on its way into the file. Unless it completes, a regular file
@@ -66,7 +80,7 @@ class pending_routine {
 
  private:
   static std::string partial_routine(const std::string& path) {
-    return "couldn't cut file \"" + path + "\" back: it may hold a partial routine.";
+    return quoted_message("couldn't cut file", path, "back: it may hold a partial routine");
   }
   bool cut_back() const { return truncate_file(file_, size_before_); }
 
@@ -82,55 +96,44 @@ class pending_routine {
 
 output_file::output_file(std::string path, const std::vector<input_name>& inputs)
     : path_(std::move(path)) {
-  const fs::path native = native_path(path_);
-  std::error_code ec;
-  const bool existed = fs::exists(native, ec);
-  if (existed && names_an_input(native, inputs)) throw run_error(also_an_input(path_));
-  // Console text and routines would go into the same file, each through a
-  // descriptor of its own; the message must not go there as well.
-  if (existed && is_standard_stream(native, standard_stream::output))
-    throw run_error("output file \"" + path_ + "\" is also the standard output.",
-                    run_error::stream::standard_error);
-  if (existed && is_standard_stream(native, standard_stream::error))
-    throw run_error("output file \"" + path_ + "\" is also the standard error.");
-
-  std::FILE* opened = nullptr;
-  switch (open_output_file(path_, opened)) {
+  output_opening opening = open_output_file(path_);
+  // What the name reached, once it is open (else the name, which may name
+  // an input the run cannot write), is checked before it is touched; a file
+  // this run made is taken back, as if never created.
+  const std::optional<run_error> refused = refusal(
+      path_, opening.file ? identify_file(opening.file.get()) : identify_file(path_), inputs);
+  if (refused) {
+    opening.file.reset();
+    std::error_code ec;
+    const fs::path native = native_path(path_), made = fs::canonical(native, ec);
+    if (opening.created) fs::remove(ec ? native : made, ec);
+    throw *refused;
+  }
+  switch (claim_output_file(path_, opening)) {
     case output_open_result::opened:
-      file_.reset(opened);
+      file_ = std::move(opening.file);
       break;
     case output_open_result::in_use:
-      throw run_error("output file \"" + path_ + "\" is in use by another run.");
+      throw run_error(quoted_message("output file", path_, "is in use by another run"));
     case output_open_result::failed:
       throw run_error(quoted_message("couldn't create file", path_));
   }
   // Unbuffered: text_output already writes in large pieces, and nothing may
   // wait in a stdio buffer once a routine is cut back.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-
-  // A name that was free before may still be an input's: the input did not
-  // exist either, or it is spelt another way. Only now can the file system
-  // tell, and the file the run made is taken back, as if never created.
-  if (!existed && names_an_input(native, inputs)) {
-    file_.reset();
-    const fs::path made = fs::canonical(native, ec);
-    fs::remove(ec ? native : made, ec);
-    throw run_error(also_an_input(path_));
-  }
 }
 
 void output_file::append(const std::function<void(text_output&)>& write) {
-  const std::string write_error = quoted_message("couldn't write file", path_);
   std::FILE* file = file_.get();
   pending_routine routine(file, path_);
   text_output out([&](const char* data, std::size_t size) {
     routine.check_interrupt();
-    if (std::fwrite(data, 1, size, file) != size) throw run_error(write_error);
+    if (std::fwrite(data, 1, size, file) != size) throw write_error(path_);
   });
   try {
     write(out);
     out.flush();
-    if (std::fflush(file) != 0 || std::ferror(file)) throw run_error(write_error);
+    if (std::fflush(file) != 0 || std::ferror(file)) throw write_error(path_);
   } catch (...) {
     routine.take_back();
     throw;
@@ -140,5 +143,5 @@ void output_file::append(const std::function<void(text_output&)>& write) {
 void output_file::close() {
   std::FILE* file = file_.release();
   if (file && std::fclose(file) != 0)
-    throw run_error(quoted_message("couldn't write file", path_));
+    throw write_error(path_);
 }
