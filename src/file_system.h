@@ -5,15 +5,14 @@
 #ifndef FRAMEPOKE_FILE_SYSTEM_H_
 #define FRAMEPOKE_FILE_SYSTEM_H_
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "stdio_file.h"
-#include "windows_file_facts.h"
 
 /// The file system's name for `path` as fopen reads it: the bytes as they
 /// are on POSIX; on Windows the ANSI code page, which std::filesystem would
@@ -39,24 +38,30 @@ inline std::optional<std::uint64_t> regular_file_size(int descriptor) {
   return examine_descriptor(descriptor).regular_size;
 }
 
-/// Which file-system object a name or an open file reaches, by what the
-/// system tells of it: one look (`wide`), the device and inode, on POSIX;
-/// two on Windows, FileIdInfo's (`wide`, whose 128-bit file index ReFS
-/// needs) and GetFileInformationByHandle's (`narrow`), either of which may
-/// be missing.
+/// Which file-system object a name or an open file reaches, by one or two
+/// looks: POSIX's device and inode (`wide` alone); Windows's volume and
+/// file index by FileIdInfo (`wide`, 128 bits for ReFS) and by
+/// GetFileInformationByHandle (`narrow`), either of which may be missing.
 struct file_identity {
-  std::optional<windows_file_facts> wide;
-  std::optional<windows_file_facts> narrow;
+  struct look {
+    std::optional<std::uint64_t> volume;    ///< POSIX: the device; nothing when not told
+    std::array<unsigned char, 16> index{};  ///< POSIX: the inode
+    std::optional<std::array<std::uint64_t, 3>> size_and_times;  ///< Windows: FILETIMEs
+    bool operator==(const look& other) const;  ///< the rule below
+  };
+  std::optional<look> wide, narrow;
 
-  /// Whether both are one object: on POSIX the same device and inode; on
-  /// Windows by a look both have, under same_windows_file, so that one file
-  /// is one under any drive letter. False when nothing is known of either.
+  /// One object, by a look both have: the same index and the same volume
+  /// (or one not known); where two volumes differ, the same size, creation
+  /// and last-write time. On Windows one file can show two serials: Wine
+  /// gives each drive letter its own, a share or a subst drive need not
+  /// pass the local volume's on; another file that matches in all that is
+  /// taken for it, the safe side. False when nothing is known of either.
   bool operator==(const file_identity& other) const;
 };
 
-/// The identity of what `path` (as fopen reads it) names, following
-/// symbolic links; nothing when it cannot be examined. One look per call,
-/// so that a run over many inputs costs one per input.
+/// The identity of what `path` (as fopen reads it) names, following links,
+/// by one look; nothing when it cannot be examined.
 std::optional<file_identity> identify_file(const std::string& path);
 
 /// The identity of the open stream `file`; nothing when it cannot be told.
@@ -66,9 +71,8 @@ std::optional<file_identity> identify_file(std::FILE* file);
 enum class standard_stream { output, error };
 
 /// The identity of the file open as the standard output or error; nothing
-/// when the stream is closed or cannot be examined, and for a character
-/// device such as a terminal or the null device, which keeps nothing of
-/// what is written to it and so is no file to protect.
+/// when it is closed, cannot be examined or is a character device (a
+/// terminal, the null device), which keeps nothing of what it is given.
 std::optional<file_identity> identify_standard_stream(standard_stream which);
 
 /// The identity of what `path` names when that can be read only once, a
@@ -86,32 +90,25 @@ std::optional<file_identity> single_read_identity(const std::string& path);
 /// own files again.
 std::FILE* open_input_file(const std::string& path);
 
-/// How far making the output file the run's went.
-enum class output_open_result { opened, failed, in_use };
+/// How far the output file is the run's.
+enum class output_open_result { opened, failed, in_use, awaits_reader };
 
-/// The output file as the run first opens it: for writing as text, on a
-/// descriptor that is never one of the standard streams' (0, 1, 2), even
-/// when one of them was closed when the program started, so that console
-/// text cannot reach it; created when it did not exist, otherwise left as
-/// it is, neither locked nor emptied. Opening never waits: a FIFO that no
-/// one reads yet is left for claim_output_file.
+/// The output file as first opened: for writing as text, created when
+/// missing, else as it was (neither locked nor emptied), without waiting
+/// for a FIFO's reader (`awaits_reader`); `in_use` (Windows) where another
+/// writer holds it. Never on descriptor 0, 1 or 2, even when one of them
+/// was closed when the program started, so that console text cannot reach it.
 struct output_opening {
-  stdio_file file;        ///< null when it is not open (yet)
-  bool created = false;   ///< this open made the file
-  /// When `file` is null: `failed`, or `in_use` where another writer holds
-  /// the file (Windows, whose share mode keeps it out).
+  stdio_file file;       ///< null unless `opened`
+  bool created = false;  ///< this open made the file
   output_open_result result = output_open_result::failed;
-  bool awaits_reader = false;  ///< a FIFO that no one reads yet
 };
-
-/// Opens the output file at `path` (output_opening).
 output_opening open_output_file(const std::string& path);
 
-/// Makes the opening's file the run's output: opens a FIFO that awaited a
-/// reader, waiting for one; locks a regular file for the life of the stream
-/// (while another stream holds the lock, in this process or another, the
-/// file is left as it is and the result is `in_use`) and then empties it.
-/// `opened` leaves `opening.file` ready to be written.
+/// Makes the opening's file the run's output, or says why not (`in_use`:
+/// the file as it was): opens a FIFO, waiting for a reader; locks a regular
+/// file for the life of the stream against other streams, in this process
+/// or another, and then empties it.
 output_open_result claim_output_file(const std::string& path, output_opening& opening);
 
 /// Cuts the file open as `file` back to `size` bytes and puts its position

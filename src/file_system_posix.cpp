@@ -19,27 +19,19 @@ int file_descriptor(std::FILE* file) { return fileno(file); }
 
 namespace {
 
-file_identity identity_of(const struct stat& status) {
-  windows_file_facts look;
+// The identity in `status`, filled by a look that gave `looked` (0 when it
+// worked), when what it saw is of a kind that `wanted` takes.
+std::optional<file_identity> identity_of(int looked, const struct stat& status,
+                                         bool (*wanted)(mode_t) = [](mode_t) { return true; }) {
+  if (looked != 0 || !wanted(status.st_mode)) return std::nullopt;
+  file_identity::look look;
   look.volume = static_cast<std::uint64_t>(status.st_dev);
   const auto inode = static_cast<std::uint64_t>(status.st_ino);
   std::memcpy(look.index.data(), &inode, sizeof inode);
-  return {look, std::nullopt};
-}
-
-std::optional<file_identity> identity_of(int descriptor) {
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0) return std::nullopt;
-  return identity_of(status);
+  return file_identity{look, std::nullopt};
 }
 
 }  // namespace
-
-bool file_identity::operator==(const file_identity& other) const {
-  // A device number is the volume's own: no other look could decide.
-  return wide && other.wide && wide->volume == other.wide->volume &&
-         wide->index == other.wide->index;
-}
 
 descriptor_kind examine_descriptor(int descriptor) {
   descriptor_kind kind;
@@ -52,25 +44,25 @@ descriptor_kind examine_descriptor(int descriptor) {
 
 std::optional<file_identity> identify_file(const std::string& path) {
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  return identity_of(status);
+  return identity_of(stat(path.c_str(), &status), status);
 }
 
-std::optional<file_identity> identify_file(std::FILE* file) { return identity_of(fileno(file)); }
+std::optional<file_identity> identify_file(std::FILE* file) {
+  struct stat status {};
+  return identity_of(fstat(fileno(file), &status), status);
+}
 
 std::optional<file_identity> identify_standard_stream(standard_stream which) {
   struct stat status {};
-  if (fstat(which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO, &status) != 0 ||
-      S_ISCHR(status.st_mode))
-    return std::nullopt;
-  return identity_of(status);
+  return identity_of(fstat(which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO,
+                           &status),
+                     status, [](mode_t mode) { return !S_ISCHR(mode); });
 }
 
 std::optional<file_identity> single_read_identity(const std::string& path) {
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
-    return std::nullopt;
-  return identity_of(status);
+  return identity_of(stat(path.c_str(), &status), status,
+                     [](mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); });
 }
 
 namespace {
@@ -108,7 +100,8 @@ bool empty_file(const char* path, int fd, const struct stat& status) {
   const descriptor other(open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   // The name may have been pointed elsewhere meanwhile; then only the
   // run's own descriptor is sure to reach the file.
-  if (other.get() >= 0 && identity_of(other.get()) == identity_of(status))
+  struct stat seen {};
+  if (other.get() >= 0 && identity_of(fstat(other.get(), &seen), seen) == identity_of(0, status))
     return ftruncate(other.get(), 0) == 0;
   return ftruncate(fd, 0) == 0;
 }
@@ -125,10 +118,13 @@ bool keep_off_standard_numbers(descriptor& fd) {
   return fd.get() >= 0;
 }
 
-// The output file open as `fd` as a stream, `fd` handed on to it; null
-// when `fd` is not open or cannot be kept off the standard numbers.
-stdio_file output_stream(descriptor& fd) {
-  stdio_file file(fd.get() >= 0 && keep_off_standard_numbers(fd) ? fdopen(fd.get(), "w") : nullptr);
+// A stream in `mode` for the descriptor `opened`, which it takes over;
+// null when `opened` is not open or cannot be kept off the standard
+// numbers.
+stdio_file stream_of(int opened, const char* mode) {
+  descriptor fd(opened);
+  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return nullptr;
+  stdio_file file(fdopen(fd.get(), mode));
   if (file) fd.release();
   return file;
 }
@@ -142,12 +138,9 @@ std::FILE* open_input_file(const std::string& path) {
   // Only an input that took the number of a closed standard stream moves.
   stdio_file file(std::fopen(path.c_str(), "rb"));
   if (!file || fileno(file.get()) > STDERR_FILENO) return file.release();
-  descriptor fd(fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  const int moved = fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   file.reset();  // gives the standard number back
-  if (fd.get() < 0) return nullptr;
-  std::FILE* moved = fdopen(fd.get(), "rb");
-  if (moved) fd.release();
-  return moved;
+  return stream_of(moved, "rb").release();
 }
 
 output_opening open_output_file(const std::string& path) {
@@ -156,26 +149,28 @@ output_opening open_output_file(const std::string& path) {
   // waiting for a FIFO's reader: the file may be refused first.
   const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   output_opening opening;
-  descriptor fd(open(path.c_str(), flags));
-  if (fd.get() < 0 && errno == ENOENT) {
+  int fd = open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
     // Made here, where the run knows it made it and can take it back. O_EXCL
     // refuses a symbolic link to nothing, whose target fopen would make.
-    fd.reset(open(path.c_str(), flags | O_CREAT | O_EXCL, 0666));
-    if (fd.get() < 0 && errno == EEXIST) fd.reset(open(path.c_str(), flags | O_CREAT, 0666));
-    opening.created = fd.get() >= 0;
+    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags | O_CREAT, 0666);
+    opening.created = fd >= 0;
   }
-  opening.awaits_reader = fd.get() < 0 && errno == ENXIO;
-  // Writes wait as they would have: a terminal or a pipe may be slow.
-  if (fd.get() >= 0 && fcntl(fd.get(), F_SETFL, 0) == 0) opening.file = output_stream(fd);
+  if (fd < 0 && errno == ENXIO) opening.result = output_open_result::awaits_reader;
+  opening.file = stream_of(fd, "w");
+  // Writes wait, as they would have: a terminal or a pipe may be slow.
+  if (opening.file && fcntl(fileno(opening.file.get()), F_SETFL, 0) == 0)
+    opening.result = output_open_result::opened;
+  else
+    opening.file.reset();
   return opening;
 }
 
 output_open_result claim_output_file(const std::string& path, output_opening& opening) {
-  if (!opening.file && opening.awaits_reader) {
-    descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    opening.file = output_stream(fd);
-  }
-  if (!opening.file) return opening.result;
+  if (opening.result == output_open_result::awaits_reader)
+    opening.file = stream_of(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), "w");
+  if (!opening.file) return output_open_result::failed;
   const int fd = fileno(opening.file.get());
   struct stat status {};
   if (fstat(fd, &status) != 0) return output_open_result::failed;
@@ -201,11 +196,7 @@ std::FILE* open_temporary_file() {
   const char* folder = std::getenv("TMPDIR");
   std::string name = folder && *folder ? folder : "/tmp";
   name += "/framepoke-XXXXXX";
-  descriptor fd(mkstemp(name.data()));
-  if (fd.get() < 0) return nullptr;
-  unlink(name.c_str());
-  if (!keep_off_standard_numbers(fd)) return nullptr;
-  std::FILE* file = fdopen(fd.get(), "w+b");
-  if (file) fd.release();
-  return file;
+  const int fd = mkstemp(name.data());
+  if (fd >= 0) unlink(name.c_str());
+  return stream_of(fd, "w+b").release();
 }

@@ -7,21 +7,13 @@
 #include "file_system.h"
 #include "run_error.h"
 
-namespace {
-
-run_error read_error(const std::string& path) {
-  return run_error(quoted_message("couldn't read file", path));
-}
-
-}  // namespace
-
 input_file input_file::open(const std::string& path) {
   stdio_file file(open_input_file(path));
-  if (!file) throw read_error(path);
+  if (!file) throw run_error(quoted_message("couldn't read file", path));
   input_file input(file.release(), path);
   // Opening a directory succeeds on some systems and only the first read
   // fails; it is refused here, without reading, so that pipes still work.
-  if (input.directory_) throw read_error(path);
+  if (input.directory_) throw run_error(quoted_message("couldn't read file", path));
   return input;
 }
 
@@ -53,14 +45,14 @@ void input_file::skip_to(std::int32_t offset) {
 
 void input_file::restart() {
   if (std::fseek(file_.get(), 0, SEEK_SET) != 0)
-    throw read_error(path_);
+    throw run_error(quoted_message("couldn't read file", path_));
 }
 
 std::optional<std::uint64_t> input_file::size() const { return regular_size_; }
 
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, file_.get());
-  if (std::ferror(file_.get())) throw read_error(path_);
+  if (std::ferror(file_.get())) throw run_error(quoted_message("couldn't read file", path_));
   return got;
 }
 

@@ -13,29 +13,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why the file `identity` names may not be the output, for an output named
-// `path`: an input (`inputs`) or the standard output or error would be
-// emptied and written over. Nothing when it may.
-std::optional<run_error> refusal(const std::string& path,
-                                 const std::optional<file_identity>& identity,
-                                 const std::vector<input_name>& inputs) {
-  if (!identity) return std::nullopt;
+// Throws run_error when the file `identity` names may not be the output,
+// for an output named `path`: an input (`inputs`) or the standard output or
+// error would be emptied and written over.
+void refuse_as_output(const std::string& path, const std::optional<file_identity>& identity,
+                      const std::vector<input_name>& inputs) {
+  if (!identity) return;
   // One look at each input, compared with the one look at the output.
   for (const input_name& input : inputs)
     if (identify_file(input.path) == identity)
-      return run_error(quoted_message("output file", path, "is also an input file"));
+      throw run_error(quoted_message("output file", path, "is also an input file"));
   // Console text and routines would go into the same file, each through a
   // descriptor of its own; the message must not go there as well.
   if (identify_standard_stream(standard_stream::output) == identity)
-    return run_error(quoted_message("output file", path, "is also the standard output"),
-                     run_error::stream::standard_error);
+    throw run_error(quoted_message("output file", path, "is also the standard output"),
+                    run_error::stream::standard_error);
   if (identify_standard_stream(standard_stream::error) == identity)
-    return run_error(quoted_message("output file", path, "is also the standard error"));
-  return std::nullopt;
-}
-
-run_error write_error(const std::string& path) {
-  return run_error(quoted_message("couldn't write file", path));
+    throw run_error(quoted_message("output file", path, "is also the standard error"));
 }
 
 // A routine on its way into the file. Unless it completes, a regular file
@@ -100,40 +94,39 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
   // What the name reached, once it is open (else the name, which may name
   // an input the run cannot write), is checked before it is touched; a file
   // this run made is taken back, as if never created.
-  const std::optional<run_error> refused = refusal(
-      path_, opening.file ? identify_file(opening.file.get()) : identify_file(path_), inputs);
-  if (refused) {
+  try {
+    refuse_as_output(
+        path_, opening.file ? identify_file(opening.file.get()) : identify_file(path_), inputs);
+  } catch (...) {
     opening.file.reset();
     std::error_code ec;
     const fs::path native = native_path(path_), made = fs::canonical(native, ec);
     if (opening.created) fs::remove(ec ? native : made, ec);
-    throw *refused;
+    throw;
   }
-  switch (claim_output_file(path_, opening)) {
-    case output_open_result::opened:
-      file_ = std::move(opening.file);
-      break;
-    case output_open_result::in_use:
-      throw run_error(quoted_message("output file", path_, "is in use by another run"));
-    case output_open_result::failed:
-      throw run_error(quoted_message("couldn't create file", path_));
-  }
+  const output_open_result claimed = claim_output_file(path_, opening);
+  if (claimed == output_open_result::in_use)
+    throw run_error(quoted_message("output file", path_, "is in use by another run"));
+  if (claimed != output_open_result::opened)
+    throw run_error(quoted_message("couldn't create file", path_));
+  file_ = std::move(opening.file);
   // Unbuffered: text_output already writes in large pieces, and nothing may
   // wait in a stdio buffer once a routine is cut back.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
 }
 
 void output_file::append(const std::function<void(text_output&)>& write) {
+  const std::string write_error = quoted_message("couldn't write file", path_);
   std::FILE* file = file_.get();
   pending_routine routine(file, path_);
   text_output out([&](const char* data, std::size_t size) {
     routine.check_interrupt();
-    if (std::fwrite(data, 1, size, file) != size) throw write_error(path_);
+    if (std::fwrite(data, 1, size, file) != size) throw run_error(write_error);
   });
   try {
     write(out);
     out.flush();
-    if (std::fflush(file) != 0 || std::ferror(file)) throw write_error(path_);
+    if (std::fflush(file) != 0 || std::ferror(file)) throw run_error(write_error);
   } catch (...) {
     routine.take_back();
     throw;
@@ -143,5 +136,5 @@ void output_file::append(const std::function<void(text_output&)>& write) {
 void output_file::close() {
   std::FILE* file = file_.release();
   if (file && std::fclose(file) != 0)
-    throw write_error(path_);
+    throw run_error(quoted_message("couldn't write file", path_));
 }
