@@ -11,11 +11,18 @@
 #include <string>
 #include <utility>
 
-#include "stdio_file.h"
-
 std::filesystem::path native_path(const std::string& path) { return path; }
 
 int file_descriptor(std::FILE* file) { return fileno(file); }
+
+descriptor_kind examine_descriptor(int descriptor) {
+  descriptor_kind kind;
+  struct stat status {};
+  if (descriptor < 0 || fstat(descriptor, &status) != 0) return kind;
+  kind.directory = S_ISDIR(status.st_mode);
+  if (S_ISREG(status.st_mode)) kind.regular_size = static_cast<std::uint64_t>(status.st_size);
+  return kind;
+}
 
 namespace {
 
@@ -30,42 +37,6 @@ std::optional<file_identity> identity_of(int looked, const struct stat& status,
   std::memcpy(look.index.data(), &inode, sizeof inode);
   return file_identity{look, std::nullopt};
 }
-
-}  // namespace
-
-descriptor_kind examine_descriptor(int descriptor) {
-  descriptor_kind kind;
-  struct stat status {};
-  if (descriptor < 0 || fstat(descriptor, &status) != 0) return kind;
-  kind.directory = S_ISDIR(status.st_mode);
-  if (S_ISREG(status.st_mode)) kind.regular_size = static_cast<std::uint64_t>(status.st_size);
-  return kind;
-}
-
-std::optional<file_identity> identify_file(const std::string& path) {
-  struct stat status {};
-  return identity_of(stat(path.c_str(), &status), status);
-}
-
-std::optional<file_identity> identify_file(std::FILE* file) {
-  struct stat status {};
-  return identity_of(fstat(fileno(file), &status), status);
-}
-
-std::optional<file_identity> identify_standard_stream(standard_stream which) {
-  struct stat status {};
-  return identity_of(fstat(which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO,
-                           &status),
-                     status, [](mode_t mode) { return !S_ISCHR(mode); });
-}
-
-std::optional<file_identity> single_read_identity(const std::string& path) {
-  struct stat status {};
-  return identity_of(stat(path.c_str(), &status), status,
-                     [](mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); });
-}
-
-namespace {
 
 // A descriptor that closes itself unless it is handed on.
 class descriptor {
@@ -130,6 +101,28 @@ stdio_file stream_of(int opened, const char* mode) {
 }
 
 }  // namespace
+
+std::optional<file_identity> identify_file(const std::string& path) {
+  struct stat status {};
+  return identity_of(stat(path.c_str(), &status), status);
+}
+
+std::optional<file_identity> identify_file(std::FILE* file) {
+  struct stat status {};
+  return identity_of(fstat(fileno(file), &status), status);
+}
+
+std::optional<file_identity> identify_standard_stream(standard_stream which) {
+  struct stat status {};
+  const int fd = which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
+  return identity_of(fstat(fd, &status), status, [](mode_t mode) { return !S_ISCHR(mode); });
+}
+
+std::optional<file_identity> single_read_identity(const std::string& path) {
+  struct stat status {};
+  return identity_of(stat(path.c_str(), &status), status,
+                     [](mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); });
+}
 
 std::FILE* open_input_file(const std::string& path) {
   // fopen, not open and fdopen: fdopen asks the system for the
