@@ -18,6 +18,7 @@ get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABS
 set(framepoke_core_sources
   difference_scan.cpp
   difference_table.cpp
+  file_system.cpp
   framepoke.cpp
   help_text.cpp
   input_file.cpp
@@ -28,8 +29,7 @@ set(framepoke_core_sources
   path_name.cpp
   routine_writer.cpp
   run_error.cpp
-  text_output.cpp
-  windows_file_facts.cpp)
+  text_output.cpp)
 set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp)
 set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp)
 set(framepoke_cost_core_sources

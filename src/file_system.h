@@ -5,12 +5,14 @@
 #ifndef FRAMEPOKE_FILE_SYSTEM_H_
 #define FRAMEPOKE_FILE_SYSTEM_H_
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "stdio_file.h"
 
 /// The file system's name for `path` as fopen reads it: the bytes as they
 /// are on POSIX; on Windows the ANSI code page, which std::filesystem would
@@ -36,27 +38,49 @@ inline std::optional<std::uint64_t> regular_file_size(int descriptor) {
   return examine_descriptor(descriptor).regular_size;
 }
 
-/// The file-system object behind a name.
+/// Which file-system object a name or an open file reaches, by one or two
+/// looks: POSIX's device and inode (`wide` alone); Windows's volume and
+/// file index by FileIdInfo (`wide`, 128 bits for ReFS) and by
+/// GetFileInformationByHandle (`narrow`), either of which may be missing.
 struct file_identity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const file_identity&) const = default;
+  struct look {
+    std::optional<std::uint64_t> volume;    ///< POSIX: the device; nothing when not told
+    std::array<unsigned char, 16> index{};  ///< POSIX: the inode
+    std::optional<std::array<std::uint64_t, 3>> size_and_times;  ///< Windows: FILETIMEs
+    bool operator==(const look& other) const;  ///< the rule below
+  };
+  std::optional<look> wide, narrow;
+
+  /// One object, by a look both have: the same index and the same volume
+  /// (or one not known); where two volumes differ, the same size, creation
+  /// and last-write time. On Windows one file can show two serials: Wine
+  /// gives each drive letter its own, a share or a subst drive need not
+  /// pass the local volume's on; another file that matches in all that is
+  /// taken for it, the safe side. False when nothing is known of either.
+  bool operator==(const file_identity& other) const;
 };
 
-/// The identity of what `path` names (as fopen reads it) when that can be
-/// read only once, a pipe, a FIFO or a socket; nothing for a regular file,
-/// a device, a folder, a name that cannot be examined, and on Windows,
-/// where a pipe reaches a program only as an inherited handle, the
-/// standard input, which has no name it could be given twice.
-std::optional<file_identity> single_read_identity(const std::string& path);
+/// The identity of what `path` (as fopen reads it) names, following links,
+/// by one look; nothing when it cannot be examined.
+std::optional<file_identity> identify_file(const std::string& path);
 
-/// Whether `path` names the same file-system object as one of `others`,
-/// following symbolic links: on POSIX the same device and inode; on
-/// Windows what the open files say of themselves (same_windows_file), so
-/// that one file is one under any drive letter. False for names that cannot
-/// be examined. `path` is examined once, so that a
-/// run over many inputs costs one look per input.
-bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others);
+/// The identity of the open stream `file`; nothing when it cannot be told.
+std::optional<file_identity> identify_file(std::FILE* file);
+
+/// The console streams a file can be mistaken for.
+enum class standard_stream { output, error };
+
+/// The identity of the file open as the standard output or error; nothing
+/// when it is closed, cannot be examined or is a character device (a
+/// terminal, the null device), which keeps nothing of what it is given.
+std::optional<file_identity> identify_standard_stream(standard_stream which);
+
+/// The identity of what `path` names when that can be read only once, a
+/// pipe, a FIFO or a socket; nothing for a regular file, a device, a
+/// folder, a name that cannot be examined, and on Windows, where a pipe
+/// reaches a program only as an inherited handle, the standard input,
+/// which has no name it could be given twice.
+std::optional<file_identity> single_read_identity(const std::string& path);
 
 /// Opens `path` for reading as raw bytes, as fopen(path, "rb") does; null
 /// when it cannot be opened. The stream's descriptor is never one of the
@@ -66,31 +90,30 @@ bool names_one_of(const std::filesystem::path& path, const std::vector<std::stri
 /// own files again.
 std::FILE* open_input_file(const std::string& path);
 
-/// How opening the output file went.
-enum class output_open_result { opened, failed, in_use };
+/// How far the output file is the run's.
+enum class output_open_result { opened, failed, in_use, awaits_reader };
 
-/// Opens `path` for writing as text, creating it or, once no other writer
-/// holds it, emptying it, like fopen(path, "w"). A regular file is locked
-/// for the life of the stream: while another stream holds the lock, in this
-/// process or another, the file is left as it is and the result is
-/// `in_use`. The stream's descriptor is never one of the standard streams'
-/// (0, 1, 2), even when one of them was closed when the program started, so
-/// that console text cannot reach it. `file` is set only when `opened`.
-output_open_result open_output_file(const std::string& path, std::FILE*& file);
+/// The output file as first opened: for writing as text, created when
+/// missing, else as it was (neither locked nor emptied), without waiting
+/// for a FIFO's reader (`awaits_reader`); `in_use` (Windows) where another
+/// writer holds it. Never on descriptor 0, 1 or 2, even when one of them
+/// was closed when the program started, so that console text cannot reach it.
+struct output_opening {
+  stdio_file file;       ///< null unless `opened`
+  bool created = false;  ///< this open made the file
+  output_open_result result = output_open_result::failed;
+};
+output_opening open_output_file(const std::string& path);
+
+/// Makes the opening's file the run's output, or says why not (`in_use`:
+/// the file as it was): opens a FIFO, waiting for a reader; locks a regular
+/// file for the life of the stream against other streams, in this process
+/// or another, and then empties it.
+output_open_result claim_output_file(const std::string& path, output_opening& opening);
 
 /// Cuts the file open as `file` back to `size` bytes and puts its position
 /// there, so that the next write follows on; false when that fails.
 bool truncate_file(std::FILE* file, std::uint64_t size);
-
-/// The console streams a file can be mistaken for.
-enum class standard_stream { output, error };
-
-/// Whether `path` names the file open as the standard output or error: the
-/// same file-system object (device and inode; on Windows as
-/// names_one_of tells it). False when the stream is closed, when either
-/// cannot be examined, and for a character device such as a terminal or
-/// the null device, which keeps nothing of what is written to it.
-bool is_standard_stream(const std::filesystem::path& path, standard_stream which);
 
 /// A new, empty file open for reading and writing as raw bytes, in the
 /// folder for temporary files (POSIX: TMPDIR, else /tmp; Windows: the

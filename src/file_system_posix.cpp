@@ -6,24 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
-#include "stdio_file.h"
-
 std::filesystem::path native_path(const std::string& path) { return path; }
 
 int file_descriptor(std::FILE* file) { return fileno(file); }
-
-namespace {
-
-// Whether two looks saw the same file-system object.
-bool same_object(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 descriptor_kind examine_descriptor(int descriptor) {
   descriptor_kind kind;
@@ -34,25 +24,19 @@ descriptor_kind examine_descriptor(int descriptor) {
   return kind;
 }
 
-bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
-  struct stat named {};
-  if (stat(path.c_str(), &named) != 0) return false;
-  for (const std::string& other : others) {
-    struct stat status {};
-    if (stat(other.c_str(), &status) == 0 && same_object(status, named)) return true;
-  }
-  return false;
-}
-
-std::optional<file_identity> single_read_identity(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
-    return std::nullopt;
-  return file_identity{static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino)};
-}
-
 namespace {
+
+// The identity in `status`, filled by a look that gave `looked` (0 when it
+// worked), when what it saw is of a kind that `wanted` takes.
+std::optional<file_identity> identity_of(int looked, const struct stat& status,
+                                         bool (*wanted)(mode_t) = [](mode_t) { return true; }) {
+  if (looked != 0 || !wanted(status.st_mode)) return std::nullopt;
+  file_identity::look look;
+  look.volume = static_cast<std::uint64_t>(status.st_dev);
+  const auto inode = static_cast<std::uint64_t>(status.st_ino);
+  std::memcpy(look.index.data(), &inode, sizeof inode);
+  return file_identity{look, std::nullopt};
+}
 
 // A descriptor that closes itself unless it is handed on.
 class descriptor {
@@ -85,10 +69,10 @@ class descriptor {
 bool empty_file(const char* path, int fd, const struct stat& status) {
   if (status.st_size == 0) return true;
   const descriptor other(open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  struct stat seen {};
   // The name may have been pointed elsewhere meanwhile; then only the
   // run's own descriptor is sure to reach the file.
-  if (other.get() >= 0 && fstat(other.get(), &seen) == 0 && same_object(seen, status))
+  struct stat seen {};
+  if (other.get() >= 0 && identity_of(fstat(other.get(), &seen), seen) == identity_of(0, status))
     return ftruncate(other.get(), 0) == 0;
   return ftruncate(fd, 0) == 0;
 }
@@ -105,7 +89,40 @@ bool keep_off_standard_numbers(descriptor& fd) {
   return fd.get() >= 0;
 }
 
+// A stream in `mode` for the descriptor `opened`, which it takes over;
+// null when `opened` is not open or cannot be kept off the standard
+// numbers.
+stdio_file stream_of(int opened, const char* mode) {
+  descriptor fd(opened);
+  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return nullptr;
+  stdio_file file(fdopen(fd.get(), mode));
+  if (file) fd.release();
+  return file;
+}
+
 }  // namespace
+
+std::optional<file_identity> identify_file(const std::string& path) {
+  struct stat status {};
+  return identity_of(stat(path.c_str(), &status), status);
+}
+
+std::optional<file_identity> identify_file(std::FILE* file) {
+  struct stat status {};
+  return identity_of(fstat(fileno(file), &status), status);
+}
+
+std::optional<file_identity> identify_standard_stream(standard_stream which) {
+  struct stat status {};
+  const int fd = which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
+  return identity_of(fstat(fd, &status), status, [](mode_t mode) { return !S_ISCHR(mode); });
+}
+
+std::optional<file_identity> single_read_identity(const std::string& path) {
+  struct stat status {};
+  return identity_of(stat(path.c_str(), &status), status,
+                     [](mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); });
+}
 
 std::FILE* open_input_file(const std::string& path) {
   // fopen, not open and fdopen: fdopen asks the system for the
@@ -114,33 +131,51 @@ std::FILE* open_input_file(const std::string& path) {
   // Only an input that took the number of a closed standard stream moves.
   stdio_file file(std::fopen(path.c_str(), "rb"));
   if (!file || fileno(file.get()) > STDERR_FILENO) return file.release();
-  descriptor fd(fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  const int moved = fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   file.reset();  // gives the standard number back
-  if (fd.get() < 0) return nullptr;
-  std::FILE* moved = fdopen(fd.get(), "rb");
-  if (moved) fd.release();
-  return moved;
+  return stream_of(moved, "rb").release();
 }
 
-output_open_result open_output_file(const std::string& path, std::FILE*& file) {
-  // Opened without emptying it: another run may be writing it, and its file
-  // must stay as it is until this run knows it is the only writer.
-  descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
-  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return output_open_result::failed;
+output_opening open_output_file(const std::string& path) {
+  // Without emptying it: another run may be writing it, and its file must
+  // stay as it is until this run knows it is the only writer. Without
+  // waiting for a FIFO's reader: the file may be refused first.
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  output_opening opening;
+  int fd = open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    // Made here, where the run knows it made it and can take it back. O_EXCL
+    // refuses a symbolic link to nothing, whose target fopen would make.
+    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags | O_CREAT, 0666);
+    opening.created = fd >= 0;
+  }
+  if (fd < 0 && errno == ENXIO) opening.result = output_open_result::awaits_reader;
+  opening.file = stream_of(fd, "w");
+  // Writes wait, as they would have: a terminal or a pipe may be slow.
+  if (opening.file && fcntl(fileno(opening.file.get()), F_SETFL, 0) == 0)
+    opening.result = output_open_result::opened;
+  else
+    opening.file.reset();
+  return opening;
+}
+
+output_open_result claim_output_file(const std::string& path, output_opening& opening) {
+  if (opening.result == output_open_result::awaits_reader)
+    opening.file = stream_of(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), "w");
+  if (!opening.file) return output_open_result::failed;
+  const int fd = fileno(opening.file.get());
   struct stat status {};
-  if (fstat(fd.get(), &status) != 0) return output_open_result::failed;
+  if (fstat(fd, &status) != 0) return output_open_result::failed;
   if (S_ISREG(status.st_mode)) {
     // flock, not fcntl: an fcntl lock belongs to the process and goes with
     // the first close of any descriptor of the file, the one that empties
     // it below among them; flock's belongs to this open file alone. Where
     // the file system has no locks at all, the run goes on without one.
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
       return output_open_result::in_use;
-    if (!empty_file(path.c_str(), fd.get(), status)) return output_open_result::failed;
+    if (!empty_file(path.c_str(), fd, status)) return output_open_result::failed;
   }
-  file = fdopen(fd.get(), "w");
-  if (!file) return output_open_result::failed;
-  fd.release();
   return output_open_result::opened;
 }
 
@@ -149,23 +184,12 @@ bool truncate_file(std::FILE* file, std::uint64_t size) {
   return ftruncate(fileno(file), at) == 0 && fseeko(file, at, SEEK_SET) == 0;
 }
 
-bool is_standard_stream(const std::filesystem::path& path, standard_stream which) {
-  const int fd = which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
-  struct stat console {}, named {};
-  if (fstat(fd, &console) != 0 || stat(path.c_str(), &named) != 0) return false;
-  return !S_ISCHR(console.st_mode) && same_object(console, named);
-}
-
 std::FILE* open_temporary_file() {
   // std::tmpfile would take /tmp whatever TMPDIR says.
   const char* folder = std::getenv("TMPDIR");
   std::string name = folder && *folder ? folder : "/tmp";
   name += "/framepoke-XXXXXX";
-  descriptor fd(mkstemp(name.data()));
-  if (fd.get() < 0) return nullptr;
-  unlink(name.c_str());
-  if (!keep_off_standard_numbers(fd)) return nullptr;
-  std::FILE* file = fdopen(fd.get(), "w+b");
-  if (file) fd.release();
-  return file;
+  const int fd = mkstemp(name.data());
+  if (fd >= 0) unlink(name.c_str());
+  return stream_of(fd, "w+b").release();
 }

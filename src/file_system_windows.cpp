@@ -8,8 +8,6 @@
 #include <cstring>
 #include <optional>
 
-#include "windows_file_facts.h"
-
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -45,78 +43,56 @@ std::FILE* open_input_file(const std::string& path) {
   return std::fopen(path.c_str(), "rb");
 }
 
-output_open_result open_output_file(const std::string& path, std::FILE*& file) {
-  // Other writers are kept out for as long as the run holds the file, and
-  // a file another writer holds is left as it is: the share mode lets
-  // others read it only. Windows has no replace-via-truncate to avoid, so
-  // the file is emptied through this handle.
-  const HANDLE handle = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return GetLastError() == ERROR_SHARING_VIOLATION ? output_open_result::in_use
-                                                     : output_open_result::failed;
-  if (GetFileType(handle) == FILE_TYPE_DISK) {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
-      CloseHandle(handle);
-      return output_open_result::failed;
-    }
-  }
-  // Text mode, as fopen(path, "w") would give: every line feed becomes CR
-  // LF. The C runtime keeps the numbers 0 to 2 for the standard streams.
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return output_open_result::failed;
-  }
-  file = _fdopen(fd, "w");
-  if (!file) {
-    _close(fd);
-    return output_open_result::failed;
-  }
-  return output_open_result::opened;
-}
-
-bool truncate_file(std::FILE* file, std::uint64_t size) {
-  const auto at = static_cast<long long>(size);
-  return _chsize_s(_fileno(file), at) == 0 && _fseeki64(file, at, SEEK_SET) == 0;
-}
-
 namespace {
 
-// Both looks at a file that Windows offers: FileIdInfo, whose 128-bit file
-// index ReFS needs, from Windows 8 on; GetFileInformationByHandle
-// everywhere. Two files are compared by the look both have.
-struct file_looks {
-  std::optional<windows_file_facts> wide;
-  std::optional<windows_file_facts> narrow;
-};
+HANDLE handle_of(std::FILE* file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+// A stream in `mode` for `handle`, which it takes over (`flags` for the C
+// runtime's descriptor); null when `handle` is not open or the stream
+// cannot be made. The C runtime keeps the numbers 0 to 2 for the standard
+// streams.
+stdio_file stream_of(HANDLE handle, int flags, const char* mode) {
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (fd < 0) CloseHandle(handle);
+  stdio_file file(fd < 0 ? nullptr : _fdopen(fd, mode));
+  if (fd >= 0 && !file) _close(fd);
+  return file;
+}
+
+// Windows has no replace-via-truncate to avoid, so the file is emptied
+// through the run's own handle.
+bool empty_file(HANDLE handle) {
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
 
 std::uint64_t file_time(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 
-// Three questions for a file a name opened; a standard handle may need all
-// six, and `standard_handle` asks them: Wine cannot tell the volume of a
-// standard handle it was started with on a Unix file, though it gives the
-// file index (the inode number), nor does GetFileInformationByHandle work on
-// such a handle.
-file_looks look_at(HANDLE handle, bool standard_handle = false) {
-  file_looks looks;
+// Both looks at a file that Windows offers. Three questions for a file a
+// name opened; a standard handle may need all six, and `standard_handle`
+// asks them: Wine cannot tell the volume of a standard handle it was
+// started with on a Unix file, though it gives the file index (the inode
+// number), nor does GetFileInformationByHandle work on such a handle.
+file_identity look_at(HANDLE handle, bool standard_handle = false) {
+  file_identity looks;
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle, &info)) {
-    windows_file_facts narrow;
+    file_identity::look narrow;
     narrow.volume = info.dwVolumeSerialNumber;
     std::memcpy(narrow.index.data(), &info.nFileIndexLow, sizeof info.nFileIndexLow);
     std::memcpy(narrow.index.data() + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
-    narrow.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    narrow.creation_time = file_time(info.ftCreationTime);
-    narrow.last_write_time = file_time(info.ftLastWriteTime);
+    narrow.size_and_times = {(std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                             file_time(info.ftCreationTime), file_time(info.ftLastWriteTime)};
     looks.narrow = narrow;
   }
   FILE_ID_INFO id{};
   if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
-    windows_file_facts wide = looks.narrow.value_or(windows_file_facts{});
+    file_identity::look wide = looks.narrow.value_or(file_identity::look{});
     wide.volume = id.VolumeSerialNumber;
     static_assert(sizeof id.FileId == sizeof wide.index);
     std::memcpy(wide.index.data(), &id.FileId, sizeof wide.index);
@@ -125,9 +101,9 @@ file_looks look_at(HANDLE handle, bool standard_handle = false) {
     if (!looks.narrow &&
         GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
         GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
-      wide.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
-      wide.creation_time = static_cast<std::uint64_t>(basic.CreationTime.QuadPart);
-      wide.last_write_time = static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart);
+      wide.size_and_times = {static_cast<std::uint64_t>(standard.EndOfFile.QuadPart),
+                             static_cast<std::uint64_t>(basic.CreationTime.QuadPart),
+                             static_cast<std::uint64_t>(basic.LastWriteTime.QuadPart)};
     }
     looks.wide = wide;
   }
@@ -140,48 +116,66 @@ file_looks look_at(HANDLE handle, bool standard_handle = false) {
   return looks;
 }
 
-bool same_file(const file_looks& a, const file_looks& b) {
-  if (a.wide && b.wide) return same_windows_file(*a.wide, *b.wide);
-  if (a.narrow && b.narrow) return same_windows_file(*a.narrow, *b.narrow);
-  return false;
-}
-
 // What `path` names, opened only to be examined (no access to its contents
 // is asked for, and others may do anything meanwhile), following links;
 // nothing when it cannot be opened.
-std::optional<file_looks> look_at(const std::filesystem::path& path) {
+std::optional<file_identity> look_at(const std::filesystem::path& path) {
   const HANDLE handle = CreateFileW(path.c_str(), 0,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const file_looks looks = look_at(handle);
+  const file_identity looks = look_at(handle);
   CloseHandle(handle);
   return looks;
 }
 
 }  // namespace
 
-bool names_one_of(const std::filesystem::path& path, const std::vector<std::string>& others) {
+output_opening open_output_file(const std::string& path) {
+  // Other writers are kept out for as long as the run holds the file, and
+  // a file another writer holds is left as it is: the share mode lets
+  // others read it only.
+  output_opening opening;
+  const HANDLE handle = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD error = GetLastError();
+  opening.created = handle != INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS;
+  // Text mode, as fopen(path, "w") would give: every line feed becomes CR LF.
+  opening.file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
+  if (opening.file) opening.result = output_open_result::opened;
+  if (error == ERROR_SHARING_VIOLATION) opening.result = output_open_result::in_use;
+  return opening;
+}
+
+output_open_result claim_output_file(const std::string&, output_opening& opening) {
+  // The share mode locked the file when it was opened.
+  if (!opening.file) return opening.result;
+  const HANDLE handle = handle_of(opening.file.get());
+  return GetFileType(handle) != FILE_TYPE_DISK || empty_file(handle) ? output_open_result::opened
+                                                                     : output_open_result::failed;
+}
+
+bool truncate_file(std::FILE* file, std::uint64_t size) {
+  const auto at = static_cast<long long>(size);
+  return _chsize_s(_fileno(file), at) == 0 && _fseeki64(file, at, SEEK_SET) == 0;
+}
+
+std::optional<file_identity> identify_file(const std::string& path) {
   // The handles tell one file under any name: std::filesystem::equivalent
   // compares the drive letters first, so C:\x and Z:\...\x, which Wine
   // shows as one file, or a subst drive, would pass for two files.
-  const std::optional<file_looks> named = look_at(path);
-  if (!named) return false;
-  for (const std::string& other : others) {
-    const std::optional<file_looks> looks = look_at(native_path(other));
-    if (looks && same_file(*named, *looks)) return true;
-  }
-  return false;
+  return look_at(native_path(path));
 }
 
-bool is_standard_stream(const std::filesystem::path& path, standard_stream which) {
+std::optional<file_identity> identify_file(std::FILE* file) { return look_at(handle_of(file)); }
+
+std::optional<file_identity> identify_standard_stream(standard_stream which) {
   const HANDLE console =
       GetStdHandle(which == standard_stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE ||
       GetFileType(console) == FILE_TYPE_CHAR)
-    return false;
-  const std::optional<file_looks> named = look_at(path);
-  return named && same_file(look_at(console, true), *named);
+    return std::nullopt;
+  return look_at(console, true);
 }
 
 std::FILE* open_temporary_file() {
@@ -198,12 +192,5 @@ std::FILE* open_temporary_file() {
     DeleteFileW(name);
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* file = _fdopen(fd, "w+b");
-  if (!file) _close(fd);
-  return file;
+  return stream_of(handle, _O_RDWR | _O_BINARY, "w+b").release();
 }

@@ -65,8 +65,8 @@ void refuse_inputs_read_twice(const std::vector<input_name>& inputs) {
     if (!identity) continue;
     for (const auto& [seen, name] : once)
       if (seen == *identity)
-        throw run_error("input file \"" + *name +
-                        "\" is named more than once, but it can be read only once.");
+        throw run_error(quoted_message("input file", *name,
+                                       "is named more than once, but it can be read only once"));
     once.emplace_back(*identity, &input.path);
   }
 }

@@ -13,15 +13,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string also_an_input(const std::string& path) {
-  return "output file \"" + path + "\" is also an input file.";
-}
-
-bool names_an_input(const fs::path& output, const std::vector<input_name>& inputs) {
-  std::vector<std::string> paths;
-  paths.reserve(inputs.size());
-  for (const input_name& input : inputs) paths.push_back(input.path);
-  return names_one_of(output, paths);
+// Throws run_error when the file `identity` names may not be the output,
+// for an output named `path`: an input (`inputs`) or the standard output or
+// error would be emptied and written over.
+void refuse_as_output(const std::string& path, const std::optional<file_identity>& identity,
+                      const std::vector<input_name>& inputs) {
+  if (!identity) return;
+  // One look at each input, compared with the one look at the output.
+  for (const input_name& input : inputs)
+    if (identify_file(input.path) == identity)
+      throw run_error(quoted_message("output file", path, "is also an input file"));
+  // Console text and routines would go into the same file, each through a
+  // descriptor of its own; the message must not go there as well.
+  if (identify_standard_stream(standard_stream::output) == identity)
+    throw run_error(quoted_message("output file", path, "is also the standard output"),
+                    run_error::stream::standard_error);
+  if (identify_standard_stream(standard_stream::error) == identity)
+    throw run_error(quoted_message("output file", path, "is also the standard error"));
 }
 
 // A routine on its way into the file. Unless it completes, a regular file
@@ -57,7 +65,8 @@ class pending_routine {
   void take_back() {
     if (!holds_ || truncate_file(file_, size_before_)) return;
     if (interrupt_received()) holds_ = false;
-    throw run_error("couldn't cut file \"" + path_ + "\" back: it may hold a partial routine.");
+    throw run_error(
+        quoted_message("couldn't cut file", path_, "back: it may hold a partial routine"));
   }
 
  private:
@@ -71,41 +80,29 @@ class pending_routine {
 
 output_file::output_file(std::string path, const std::vector<input_name>& inputs)
     : path_(std::move(path)) {
-  const fs::path native = native_path(path_);
-  std::error_code ec;
-  const bool existed = fs::exists(native, ec);
-  if (existed && names_an_input(native, inputs)) throw run_error(also_an_input(path_));
-  // Console text and routines would go into the same file, each through a
-  // descriptor of its own; the message must not go there as well.
-  if (existed && is_standard_stream(native, standard_stream::output))
-    throw run_error("output file \"" + path_ + "\" is also the standard output.",
-                    run_error::stream::standard_error);
-  if (existed && is_standard_stream(native, standard_stream::error))
-    throw run_error("output file \"" + path_ + "\" is also the standard error.");
-
-  std::FILE* opened = nullptr;
-  switch (open_output_file(path_, opened)) {
-    case output_open_result::opened:
-      file_.reset(opened);
-      break;
-    case output_open_result::in_use:
-      throw run_error("output file \"" + path_ + "\" is in use by another run.");
-    case output_open_result::failed:
-      throw run_error(quoted_message("couldn't create file", path_));
+  output_opening opening = open_output_file(path_);
+  // What the name reached, once it is open (else the name, which may name
+  // an input the run cannot write), is checked before it is touched; a file
+  // this run made is taken back, as if never created.
+  try {
+    refuse_as_output(
+        path_, opening.file ? identify_file(opening.file.get()) : identify_file(path_), inputs);
+  } catch (...) {
+    opening.file.reset();
+    std::error_code ec;
+    const fs::path native = native_path(path_), made = fs::canonical(native, ec);
+    if (opening.created) fs::remove(ec ? native : made, ec);
+    throw;
   }
+  const output_open_result claimed = claim_output_file(path_, opening);
+  if (claimed == output_open_result::in_use)
+    throw run_error(quoted_message("output file", path_, "is in use by another run"));
+  if (claimed != output_open_result::opened)
+    throw run_error(quoted_message("couldn't create file", path_));
+  file_ = std::move(opening.file);
   // Unbuffered: text_output already writes in large pieces, and nothing may
   // wait in a stdio buffer once a routine is cut back.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-
-  // A name that was free before may still be an input's: the input did not
-  // exist either, or it is spelt another way. Only now can the file system
-  // tell, and the file the run made is taken back, as if never created.
-  if (!existed && names_an_input(native, inputs)) {
-    file_.reset();
-    const fs::path made = fs::canonical(native, ec);
-    fs::remove(ec ? native : made, ec);
-    throw run_error(also_an_input(path_));
-  }
 }
 
 void output_file::append(const std::function<void(text_output&)>& write) {

@@ -15,15 +15,13 @@
 class output_file {
  public:
   /// Creates or empties the file at `path` and keeps it open, locked
-  /// against other writers (`open_output_file`). `inputs` are the run's
-  /// inputs, whose paths are opened later. An output that already names one
-  /// of them, or the file open as the standard output or error, is refused
-  /// before it is touched, and so is one another run is writing; one that
-  /// did not exist and turns out, once created, to be an input is removed
-  /// again. Throws run_error: "output file ... is also an input file",
-  /// "output file ... is also the standard output" (for standard error),
-  /// "output file ... is also the standard error", "output file ... is in
-  /// use by another run" or "couldn't create file".
+  /// against other writers (`claim_output_file`). What the name reaches is
+  /// checked first, by one identity, against `inputs` (whose paths are
+  /// opened later) and the standard output and error: such an output is
+  /// refused before it is touched, a file the open made taken back. Throws
+  /// run_error: "output file ... is also an input file", "... is also the
+  /// standard output" (for standard error), "... is also the standard
+  /// error", "... is in use by another run" or "couldn't create file".
   output_file(std::string path, const std::vector<input_name>& inputs);
 
   /// Appends what `write` puts into the text_output it is given. The

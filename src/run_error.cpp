@@ -9,8 +9,9 @@ std::string error_text(std::string_view body) {
   return text;
 }
 
-std::string quoted_message(std::string_view what, std::string_view path) {
+std::string quoted_message(std::string_view what, std::string_view path, std::string_view after) {
   std::string message(what);
-  message.append(" \"").append(path).append("\".");
-  return message;
+  message.append(" \"").append(path).append("\"");
+  if (!after.empty()) message.append(" ").append(after);
+  return message.append(".");
 }

@@ -28,7 +28,9 @@ class run_error : public std::runtime_error {
 /// a line feed.
 std::string error_text(std::string_view body);
 
-/// "<what> \"<path>\".", the body of every message that names one file.
-std::string quoted_message(std::string_view what, std::string_view path);
+/// "<what> \"<path>\".", or with `after` "<what> \"<path>\" <after>.": the
+/// body of every message that names one file.
+std::string quoted_message(std::string_view what, std::string_view path,
+                           std::string_view after = {});
 
 #endif  // FRAMEPOKE_RUN_ERROR_H_

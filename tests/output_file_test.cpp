@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #endif
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +156,36 @@ TEST_F(OutputFile, AnOutputThatIsAnInputIsRefusedAndLeftAsItWas) {
     EXPECT_EQ("previous run\n", contents("old.asm"));
   }
   EXPECT_EQ("", refusal(at("c")));
+}
+
+TEST_F(OutputFile, AnInputTheRunCouldNotWriteOrWouldWaitForIsStillRefusedAsAnInput) {
+  // What the output's name reaches is looked at before it is written or
+  // waited for: a FIFO no one reads, a file the user may not write, a
+  // folder, and a link to an input that does not exist yet, whose target
+  // the open made and the refusal takes back, the link left.
+  put("a", "frame a");
+  put("ro", "read only");
+  fs::permissions(dir_ / "ro", fs::perms::owner_read);
+  ASSERT_EQ(0, mkfifo(at("fifo").c_str(), 0600));
+  fs::create_directory(dir_ / "d");
+  fs::create_symlink("missing", dir_ / "link");
+  const struct {
+    std::string outfile;
+    std::string input;
+  } rows[] = {{"fifo", "fifo"}, {"ro", "ro"}, {"d", "d"}, {"link", "missing"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.outfile);
+    std::string message;
+    try {
+      output_file output(at(row.outfile), {name_input(at("a")), name_input(at(row.input))});
+    } catch (const run_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(quoted_message("output file", at(row.outfile), "is also an input file"), message);
+  }
+  EXPECT_EQ("read only", contents("ro"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
 TEST_F(OutputFile, AWriteTheDeviceRefusesIsNamed) {
