@@ -6,6 +6,7 @@
 // against the stores of the parts played so far, and its cycles per call
 // against the map's.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
