@@ -42,7 +42,8 @@ set(framepoke_cost_core_sources
   cost_run.cpp
   cost_steps.cpp
   cost_text.cpp
-  cost_warnings.cpp)
+  cost_warnings.cpp
+  option_table.cpp)
 set(framepoke_play_core_sources
   play_error.cpp
   play_input.cpp

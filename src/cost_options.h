@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "option_table.h"  // read_cost_number, which reads the options' numbers
 
 /// What the command line asks for.
 struct cost_settings {
@@ -30,12 +31,6 @@ struct cost_settings {
   std::vector<std::string> files;
 };
 
-/// Reads a number the way --address and --budget take it: decimal digits,
-/// or hexadecimal ones (either case) after "$", "0x" or "0X"; nothing else,
-/// no sign, no spaces. Nothing when the text is not such a number or its
-/// value does not fit in 64 bits.
-std::optional<std::uint64_t> read_cost_number(std::string_view text);
-
 /// Reads the arguments after the program's name. Options may stand
 /// anywhere before "--"; after it, and for "-" and every argument not
 /// starting with '-', arguments are file names. A value follows its option
@@ -53,6 +48,6 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text);
 cost_settings parse_cost_options(const std::vector<std::string>& args);
 
 /// The text --help prints.
-extern const std::string_view cost_help_text;
+extern const std::string cost_help_text;
 
 #endif  // FRAMEPOKE_COST_OPTIONS_H_

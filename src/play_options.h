@@ -66,6 +66,6 @@ play_settings parse_play_options(const std::vector<std::string>& args);
 std::string address_text(std::uint32_t address);
 
 /// The text --help prints.
-extern const std::string_view play_help_text;
+extern const std::string play_help_text;
 
 #endif  // FRAMEPOKE_PLAY_OPTIONS_H_
