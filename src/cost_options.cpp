@@ -75,7 +75,7 @@ const std::string cost_help_text = option_help<cost_settings>(
 
 cost_settings parse_cost_options(const std::vector<std::string>& args) {
   cost_settings settings;
-  if (read_options<cost_settings>(options, args, settings, settings.files) &&
+  if (read_options<cost_settings>(options, args, settings) &&
       settings.files.empty())
     throw usage_error("missing file operand");
   return settings;

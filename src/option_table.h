@@ -75,8 +75,18 @@ void add_file_operand(std::vector<std::string>& files, const std::string& file);
 void append_option_help(std::string& text, std::string_view name, option_kind kind,
                         std::string_view unit, std::string_view help, char short_name);
 
+/// The help: `head`, a line or more per row, then `tail`.
+template <class Settings>
+std::string option_help(std::string_view head, std::span<const option_row<Settings>> rows,
+                        std::string_view tail) {
+  std::string text(head);
+  for (const option_row<Settings>& r : rows)
+    append_option_help(text, r.name, r.kind, r.unit, r.help, r.short_name);
+  return text += tail;
+}
+
 /// Reads `args` (the arguments after the program's name) by `rows` into
-/// `settings`, the file names into `files`. Options may stand anywhere
+/// `settings`, the file names into its `files`. Options may stand anywhere
 /// before "--"; after it, and for "-" and every argument not starting with
 /// '-', arguments are file names. A value follows its option after '=' or
 /// as the next argument, whatever that starts with (a short name's also
@@ -89,24 +99,10 @@ void append_option_help(std::string& text, std::string_view name, option_kind ki
 /// "option requires an argument -- 'o'", "option '--csv' doesn't allow an
 /// argument"), as add_file_operand does, and as the rows' apply do; the
 /// arguments in these messages show their controls as shown_text does.
+/// A template, so its body is here.
 template <class Settings>
 bool read_options(std::span<const option_row<Settings>> rows, const std::vector<std::string>& args,
-                  Settings& settings, std::vector<std::string>& files);
-
-/// The help: `head`, a line or more per row, then `tail`.
-template <class Settings>
-std::string option_help(std::string_view head, std::span<const option_row<Settings>> rows,
-                        std::string_view tail) {
-  std::string text(head);
-  for (const option_row<Settings>& r : rows)
-    append_option_help(text, r.name, r.kind, r.unit, r.help, r.short_name);
-  return text += tail;
-}
-
-// A template, so its body is here.
-template <class Settings>
-bool read_options(std::span<const option_row<Settings>> rows, const std::vector<std::string>& args,
-                  Settings& settings, std::vector<std::string>& files) {
+                  Settings& settings) {
   const auto row_where = [&](auto same) { return std::find_if(rows.begin(), rows.end(), same); };
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -116,7 +112,7 @@ bool read_options(std::span<const option_row<Settings>> rows, const std::vector<
       return false;
     }
     if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
-      add_file_operand(files, arg);
+      add_file_operand(settings.files, arg);
       continue;
     }
     if (arg == "--") {

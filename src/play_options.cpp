@@ -141,7 +141,7 @@ std::string address_text(std::uint32_t address) {
 
 play_settings parse_play_options(const std::vector<std::string>& args) {
   play_scan scan;
-  if (!read_options<play_scan>(options, args, scan, scan.files)) return scan;
+  if (!read_options<play_scan>(options, args, scan)) return scan;
   if (scan.segment_given && scan.syntax != play_syntax::ca65)
     throw usage_error("option '--segment' is for --syntax=ca65 only");
   // The default --limit lies above every --org.
