@@ -1,7 +1,6 @@
-# The sources of the programs' libraries: everything but main(), whose
-# logic is all here so that tests and fuzz targets can call it. Read by
-# CMakeLists.txt's framepoke_program by these names; fuzz/CMakeLists.txt
-# builds the same code instrumented.
+# The programs' libraries' sources: all but main(), whose logic is all here
+# so that tests and fuzz targets can call it. Read by framepoke_program in
+# CMakeLists.txt; fuzz/CMakeLists.txt builds the same code instrumented.
 #   framepoke_core_sources           framepoke's portable part
 #   framepoke_core_posix_sources     POSIX's platform code
 #   framepoke_core_windows_sources   Windows's platform code

@@ -2,13 +2,10 @@
 
 namespace {
 
-using row = option_row<cost_settings>;
-
 // The help's lines stand as --help shows them.
-constexpr row options[] = {
+constexpr option_row<cost_settings> options[] = {
     {"address", option_kind::value,
-     [](auto& s, auto& use) { s.label_address = address_option(use, 0, 0xffff); },
-     "ADDR",
+     [](auto& s, auto& use) { s.label_address = address_option(use, 0, 0xffff); }, "ADDR",
      "the label of the stores lies at ADDR (decimal, or\n"
      "hex after $ or 0x); a store below $0100 then\n"
      "counts as a zero-page store (2 bytes, 3\n"
@@ -16,27 +13,23 @@ constexpr row options[] = {
      "it; ACME assembles every store as absolute (3\n"
      "bytes, 4 cycles)"},
     {"budget", option_kind::value,
-     [](auto& s, auto& use) { s.budget = number_option(use, "cycles"); },
-     "CYCLES",
+     [](auto& s, auto& use) { s.budget = number_option(use, "cycles"); }, "CYCLES",
      "fail when a routine takes more than CYCLES\n"
      "cycles, naming each such routine on standard\n"
      "error"},
     {"step-budget", option_kind::value,
-     [](auto& s, auto& use) { s.step_budget = number_option(use, "cycles"); },
-     "CYCLES",
+     [](auto& s, auto& use) { s.step_budget = number_option(use, "cycles"); }, "CYCLES",
      "fail when a frame step takes more than CYCLES\n"
      "cycles, step k being routine k of every FILE\n"
      "(a player calls one routine of each per\n"
      "frame); shows each step's sum, and names each\n"
      "step over it and its routines"},
-    {"alternate", option_kind::flag, [](auto& s, auto&) { s.alternate = true; },
-     "",
+    {"alternate", option_kind::flag, [](auto& s, auto&) { s.alternate = true; }, "",
      "for --step-budget: the files take turns, for\n"
      "double buffering; step 1 is FILE 1's routine\n"
      "1, step 2 the next FILE's routine 1, and so on"},
     {"bytes-budget", option_kind::value,
-     [](auto& s, auto& use) { s.bytes_budget = number_option(use, "bytes"); },
-     "BYTES",
+     [](auto& s, auto& use) { s.bytes_budget = number_option(use, "bytes"); }, "BYTES",
      "fail when all routines together take more than\n"
      "BYTES bytes, naming the total"},
     {"csv", option_kind::flag, [](auto& s, auto&) { s.csv = true; }, "",

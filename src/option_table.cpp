@@ -41,12 +41,6 @@ void refuse_option_value(const option_use& use, std::string_view what) {
                     std::string(what) + ")");
 }
 
-void add_file_operand(std::vector<std::string>& files, const std::string& file) {
-  if (file == "-" && std::find(files.begin(), files.end(), "-") != files.end())
-    throw usage_error("'-' (standard input) given twice");
-  files.push_back(file);
-}
-
 void append_option_help(std::string& text, std::string_view name, option_kind kind,
                         std::string_view unit, std::string_view help, char short_name) {
   const std::size_t start = text.size();

@@ -65,10 +65,6 @@ std::uint32_t address_option(const option_use& use, std::uint32_t lowest, std::u
 /// controls shown as shown_text does.
 [[noreturn]] void refuse_option_value(const option_use& use, std::string_view what);
 
-/// Appends `file` to `files`; usage_error "'-' (standard input) given
-/// twice" when both are "-", as standard input can be read only once.
-void add_file_operand(std::vector<std::string>& files, const std::string& file);
-
 /// Appends the help's line (or lines) for an option to `text`: the option
 /// as "  -o, --output=FILE" or "      --map[=FILE]", the help from column
 /// 30, its later lines indented as far.
@@ -97,9 +93,9 @@ std::string option_help(std::string_view head, std::span<const option_row<Settin
 /// unknown option ("unrecognized option '--x'", "invalid option -- 'x'"),
 /// a missing or surplus value ("option '--budget' requires an argument",
 /// "option requires an argument -- 'o'", "option '--csv' doesn't allow an
-/// argument"), as add_file_operand does, and as the rows' apply do; the
-/// arguments in these messages show their controls as shown_text does.
-/// A template, so its body is here.
+/// argument"), standard input named twice ("'-' (standard input) given
+/// twice") and as the rows' apply do; the arguments in these messages show
+/// their controls as shown_text does. A template, so its body is here.
 template <class Settings>
 bool read_options(std::span<const option_row<Settings>> rows, const std::vector<std::string>& args,
                   Settings& settings) {
@@ -112,7 +108,11 @@ bool read_options(std::span<const option_row<Settings>> rows, const std::vector<
       return false;
     }
     if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
-      add_file_operand(settings.files, arg);
+      // Standard input can be read only once.
+      if (arg == "-" && std::find(settings.files.begin(), settings.files.end(), "-") !=
+                            settings.files.end())
+        throw usage_error("'-' (standard input) given twice");
+      settings.files.push_back(arg);
       continue;
     }
     if (arg == "--") {

@@ -57,8 +57,7 @@ constexpr option_row<play_scan> options[] = {
      },
      "FILE",
      "write to FILE (made beside it and renamed once\n"
-     "complete) instead of standard output",
-     'o'},
+     "complete) instead of standard output", 'o'},
     {"syntax", option_kind::value, [](auto& s, auto& use) { set_syntax(s, use); }, "NAME",
      "acme (the default), ca65, 64tass, xa or dasm"},
     {"prefix", option_kind::value, [](auto& s, auto& use) { s.prefix = label_value(use); }, "NAME",
@@ -73,11 +72,8 @@ constexpr option_row<play_scan> options[] = {
      "the output starts at ADDR (default $1000); for\n"
      "ca65, where its segment starts"},
     {"segment", option_kind::value,
-     [](auto& s, auto& use) {
-       s.segment = label_value(use);
-       s.segment_given = true;
-     },
-     "NAME", "for ca65: the segment to put it in (default CODE)"},
+     [](auto& s, auto& use) { s.segment = label_value(use); s.segment_given = true; }, "NAME",
+     "for ca65: the segment to put it in (default CODE)"},
     {"limit", option_kind::value,
      [](auto& s, auto& use) { s.limit = address_option(use, 0, 0x10000); }, "ADDR",
      "fail when the output reaches ADDR (default $10000)"},
@@ -91,11 +87,8 @@ constexpr option_row<play_scan> options[] = {
      "cut a step that takes more than CYCLES cycles in\n"
      "one call into parts played in successive calls"},
     {"map", option_kind::equals_value,
-     [](auto& s, auto& use) {
-       s.map = true;
-       s.map_file = use.value;
-     },
-     "FILE", "write the memory map on standard error, or to FILE"},
+     [](auto& s, auto& use) { s.map = true; s.map_file = use.value; }, "FILE",
+     "write the memory map on standard error, or to FILE"},
     {"csv", option_kind::flag, [](auto& s, auto&) { s.csv = true; }, "",
      "write the map as comma-separated values"},
     {"help", option_kind::final_flag,
