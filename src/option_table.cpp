@@ -44,10 +44,12 @@ void refuse_option_value(const option_use& use, std::string_view what) {
 void append_option_help(std::string& text, std::string_view name, option_kind kind,
                         std::string_view unit, std::string_view help, char short_name) {
   const std::size_t start = text.size();
-  text += short_name ? std::string("  -") + short_name + ", --" : std::string("      --");
-  text += name;
-  if (kind == option_kind::value) text += "=" + std::string(unit);
-  if (kind == option_kind::equals_value) text += "[=" + std::string(unit) + "]";
+  // Appended piece by piece: g++ 12 at -O3 warns of an overlapping copy in
+  // a string built with +.
+  if (short_name) text.append("  -").append(1, short_name).append(", --").append(name);
+  if (!short_name) text.append("      --").append(name);
+  if (kind == option_kind::value) text.append("=").append(unit);
+  if (kind == option_kind::equals_value) text.append("[=").append(unit).append("]");
   // The help starts in column 30, on a line of its own below a long option.
   constexpr std::size_t help_column = 29;
   if (text.size() - start > help_column - 2) text += "\n";
