@@ -1,5 +1,5 @@
-# The sources of the two programs' libraries: everything but main(), whose
-# logic is all here so that tests and fuzz targets can call it. Read by
+# The programs' libraries' sources: all but main(), whose logic is all here
+# so that tests and fuzz targets can call it. Read by framepoke_program in
 # CMakeLists.txt; fuzz/CMakeLists.txt builds the same code instrumented.
 #   framepoke_core_sources           framepoke's portable part
 #   framepoke_core_posix_sources     POSIX's platform code
@@ -42,7 +42,8 @@ set(framepoke_cost_core_sources
   cost_run.cpp
   cost_steps.cpp
   cost_text.cpp
-  cost_warnings.cpp)
+  cost_warnings.cpp
+  option_table.cpp)
 set(framepoke_play_core_sources
   play_error.cpp
   play_input.cpp

@@ -3,9 +3,8 @@
 //
 // A program of this project calls prepare_console_streams first thing in
 // main, and show_console_text where it has said something the user should
-// see before it goes to work (framepoke: each pair's lines). framepoke and
-// framepoke-cost do; a new program links framepoke_console and does the
-// same.
+// see before it goes to work (framepoke: each pair's lines). Every program
+// links framepoke_console through framepoke_program (CMakeLists.txt).
 #ifndef FRAMEPOKE_CONSOLE_STREAMS_H_
 #define FRAMEPOKE_CONSOLE_STREAMS_H_
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "option_table.h"  // read_cost_number, which reads the options' numbers
 
 /// What the command line asks for.
 struct cost_settings {
@@ -30,29 +31,14 @@ struct cost_settings {
   std::vector<std::string> files;
 };
 
-/// Reads a number the way --address and --budget take it: decimal digits,
-/// or hexadecimal ones (either case) after "$", "0x" or "0X"; nothing else,
-/// no sign, no spaces. Nothing when the text is not such a number or its
-/// value does not fit in 64 bits.
-std::optional<std::uint64_t> read_cost_number(std::string_view text);
-
-/// Reads the arguments after the program's name. Options may stand
-/// anywhere before "--"; after it, and for "-" and every argument not
-/// starting with '-', arguments are file names. A value follows its option
-/// after '=' or as the next argument, whatever that starts with; given
-/// twice, the last counts. --help and --version end the scan at once, and
-/// so does the platform's own help word before "--" (is_platform_help_word).
-/// Throws usage_error for an unknown option ("unrecognized option '--x'",
-/// "invalid option -- 'x'"), a missing or surplus value ("option '--budget'
-/// requires an argument", "option '--csv' doesn't allow an argument"), a bad
-/// value ("invalid --address value 'V' ...", likewise --budget,
-/// --step-budget and --bytes-budget), standard input named twice ("'-'
-/// (standard input) given twice") and when no file is named ("missing file
-/// operand"); the arguments in these messages show their controls as
-/// shown_text does.
+/// Reads the arguments after the program's name by read_options's rules
+/// (option_table.h), an option given twice counting as the last. Throws
+/// usage_error as read_options does, for a bad value ("invalid --address
+/// value 'V' ...", likewise --budget, --step-budget and --bytes-budget) and
+/// when no file is named ("missing file operand").
 cost_settings parse_cost_options(const std::vector<std::string>& args);
 
 /// The text --help prints.
-extern const std::string_view cost_help_text;
+extern const std::string cost_help_text;
 
 #endif  // FRAMEPOKE_COST_OPTIONS_H_

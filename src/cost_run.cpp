@@ -120,8 +120,9 @@ std::string cost_version_text() {
   return std::string("framepoke-cost (framepoke) ") + framepoke_version + "\n";
 }
 
-int run_framepoke_cost(const std::vector<std::string>& args, std::ostream& out,
+int run_framepoke_cost(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int status = 0;
   try {
     cost_settings settings;

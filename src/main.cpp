@@ -1,5 +1,5 @@
-// Entry point: everything else lives in run_framepoke so tests can run it
-// in-process.
+// framepoke's entry point: everything else lives in run_framepoke so tests
+// can run it in-process.
 #include <iostream>
 
 #include "console_streams.h"

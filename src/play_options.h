@@ -50,8 +50,8 @@ struct play_settings {
   std::vector<std::string> files;
 };
 
-/// Reads the arguments after the program's name, by framepoke-cost's rules
-/// (see parse_cost_options): options anywhere before "--", a value after
+/// Reads the arguments after the program's name by read_options's rules
+/// (option_table.h): options anywhere before "--", a value after
 /// '=' or as the next argument (for -o also joined, "-oFILE"), the last of
 /// an option given twice counting, but every --define kept. --map takes
 /// its FILE only after '='. --csv without --map means --map. Throws
@@ -66,6 +66,6 @@ play_settings parse_play_options(const std::vector<std::string>& args);
 std::string address_text(std::uint32_t address);
 
 /// The text --help prints.
-extern const std::string_view play_help_text;
+extern const std::string play_help_text;
 
 #endif  // FRAMEPOKE_PLAY_OPTIONS_H_

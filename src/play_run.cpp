@@ -102,8 +102,9 @@ std::string play_version_text() {
   return std::string("framepoke-play (framepoke) ") + framepoke_version + "\n";
 }
 
-int run_framepoke_play(const std::vector<std::string>& args, std::ostream& out,
+int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int status = 0;
   try {
     play_settings settings;

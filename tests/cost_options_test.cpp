@@ -123,3 +123,23 @@ TEST(CostOptions, HelpNamesEveryOption) {
     EXPECT_NE(std::string::npos, cost_help_text.find("      " + std::string(option) + " "))
         << option;
 }
+
+TEST(OptionTable, HelpStartsInColumn30AndIndentsItsLaterLinesAsFar) {
+  struct row {
+    std::string_view name;
+    option_kind kind;
+    std::string_view unit, help;
+    char short_name;
+    std::string expected;
+  };
+  for (const row& r : {
+           row{"csv", option_kind::flag, "", "a\nb", '\0', "      --csv                  a\n" + std::string(31, ' ') + "b\n"},
+           row{"output", option_kind::value, "FILE", "a", 'o', "  -o, --output=FILE          a\n"},
+           row{"map", option_kind::equals_value, "FILE", "a", '\0', "      --map[=FILE]           a\n"},
+           row{"bytes-budget-in", option_kind::value, "CYCLES", "a", '\0', "      --bytes-budget-in=CYCLES\n" + std::string(29, ' ') + "a\n"},
+       }) {
+    std::string text = "head\n";
+    append_option_help(text, r.name, r.kind, r.unit, r.help, r.short_name);
+    EXPECT_EQ("head\n" + r.expected, text) << r.name;
+  }
+}

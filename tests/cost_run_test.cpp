@@ -52,8 +52,10 @@ class CostRun : public ::testing::Test {
   std::string path(const std::string& name) const { return name; }
 
   result run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"framepoke-cost"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
     std::ostringstream out, err;
-    const int status = run_framepoke_cost(args, out, err);
+    const int status = run_framepoke_cost(static_cast<int>(argv.size()), argv.data(), out, err);
     return {out.str(), err.str(), status};
   }
 
@@ -235,7 +237,8 @@ TEST_F(CostRun, RunningOutOfMemoryIsTroubleNotACrash) {
   std::ostream out(&buffer);
   out.exceptions(std::ios::badbit);  // let the allocation failure through
   std::ostringstream err;
-  EXPECT_EQ(2, run_framepoke_cost({path("good.asm")}, out, err));
+  const char* argv[] = {"framepoke-cost", "good.asm"};
+  EXPECT_EQ(2, run_framepoke_cost(2, argv, out, err));
   EXPECT_EQ("framepoke-cost: out of memory\n", err.str());
 }
 

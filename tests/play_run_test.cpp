@@ -51,8 +51,10 @@ class PlayRun : public ::testing::Test {
   void TearDown() override { fs::current_path(before_); }
 
   result run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv{"framepoke-play"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
     std::ostringstream out, err;
-    const int status = run_framepoke_play(args, out, err);
+    const int status = run_framepoke_play(static_cast<int>(argv.size()), argv.data(), out, err);
     return {out.str(), err.str(), status};
   }
 

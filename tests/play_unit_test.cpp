@@ -180,6 +180,10 @@ TEST(PlayOptions, UsageErrors) {
            {{"--limit=65537", "f"}, "invalid --limit value '65537' (an address from 0 to 65536, decimal or hex after $ or 0x)"},
            {{"--org=$c000", "--limit=$c000", "f"}, "--limit $c000 is not above --org $c000"},
            {{"--mapfile", "f"}, "unrecognized option '--mapfile'"},
+           // Controls from the command line reach no terminal, as framepoke-cost's.
+           {{"-\x9b", "f"}, "invalid option -- '\\x9b'"},
+           {{"--x\x1b[2J", "f"}, "unrecognized option '--x\\x1b[2J'"},
+           {{"--syntax=\x1b", "f"}, "invalid --syntax value '\\x1b' (acme, ca65, 64tass, xa or dasm)"},
        }) {
     try {
       parse_play_options(r.args);
