@@ -19,6 +19,7 @@
 #include "cost_error.h"
 #include "cost_reader.h"
 #include "cost_steps.h"
+#include "cost_text.h"
 #include "play_input.h"
 #include "play_layout.h"
 #include "play_plan.h"
@@ -102,11 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Every label stored to, defined at $1000 (absolute stores, as the reader
-  // counts them without an address).
+  // counts them without an address). A label --define cannot name
+  // ("L+$ x ;L", read whole from a line with a comment) is one the program
+  // refuses as undefined.
   for (const play_routine& r : files[0].routines)
-    for (const play_line& l : r.lines)
-      if (l.what == speedcode_line::kind::store && !find_define(settings, l.label))
-        settings.defines.push_back({l.label, 0x1000});
+    for (const play_line& l : r.lines) {
+      if (l.what != speedcode_line::kind::store || find_define(settings, l.label)) continue;
+      if (!is_portable_label(l.label)) return 0;
+      settings.defines.push_back({l.label, 0x1000});
+    }
   if (mode & 1) settings.frame_budget = 100 + (mode >> 1) * 4;
   try {
     check_play_files(files, settings);
