@@ -1,6 +1,5 @@
 #include "cost_run.h"
 
-#include <new>
 #include <string_view>
 
 #include "cost_error.h"
@@ -11,6 +10,7 @@
 #include "cost_text.h"
 #include "cost_warnings.h"
 #include "framepoke_version.h"
+#include "gnu_program.h"
 
 namespace {
 
@@ -122,29 +122,7 @@ std::string cost_version_text() {
 
 int run_framepoke_cost(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  int status = 0;
-  try {
-    cost_settings settings;
-    try {
-      settings = parse_cost_options(args);
-    } catch (const usage_error& e) {
-      err << program << e.what() << "\nTry 'framepoke-cost --help' for more information.\n";
-      return 2;
-    }
-    if (settings.what == cost_settings::action::help)
-      out << cost_help_text;
-    else if (settings.what == cost_settings::action::version)
-      out << cost_version_text();
-    else
-      status = report(settings, out, err);
-  } catch (const std::bad_alloc&) {
-    err << program << "out of memory\n";
-    return 2;
-  }
-  if (!out.flush()) {
-    err << program << "couldn't write standard output\n";
-    return 2;
-  }
-  return status;
+  return run_gnu_program("framepoke-cost", argc, argv, out, err, parse_cost_options,
+                         cost_help_text, cost_version_text(),
+                         [&](const cost_settings& settings) { return report(settings, out, err); });
 }

@@ -1,13 +1,13 @@
 #include "play_run.h"
 
 #include <filesystem>
-#include <new>
 #include <sstream>
 #include <string_view>
 
 #include "cost_error.h"
 #include "cost_steps.h"
 #include "framepoke_version.h"
+#include "gnu_program.h"
 #include "play_input.h"
 #include "play_layout.h"
 #include "play_map.h"
@@ -104,35 +104,17 @@ std::string play_version_text() {
 
 int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  int status = 0;
-  try {
-    play_settings settings;
-    try {
-      settings = parse_play_options(args);
-    } catch (const usage_error& e) {
-      err << program << e.what() << "\nTry 'framepoke-play --help' for more information.\n";
-      return 2;
-    }
-    if (settings.what == play_settings::action::help)
-      out << play_help_text;
-    else if (settings.what == play_settings::action::version)
-      out << play_version_text();
-    else
-      status = play(settings, out, err);
-  } catch (const play_overflow& e) {
-    err << program << e.what() << "\n";
-    return 1;
-  } catch (const cost_error& e) {
-    err << program << e.what() << "\n";
-    return 2;
-  } catch (const std::bad_alloc&) {
-    err << program << "out of memory\n";
-    return 2;
-  }
-  if (!out.flush()) {
-    err << program << "couldn't write standard output\n";
-    return 2;
-  }
-  return status;
+  return run_gnu_program("framepoke-play", argc, argv, out, err, parse_play_options,
+                         play_help_text, play_version_text(),
+                         [&](const play_settings& settings) {
+                           try {
+                             return play(settings, out, err);
+                           } catch (const play_overflow& e) {
+                             err << program << e.what() << "\n";
+                             return 1;
+                           } catch (const cost_error& e) {
+                             err << program << e.what() << "\n";
+                             return 2;
+                           }
+                         });
 }

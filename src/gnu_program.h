@@ -1,0 +1,53 @@
+// How framepoke-cost and framepoke-play run as GNU programs: the options
+// read first, --help and --version, a usage error's hint, exhausted memory
+// and an unwritable standard output, all with one set of statuses.
+#ifndef FRAMEPOKE_GNU_PROGRAM_H_
+#define FRAMEPOKE_GNU_PROGRAM_H_
+
+#include <new>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cost_error.h"
+
+/// Runs program `name` on argv[1..argc): `parse` turns the arguments into
+/// settings (throwing usage_error, which gives "NAME: MESSAGE" and the
+/// --help hint, status 2); their `what` picks `help` for --help, `version`
+/// for --version, and otherwise `work(settings)` gives the status. Exhausted
+/// memory is "NAME: out of memory", and a standard output that cannot be
+/// written "NAME: couldn't write standard output", both status 2.
+template <typename Parse, typename Work>
+int run_gnu_program(std::string_view name, int argc, const char* const argv[], std::ostream& out,
+                    std::ostream& err, Parse parse, std::string_view help,
+                    const std::string& version, Work work) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int status = 0;
+  try {
+    decltype(parse(args)) settings;
+    try {
+      settings = parse(args);
+    } catch (const usage_error& e) {
+      err << name << ": " << e.what() << "\nTry '" << name << " --help' for more information.\n";
+      return 2;
+    }
+    using action = typename decltype(settings)::action;
+    if (settings.what == action::help)
+      out << help;
+    else if (settings.what == action::version)
+      out << version;
+    else
+      status = work(settings);
+  } catch (const std::bad_alloc&) {
+    err << name << ": out of memory\n";
+    return 2;
+  }
+  if (!out.flush()) {
+    err << name << ": couldn't write standard output\n";
+    return 2;
+  }
+  return status;
+}
+
+#endif  // FRAMEPOKE_GNU_PROGRAM_H_
