@@ -484,8 +484,13 @@ TEST_F(WindowsProgram, BaseNameReadsTheDoubleByteAnsiCodePage) {
 // The command line and fopen use the ANSI code page, so the same-file check
 // must read names in it too; read in any other way, a name with a character
 // beyond ASCII denotes another file, and the input would be emptied as the
-// output.
+// output. framepoke-play's check likewise, whose run would replace it with
+// the player.
 TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
+  const fs::path play_exe = windows_exe.parent_path() / "framepoke-play.exe";
+  if (!fs::exists(play_exe))
+    SKIP_OR_FAIL_IN_CI("needs " + play_exe.string() + ", cross-built with framepoke.exe");
+  const std::string speedcode = "x_to_y:\r\n    lda #$01\r\n    sta S+$0000\r\n    rts\r\n";
   struct row {
     std::string lc_all;
     std::string utf8_name;  // the Unix file name
@@ -510,6 +515,15 @@ TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
                    "\" is also an input file.\n"),
               result.out);
     EXPECT_EQ("ABAA", read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
+
+    write_file(dir / "sub" / r.utf8_name, speedcode);
+    result = finish(start(dir,
+                          {"--define=S=1024", "-o", "sub/" + r.utf8_name, "sub\\" + r.utf8_name},
+                          play_exe, r.lc_all));
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(crlf("framepoke-play: sub/" + r.ansi_name + ": is also an input file\n"), result.err);
+    EXPECT_EQ(speedcode, read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
   }
 }
 
