@@ -65,6 +65,7 @@ class PlayRun : public ::testing::Test {
 TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   const std::string usage = "\nTry 'framepoke-play --help' for more information.\n";
   // Other names of one file: links, and an old output's.
+  const std::string one = read_file("one.asm");
   fs::create_hard_link("one.asm", "hard.asm");
   fs::create_symlink("one.asm", "soft.asm");
   write_file("old.asm", "old\n");
@@ -162,7 +163,7 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
     EXPECT_EQ(r.err, got.err) << line;
     EXPECT_EQ("", got.out) << line;
   }
-  EXPECT_EQ("e_to_f:\n    lda #$01\n    sta S+$0000\n    rts\n", read_file("one.asm"));
+  EXPECT_EQ(one, read_file("one.asm"));
   EXPECT_EQ("old\n", read_file("old.asm"));
 }
 
