@@ -11,7 +11,8 @@
 #   framepoke_console_posix_sources  on POSIX
 #   framepoke_console_windows_sources and on Windows
 #   framepoke_play_core_sources      framepoke-play's portable part (it links
-#                                    framepoke_cost_core for the reader)
+#                                    framepoke_cost_core for the reader and
+#                                    framepoke_core for the file identity)
 #   framepoke_play_core_posix_sources   and its platform code: POSIX's
 #   framepoke_play_core_windows_sources and Windows's
 get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)

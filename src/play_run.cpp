@@ -1,11 +1,11 @@
 #include "play_run.h"
 
-#include <filesystem>
 #include <sstream>
 #include <string_view>
 
 #include "cost_error.h"
 #include "cost_steps.h"
+#include "file_system.h"
 #include "framepoke_version.h"
 #include "gnu_program.h"
 #include "play_input.h"
@@ -20,10 +20,11 @@ namespace {
 
 constexpr std::string_view program = "framepoke-play: ";
 
-// True when `a` and `b` name one existing file.
+// True when `a` and `b` name one existing file, told as framepoke tells
+// it (one file under two drive letters too); never for a name of no file.
 bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ignored;
-  return std::filesystem::equivalent(a, b, ignored);
+  const auto identity = identify_file(a);
+  return identity && identity == identify_file(b);
 }
 
 // An output that is an input, or the map's file the source's, would be
@@ -35,10 +36,8 @@ void check_outputs(const play_settings& settings) {
       if (input != "-" && same_file(output, input))
         throw cost_error(output + ": is also an input file");
   }
-  if (!settings.output.empty() && settings.output == settings.map_file)
-    throw cost_error(settings.output + ": is named for both the source and the map");
   if (!settings.output.empty() && !settings.map_file.empty() &&
-      same_file(settings.output, settings.map_file))
+      (settings.output == settings.map_file || same_file(settings.output, settings.map_file)))
     throw cost_error(settings.output + ": is named for both the source and the map");
 }
 

@@ -64,6 +64,13 @@ class PlayRun : public ::testing::Test {
 
 TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   const std::string usage = "\nTry 'framepoke-play --help' for more information.\n";
+  // Other names of one file: links, and an old output's.
+  const std::string one = read_file("one.asm");
+  fs::create_hard_link("one.asm", "hard.asm");
+  fs::create_symlink("one.asm", "soft.asm");
+  write_file("old.asm", "old\n");
+  fs::create_hard_link("old.asm", "old_hard.asm");
+  fs::create_symlink("old.asm", "old_soft.asm");
   struct row {
     std::vector<std::string> args;
     int status;
@@ -126,6 +133,24 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: one.asm: is also an input file\n"},
       {{"--define=S=1024", "--map=p.asm", "-o", "p.asm", "one.asm"}, 2,
        "framepoke-play: p.asm: is named for both the source and the map\n"},
+      {{"--define=S=1024", "-o", "hard.asm", "one.asm"}, 2,
+       "framepoke-play: hard.asm: is also an input file\n"},
+      {{"--define=S=1024", "-o", "soft.asm", "one.asm"}, 2,
+       "framepoke-play: soft.asm: is also an input file\n"},
+      {{"--define=S=1024", "-o", "one.asm", ".//one.asm"}, 2,
+       "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=hard.asm", "one.asm"}, 2,
+       "framepoke-play: hard.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=soft.asm", "one.asm"}, 2,
+       "framepoke-play: soft.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=.//one.asm", "one.asm"}, 2,
+       "framepoke-play: .//one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--map=./old.asm", "-o", "old.asm", "one.asm"}, 2,
+       "framepoke-play: old.asm: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=old_hard.asm", "-o", "old.asm", "one.asm"}, 2,
+       "framepoke-play: old.asm: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=old.asm", "-o", "old_soft.asm", "one.asm"}, 2,
+       "framepoke-play: old_soft.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
        "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
        "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
@@ -138,6 +163,8 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
     EXPECT_EQ(r.err, got.err) << line;
     EXPECT_EQ("", got.out) << line;
   }
+  EXPECT_EQ(one, read_file("one.asm"));
+  EXPECT_EQ("old\n", read_file("old.asm"));
 }
 
 TEST_F(PlayRun, HelpAndVersion) {

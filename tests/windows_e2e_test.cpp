@@ -361,23 +361,41 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
 // Wine shows the one Unix file both as C:\... and as Z:\... (the Unix root),
 // and the prefix's Y: is its C:\framepoke-subst, as `subst` would make it
 // (tests/wine_prefix.sh): whichever drive names the output, it is the input
-// and must be left as it was.
+// and must be left as it was. So too for framepoke-play's output and map,
+// and for its map named as its output through another drive.
 TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
+  const fs::path play_exe = windows_exe.parent_path() / "framepoke-play.exe";
+  if (!fs::exists(play_exe))
+    SKIP_OR_FAIL_IN_CI("needs " + play_exe.string() + ", cross-built with framepoke.exe");
   enum drive { c, z, y };
+  // play_both: framepoke-play's -o is the row's output, its --map the
+  // row's input, and it reads another file.
+  enum program { framepoke, play_output, play_map, play_both };
   struct row {
     const char* what;
     drive output, input;
     bool input_exists;  // else neither exists before the run
+    program by;
   };
   const row rows[] = {
-      {"output on C:, input on Z:", c, z, true},
-      {"output on Z:, input on C:", z, c, true},
-      {"output on Y:, input on C:", y, c, true},
-      {"output on C:, input on Y:", c, y, true},
-      {"a new file, output on C:, input on Z:", c, z, false},
-      {"a new file, output on Z:, input on C:", z, c, false},
-      {"a new file, output on Y:, input on Z:", y, z, false},
+      {"output on C:, input on Z:", c, z, true, framepoke},
+      {"output on Z:, input on C:", z, c, true, framepoke},
+      {"output on Y:, input on C:", y, c, true, framepoke},
+      {"output on C:, input on Y:", c, y, true, framepoke},
+      {"a new file, output on C:, input on Z:", c, z, false, framepoke},
+      {"a new file, output on Z:, input on C:", z, c, false, framepoke},
+      {"a new file, output on Y:, input on Z:", y, z, false, framepoke},
+      {"framepoke-play, output on C:, input on Z:", c, z, true, play_output},
+      {"framepoke-play, output on Z:, input on C:", z, c, true, play_output},
+      {"framepoke-play, output on Y:, input on C:", y, c, true, play_output},
+      {"framepoke-play, map on C:, input on Z:", c, z, true, play_map},
+      {"framepoke-play, map on Z:, input on Y:", z, y, true, play_map},
+      {"framepoke-play, output on C:, map on Z:", c, z, true, play_both},
+      {"framepoke-play, output on Y:, map on C:", y, c, true, play_both},
   };
+  // framepoke-play's input, which the run would replace with its source
+  // or its map.
+  const std::string speedcode = "x_to_y:\r\n    lda #$01\r\n    sta S+$0000\r\n    rts\r\n";
   const fs::path subst = wine_prefix / "drive_c" / "framepoke-subst";
   ASSERT_TRUE(fs::is_directory(subst)) << "tests/wine_prefix.sh makes it";
   const fs::path files = subst / case_dir_.filename();
@@ -386,9 +404,11 @@ TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
     SCOPED_TRACE(r.what);
     fs::path dir = fresh_folder();
     write_file(dir / "a.bin", "AAAA");
+    write_file(dir / "s.asm", speedcode);
     const fs::path there = files / std::to_string(&r - rows);
     fs::create_directories(there);
-    if (r.input_exists) write_file(there / "x.bin", "ABAA");
+    const std::string kept = r.by == framepoke ? "ABAA" : speedcode;
+    if (r.input_exists) write_file(there / "x.bin", kept);
     // -o takes at most 127 characters: an output on Z: goes through a short
     // link in /tmp to the same folder.
     std::string link = "/tmp/fpk-drives-XXXXXX";
@@ -404,15 +424,33 @@ TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
     };
     const std::string output = name(r.output, true);
     const std::string input = name(r.input, false);
-    outcome result = run(dir, {"-o", output, "a.bin", input});
+    const auto args = [&]() -> std::vector<std::string> {
+      switch (r.by) {
+        case framepoke: return {"-o", output, "a.bin", input};
+        case play_output: return {"--define=S=1024", "-o", output, input};
+        case play_map: return {"--define=S=1024", "--map=" + output, input};
+        case play_both: return {"--define=S=1024", "-o", output, "--map=" + input, "s.asm"};
+      }
+      return {};
+    }();
+    outcome result = r.by == framepoke ? run(dir, args) : finish(start(dir, args, play_exe));
     fs::remove(link);
-    EXPECT_EQ(1, result.status);
-    EXPECT_EQ(crlf(expected_banner + "\nError: output file \"" + output +
-                   "\" is also an input file.\n"),
-              result.out);
-    EXPECT_EQ("", result.err);
+    if (r.by == framepoke) {
+      EXPECT_EQ(1, result.status);
+      EXPECT_EQ(crlf(expected_banner + "\nError: output file \"" + output +
+                     "\" is also an input file.\n"),
+                result.out);
+      EXPECT_EQ("", result.err);
+    } else {
+      EXPECT_EQ(2, result.status);
+      EXPECT_EQ("", result.out);
+      EXPECT_EQ(crlf("framepoke-play: " + output +
+                     (r.by == play_both ? ": is named for both the source and the map\n"
+                                        : ": is also an input file\n")),
+                result.err);
+    }
     if (r.input_exists)
-      EXPECT_EQ("ABAA", read_file(there / "x.bin")) << "the input must stay as it was";
+      EXPECT_EQ(kept, read_file(there / "x.bin")) << "the input must stay as it was";
     else
       EXPECT_FALSE(fs::exists(there / "x.bin")) << "the file the run created must be gone";
   }
@@ -446,8 +484,13 @@ TEST_F(WindowsProgram, BaseNameReadsTheDoubleByteAnsiCodePage) {
 // The command line and fopen use the ANSI code page, so the same-file check
 // must read names in it too; read in any other way, a name with a character
 // beyond ASCII denotes another file, and the input would be emptied as the
-// output.
+// output. framepoke-play's check likewise, whose run would replace it with
+// the player.
 TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
+  const fs::path play_exe = windows_exe.parent_path() / "framepoke-play.exe";
+  if (!fs::exists(play_exe))
+    SKIP_OR_FAIL_IN_CI("needs " + play_exe.string() + ", cross-built with framepoke.exe");
+  const std::string speedcode = "x_to_y:\r\n    lda #$01\r\n    sta S+$0000\r\n    rts\r\n";
   struct row {
     std::string lc_all;
     std::string utf8_name;  // the Unix file name
@@ -472,6 +515,15 @@ TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
                    "\" is also an input file.\n"),
               result.out);
     EXPECT_EQ("ABAA", read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
+
+    write_file(dir / "sub" / r.utf8_name, speedcode);
+    result = finish(start(dir,
+                          {"--define=S=1024", "-o", "sub/" + r.utf8_name, "sub\\" + r.utf8_name},
+                          play_exe, r.lc_all));
+    EXPECT_EQ(2, result.status);
+    EXPECT_EQ("", result.out);
+    EXPECT_EQ(crlf("framepoke-play: sub/" + r.ansi_name + ": is also an input file\n"), result.err);
+    EXPECT_EQ(speedcode, read_file(dir / "sub" / r.utf8_name)) << "the input must stay as it was";
   }
 }
 
