@@ -9,7 +9,6 @@
 #include "cost_steps.h"
 #include "cost_text.h"
 #include "cost_warnings.h"
-#include "framepoke_version.h"
 #include "gnu_program.h"
 
 namespace {
@@ -116,13 +115,9 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
-std::string cost_version_text() {
-  return std::string("framepoke-cost (framepoke) ") + framepoke_version + "\n";
-}
-
 int run_framepoke_cost(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
   return run_gnu_program("framepoke-cost", argc, argv, out, err, parse_cost_options,
-                         cost_help_text, cost_version_text(),
+                         cost_help_text,
                          [&](const cost_settings& settings) { return report(settings, out, err); });
 }

@@ -6,7 +6,6 @@
 
 #include "cost_error.h"
 #include "cost_steps.h"
-#include "framepoke_version.h"
 #include "gnu_program.h"
 #include "play_input.h"
 #include "play_layout.h"
@@ -98,15 +97,10 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::string play_version_text() {
-  return std::string("framepoke-play (framepoke) ") + framepoke_version + "\n";
-}
-
 int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
   return run_gnu_program("framepoke-play", argc, argv, out, err, parse_play_options,
-                         play_help_text, play_version_text(),
-                         [&](const play_settings& settings) {
+                         play_help_text, [&](const play_settings& settings) {
                            try {
                              return play(settings, out, err);
                            } catch (const play_overflow& e) {
