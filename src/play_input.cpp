@@ -10,24 +10,25 @@
 
 namespace {
 
-// Collects the lines the reader has checked into routines.
-class routine_collector : public speedcode_observer {
+// Reads one file, collecting the lines it has checked into routines.
+class routine_collector : public speedcode_reader {
  public:
-  routine_collector(play_file& file, play_holding& held) : file_(file), held_(held) {}
+  routine_collector(const std::string& path, const play_holding& held)
+      : speedcode_reader(path, std::nullopt), file_{path, {}}, held_(held) {}
 
+  // The file read, and what all files hold with it.
+  play_file result(play_holding& held) {
+    held = held_;
+    return std::move(file_);
+  }
+
+ private:
   void take(const speedcode_line& line, std::string_view text, std::uint64_t number) override {
     using kind = speedcode_line::kind;
     hold(text.size(), number);
     if (line.what == kind::label) {
       start_routine(line.name, number, std::string(text), std::move(pending_));
       pending_.clear();
-      pending_numbers_.clear();
-      return;
-    }
-    if (!inside_) {
-      // Comments between routines go with the next routine.
-      pending_.emplace_back(text);
-      pending_numbers_.push_back(number);
       return;
     }
     play_line kept;
@@ -38,6 +39,11 @@ class routine_collector : public speedcode_observer {
     kept.label = std::string(line.label);
     kept.number = number;
     kept.text = std::string(text);
+    if (!inside_) {
+      // Comments between routines go with the next routine.
+      pending_.push_back(std::move(kept));
+      return;
+    }
     switch (line.what) {
       case kind::load: held_.code_bytes += 2; break;
       case kind::store: held_.code_bytes += 2; break;
@@ -56,26 +62,19 @@ class routine_collector : public speedcode_observer {
   void relabel(std::uint64_t number, std::string_view name) override {
     // The label was taken for a comment between routines: those before it
     // stay before the routine, those after it are the routine's first lines.
-    const auto at = static_cast<std::size_t>(
-        std::find(pending_numbers_.begin(), pending_numbers_.end(), number) -
-        pending_numbers_.begin());
-    if (at == pending_.size()) return;
-    std::vector<std::string> before(std::make_move_iterator(pending_.begin()),
-                                    std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(at)));
-    start_routine(name, number, std::move(pending_[at]), std::move(before));
-    for (std::size_t k = at + 1; k < pending_.size(); ++k) {
-      play_line kept;
-      kept.number = pending_numbers_[k];
-      kept.text = std::move(pending_[k]);
-      file_.routines.back().lines.push_back(std::move(kept));
-    }
+    const auto at = std::find_if(pending_.begin(), pending_.end(),
+                                 [&](const play_line& l) { return l.number == number; });
+    if (at == pending_.end()) return;
+    std::vector<play_line> before(std::make_move_iterator(pending_.begin()),
+                                  std::make_move_iterator(at));
+    start_routine(name, number, std::move(at->text), std::move(before));
+    file_.routines.back().lines.assign(std::make_move_iterator(at + 1),
+                                       std::make_move_iterator(pending_.end()));
     pending_.clear();
-    pending_numbers_.clear();
   }
 
- private:
   void start_routine(std::string_view name, std::uint64_t number, std::string label_text,
-                     std::vector<std::string> before) {
+                     std::vector<play_line> before) {
     play_routine r;
     r.name = std::string(name);
     r.line = number;
@@ -93,10 +92,9 @@ class routine_collector : public speedcode_observer {
                        "framepoke-play holds at most that");
   }
 
-  play_file& file_;
-  play_holding& held_;
-  std::vector<std::string> pending_;           // lines between routines
-  std::vector<std::uint64_t> pending_numbers_;  // and their numbers
+  play_file file_;
+  play_holding held_;
+  std::vector<play_line> pending_;  // lines between routines
   bool inside_ = false;
 };
 
@@ -107,10 +105,9 @@ std::string where(const play_file& file, std::uint64_t line) {
 }  // namespace
 
 play_file read_play_file(const std::string& path, play_holding& held) {
-  play_file file{path, {}};
-  routine_collector collector(file, held);
-  read_speedcode_file(path, std::nullopt, &collector);
-  return file;
+  routine_collector collector(path, held);
+  read_speedcode_file(path, collector);
+  return collector.result(held);
 }
 
 const play_define* find_define(const play_settings& settings, const std::string& name) {

@@ -29,7 +29,7 @@ struct play_routine {
   std::string name;
   std::uint64_t line = 0;
   std::string label_text;
-  std::vector<std::string> before;
+  std::vector<play_line> before;
   std::vector<play_line> lines;
 };
 
@@ -51,8 +51,9 @@ struct play_holding {
 };
 
 /// Reads the file at `path` ("-": standard input) with framepoke-cost's
-/// reader, so with its grammar and its messages (cost_error, status 2).
-/// Also throws cost_error "FILE:N: more than 64 MiB of text to hold ..."
+/// reader, so with its grammar and its messages (cost_error, status 2);
+/// `held`, what the files read before hold, takes the file's share only
+/// when it is read whole, as a file that fails is held no more. Also throws cost_error "FILE:N: more than 64 MiB of text to hold ..."
 /// and play_overflow "FILE:N: the routines read so far take more than
 /// 65536 bytes, more than the 6502's memory".
 play_file read_play_file(const std::string& path, play_holding& held);

@@ -127,7 +127,7 @@ class source_writer {
     const std::vector<play_line>& lines = r.lines;
     auto is_code = [](const play_line& l) { return l.what != speedcode_line::kind::blank; };
     if (p.part == 1) {
-      for (const std::string& text : r.before) copied(text, false);
+      for (const play_line& l : r.before) copied(l.text, false);
       copied(r.label_text, false);
     } else {
       label(piece_label(files_, p));

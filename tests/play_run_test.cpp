@@ -140,6 +140,19 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   }
 }
 
+// A file that fails holds nothing from then on: what it read does not
+// count against the next file's share of the 6502's memory.
+TEST_F(PlayRun, AFailedFileCountsNothingAgainstTheNext) {
+  std::string stores = "    lda #$01\n";
+  for (int i = 0; i < 20000; ++i) stores += "    sta S+$0000\n";
+  write_file("half.asm", "a_to_b:\n" + stores + "    what\n");
+  write_file("whole.asm", "c_to_d:\n" + stores + "    rts\n");
+  const result got = run({"--define=S=1024", "half.asm", "whole.asm"});
+  EXPECT_EQ("framepoke-play: half.asm:20003: not a line framepoke writes: \"    what\"\n", got.err);
+  EXPECT_EQ(2, got.status);
+  EXPECT_EQ("", got.out);
+}
+
 TEST_F(PlayRun, HelpAndVersion) {
   EXPECT_EQ(std::string(play_help_text), run({"--help", "--bogus"}).out);
   EXPECT_EQ(std::string("framepoke-play (framepoke) ") + framepoke_version + "\n",
