@@ -63,9 +63,7 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
   bool over = false;
   for (const std::string& name : settings.files) {
     try {
-      cost_file file{name, read_speedcode_file(name, settings.label_address)};
-      // The names stay where they are from here on: `names` refers to them.
-      files.push_back(std::move(file));
+      files.push_back({name, read_speedcode_file(name, settings.label_address)});
       over |= check_routines(settings, files.back(), names, err);
     } catch (const cost_error& e) {
       err << program << e.what() << "\n";
