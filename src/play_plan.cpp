@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cost_model.h"
 #include "cost_text.h"
 #include "play_player.h"
 
@@ -10,24 +9,25 @@ namespace {
 
 using kind = speedcode_line::kind;
 
-constexpr std::uint64_t reload_bytes = 2, reload_cycles = 2;
-constexpr std::uint64_t rts_bytes = 1, rts_cycles = 6;
-
-// Sum of `values` over the lines [from, to).
-std::uint64_t sum(const std::vector<std::uint64_t>& values, std::size_t from, std::size_t to) {
+// Sum of `field` over the lines [from, to) of `shape`.
+std::uint64_t sum(const routine_shape& shape, std::uint64_t instruction_cost::*field,
+                  std::size_t from, std::size_t to) {
   std::uint64_t total = 0;
-  for (std::size_t i = from; i < to; ++i) total += values[i];
+  for (std::size_t i = from; i < to; ++i) total += shape.lines[i].*field;
   return total;
 }
 
-template <typename Values>
-std::uint64_t part_total(const routine_shape& shape, const Values& values, std::size_t first,
-                         std::size_t end, std::uint64_t reload, std::uint64_t rts) {
-  const std::size_t n = shape.stores.size();
-  if (n == 0) return sum(values, 0, values.size());
-  const std::uint64_t head = first == 0 ? sum(values, 0, shape.stores[0]) : reload;
-  const std::uint64_t body = sum(values, shape.stores[first], shape.stores[end - 1] + 1);
-  const std::uint64_t tail = end == n ? sum(values, shape.stores[n - 1] + 1, values.size()) : rts;
+// A part that begins after the routine's first store reloads the register;
+// one that ends before its last store returns.
+std::uint64_t part_total(const routine_shape& shape, std::uint64_t instruction_cost::*field,
+                         std::size_t first, std::size_t end) {
+  const std::size_t n = shape.stores.size(), lines = shape.lines.size();
+  if (n == 0) return sum(shape, field, 0, lines);
+  const std::uint64_t head =
+      first == 0 ? sum(shape, field, 0, shape.stores[0]) : cost_of(instruction::load).*field;
+  const std::uint64_t body = sum(shape, field, shape.stores[first], shape.stores[end - 1] + 1);
+  const std::uint64_t tail = end == n ? sum(shape, field, shape.stores[n - 1] + 1, lines)
+                                      : cost_of(instruction::rts).*field;
   return head + body + tail;
 }
 
@@ -51,24 +51,23 @@ routine_shape shape_of(const play_routine& r, const play_settings& settings) {
         const std::uint64_t address = (d ? d->address : 0x100) + line.offset;
         const bool zero_page = settings.syntax != play_syntax::acme && address < 0x100;
         c = cost_of(zero_page ? instruction::zero_page_store : instruction::absolute_store);
-        shape.stores.push_back(shape.bytes.size());
+        shape.stores.push_back(shape.lines.size());
         break;
       }
       default: break;
     }
     if (line.reg != 0) shape.reg = line.reg;
-    shape.bytes.push_back(c.bytes);
-    shape.cycles.push_back(c.cycles);
+    shape.lines.push_back(c);
   }
   return shape;
 }
 
 std::uint64_t part_cycles(const routine_shape& shape, std::size_t first, std::size_t end) {
-  return part_total(shape, shape.cycles, first, end, reload_cycles, rts_cycles);
+  return part_total(shape, &instruction_cost::cycles, first, end);
 }
 
 std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::size_t end) {
-  return part_total(shape, shape.bytes, first, end, reload_bytes, rts_bytes);
+  return part_total(shape, &instruction_cost::bytes, first, end);
 }
 
 std::string piece_label(const std::vector<play_file>& files, const play_piece& piece) {

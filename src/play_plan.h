@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "cost_model.h"
 #include "cost_steps.h"
 #include "play_input.h"
 
 /// A routine's lines and what each costs, as the chosen assembler
 /// assembles them (zero-page stores but in ACME).
 struct routine_shape {
-  std::vector<std::uint64_t> bytes, cycles;  ///< per line; 0 for blank lines
-  std::vector<std::size_t> stores;           ///< indices of its store lines
-  char reg = 'a';                            ///< its register
+  std::vector<instruction_cost> lines;  ///< per line; none of either for blank lines
+  std::vector<std::size_t> stores;      ///< indices of its store lines
+  char reg = 'a';                       ///< its register
 };
 
 /// The shape of `r` for `settings` (its --syntax and --define values).
