@@ -18,7 +18,13 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
     const play_call& call = plan.calls[c];
     const bool last = c + 1 == calls;
     const std::uint32_t bytes = stub_bytes(call.pieces.size(), call.completes, last);
-    layout.stub_address.push_back(bytes ? at : 0);
+    const std::uint64_t own =
+        player_cycles(settings.org, layout.lo_table + static_cast<std::uint32_t>(c),
+                      layout.hi_table + static_cast<std::uint32_t>(c)) +
+        stub_cycles(call.pieces.size(), call.completes, last);
+    std::uint64_t all = own;
+    for (std::size_t i : call.pieces) all += plan.pieces[i].cycles;
+    layout.calls.push_back({bytes ? at : 0, own, all});
     at += bytes;
   }
   layout.pieces = at;
@@ -27,18 +33,6 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
     at += static_cast<std::uint32_t>(p.bytes);
   }
   layout.end = at;
-  for (std::size_t c = 0; c < calls; ++c) {
-    const play_call& call = plan.calls[c];
-    const bool last = c + 1 == calls;
-    const std::uint64_t own =
-        player_cycles(settings.org, layout.lo_table + static_cast<std::uint32_t>(c),
-                      layout.hi_table + static_cast<std::uint32_t>(c)) +
-        stub_cycles(call.pieces.size(), call.completes, last);
-    std::uint64_t all = own;
-    for (std::size_t i : call.pieces) all += plan.pieces[i].cycles;
-    layout.own_cycles.push_back(own);
-    layout.call_cycles.push_back(all);
-  }
   return layout;
 }
 

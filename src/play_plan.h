@@ -16,7 +16,7 @@
 /// A routine's lines and what each costs, as the chosen assembler
 /// assembles them (zero-page stores but in ACME).
 struct routine_shape {
-  std::vector<instruction_cost> lines;  ///< per line; none of either for blank lines
+  std::vector<instruction_cost> lines;  ///< per line; {0, 0} for blank lines
   std::vector<std::size_t> stores;      ///< indices of its store lines
   char reg = 'a';                       ///< its register
 };

@@ -88,7 +88,7 @@ class source_writer {
   }
 
   std::string entry(std::size_t c) const {
-    if (layout_.stub_address[c] != 0) return settings_.prefix + "_call_" + std::to_string(c + 1);
+    if (layout_.calls[c].stub != 0) return settings_.prefix + "_call_" + std::to_string(c + 1);
     return piece_label(files_, plan_.pieces[plan_.calls[c].pieces[0]]);
   }
 
@@ -110,7 +110,7 @@ class source_writer {
 
   void stubs() {
     for (std::size_t c = 0; c < plan_.calls.size(); ++c) {
-      if (layout_.stub_address[c] == 0) continue;
+      if (layout_.calls[c].stub == 0) continue;
       const play_call& call = plan_.calls[c];
       label(settings_.prefix + "_call_" + std::to_string(c + 1));
       if (c + 1 == plan_.calls.size()) code("jsr " + settings_.prefix + "_init");
