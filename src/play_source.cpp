@@ -33,19 +33,11 @@ std::string hex2(unsigned value) {
 
 class source_writer {
  public:
-  // The whole source. A writer lives only within this call, so what it
-  // refers to outlives it.
-  static std::string write(const std::vector<play_file>& files, const play_plan& plan,
-                           const play_layout& layout, const play_settings& settings) {
-    return source_writer(files, plan, layout, settings).write_all();
-  }
-
- private:
   source_writer(const std::vector<play_file>& files, const play_plan& plan,
                 const play_layout& layout, const play_settings& settings)
       : files_(files), plan_(plan), layout_(layout), settings_(settings) {}
 
-  std::string write_all() {
+  std::string write() {
     head();
     for (const player_line& line : player_text(settings_.prefix)) {
       if (!line.label.empty()) label(line.label);
@@ -57,6 +49,7 @@ class source_writer {
     return std::move(out_);
   }
 
+ private:
   void label(const std::string& name) { out_ += name + ":\n"; }
   void code(std::string_view text) {
     out_ += indent;
@@ -193,5 +186,5 @@ class source_writer {
 
 std::string play_source(const std::vector<play_file>& files, const play_plan& plan,
                         const play_layout& layout, const play_settings& settings) {
-  return source_writer::write(files, plan, layout, settings);
+  return source_writer(files, plan, layout, settings).write();
 }
