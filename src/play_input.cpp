@@ -31,14 +31,8 @@ class routine_collector : public speedcode_reader {
       pending_.clear();
       return;
     }
-    play_line kept;
-    kept.what = line.what;
-    kept.reg = line.reg;
-    kept.value = line.value;
-    kept.offset = line.offset;
-    kept.label = std::string(line.label);
-    kept.number = number;
-    kept.text = std::string(text);
+    play_line kept{line.what, line.reg, line.value, line.offset, std::string(line.label), number,
+                   std::string(text)};
     if (!inside_) {
       // Comments between routines go with the next routine.
       pending_.push_back(std::move(kept));
