@@ -99,30 +99,27 @@ play_plan plan_calls(const std::vector<play_file>& files,
     // The smallest budget that works: a call of the costliest single store
     // (or store-less routine) alone, the player counted at its worst.
     std::uint64_t smallest = 0;
-    const play_routine* at = nullptr;
-    const play_file* in = nullptr;
+    step_member costliest{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
       const bool last = k + 1 == steps.size();
       for (const step_member& m : steps[k]) {
         const routine_shape& s = shapes[m.file][m.routine];
-        const std::size_t n = s.stores.size();
-        for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i) {
-          const std::uint64_t cost =
-              overhead(1, false, last) + (n == 0 ? part_cycles(s, 0, 0) : part_cycles(s, i, i + 1));
+        for (std::size_t i = 0; i < std::max<std::size_t>(s.stores.size(), 1); ++i) {
+          const std::uint64_t cost = overhead(1, false, last) + part_cycles(s, i, i + 1);
           if (cost > smallest) {
             smallest = cost;
-            at = &files[m.file].routines[m.routine];
-            in = &files[m.file];
+            costliest = m;
           }
         }
       }
     }
     if (*settings.frame_budget < smallest)
       throw play_overflow("--frame-budget=" + std::to_string(*settings.frame_budget) +
-                          " is too small for the player and one store: " + in->name + ": " +
-                          shown_text(at->name) + " needs a call of " +
-                          counted(smallest, "cycle") + "; the smallest budget that works is " +
-                          std::to_string(smallest));
+                          " is too small for the player and one store: " +
+                          files[costliest.file].name + ": " +
+                          shown_text(files[costliest.file].routines[costliest.routine].name) +
+                          " needs a call of " + counted(smallest, "cycle") +
+                          "; the smallest budget that works is " + std::to_string(smallest));
   }
 
   for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -163,15 +160,11 @@ play_plan plan_calls(const std::vector<play_file>& files,
     for (const step_member& m : members) {
       const routine_shape& s = shapes[m.file][m.routine];
       const std::size_t n = s.stores.size();
+      // The first store alone (a routine without one: the whole routine),
+      // then longer while it fits.
       play_piece p = whole(m);
-      if (n == 0) {
-        if (!call.pieces.empty() && !fits(p.cycles)) flush();
-        add(p);
-        continue;
-      }
-      p.first_store = 0;
-      p.end_store = 1;
-      p.cycles = part_cycles(s, 0, 1);
+      p.end_store = std::min<std::size_t>(n, 1);
+      p.cycles = part_cycles(s, 0, p.end_store);
       if (!call.pieces.empty() && !fits(p.cycles)) flush();
       for (std::size_t i = 1; i < n; ++i) {
         const std::uint64_t longer = part_cycles(s, p.first_store, i + 1);

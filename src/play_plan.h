@@ -49,7 +49,8 @@ struct play_plan {
 /// Cycles and bytes of the stores [first, end) of a routine of `shape` as
 /// one part: the routine's own start for a part that begins with its first
 /// store, a reload (2 bytes, 2 cycles) for one that begins later; an rts
-/// (1 byte, 6 cycles) for one that ends before its last store.
+/// (1 byte, 6 cycles) for one that ends before its last store. For a
+/// routine without stores, the whole routine.
 std::uint64_t part_cycles(const routine_shape& shape, std::size_t first, std::size_t end);
 std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::size_t end);
 
