@@ -39,7 +39,7 @@ class routine_collector : public speedcode_reader {
       return;
     }
     switch (line.what) {
-      case kind::load: held_.code_bytes += 2; break;
+      case kind::load:
       case kind::store: held_.code_bytes += 2; break;
       case kind::step:
       case kind::rts: held_.code_bytes += 1; break;

@@ -142,10 +142,6 @@ class source_writer {
     auto own = [&](const std::string& text) {
       copied(own_indent + text, true);
     };
-    if (n == 0) {
-      for (const play_line& l : lines) copied(l.text, is_code(l));
-      return;
-    }
     std::size_t from = 0;
     if (p.first_store > 0) {
       // The lines between the previous store and this part's first: kept
