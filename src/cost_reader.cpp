@@ -121,33 +121,27 @@ void speedcode_reader::take_line(std::string_view text) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (text.size() > max_speedcode_line)
     fail_too_long();
-  const speedcode_line line = parse_speedcode_line(text);
+  speedcode_line line = parse_speedcode_line(text);
   using kind = speedcode_line::kind;
   if (line.what == kind::other) fail_on_line("not a line framepoke writes", text);
-  if (line.what == kind::label) {
-    maybe_label_.reset();
-    open_routine(line.name, line_number_);
-    take(line, text, line_number_);
-    return;
-  }
   if (!open_ && !line.whole_label.empty()) {
     // framepoke's label line for a file whose name holds ';'. Read as an
     // instruction it would stand outside a routine, so it is the label;
     // read as a comment it is the label if an instruction follows.
-    if (line.what != kind::blank) {
-      maybe_label_.reset();
-      open_routine(line.whole_label, line_number_);
-      speedcode_line label;
-      label.what = kind::label;
-      label.name = line.whole_label;
-      take(label, text, line_number_);
-      return;
+    if (line.what == kind::blank) {
+      maybe_label_ = possible_label{line_number_, std::string(line.whole_label)};
+    } else {
+      const std::string_view name = line.whole_label;
+      line = speedcode_line{};
+      line.what = kind::label;
+      line.name = name;
     }
-    maybe_label_ = possible_label{line_number_, std::string(line.whole_label)};
-    take(line, text, line_number_);
-    return;
   }
-  if (line.what == kind::blank) {
+  if (line.what == kind::label) {
+    maybe_label_.reset();
+    open_routine(line.name, line_number_);
+  }
+  if (line.what == kind::label || line.what == kind::blank) {
     take(line, text, line_number_);
     return;
   }
