@@ -1,6 +1,7 @@
 #include "play_run.h"
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -67,13 +68,11 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
   const play_plan plan = plan_calls(files, steps, settings);
   check_piece_labels(plan, files, settings);
   const play_layout layout = lay_out(plan, settings);
-  int status = 0;
-  std::string over;
+  std::optional<std::string> over;
   try {
     check_limit(layout, plan, files, settings);
   } catch (const play_overflow& e) {
     over = e.what();
-    status = 1;
   }
   if (settings.map) {
     std::ostringstream map;
@@ -83,9 +82,9 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
     else
       write_file_in_place(settings.map_file, map.str());
   }
-  if (status != 0) {
-    err << program << over << "\n";
-    return status;
+  if (over) {
+    err << program << *over << "\n";
+    return 1;
   }
   const std::string source = play_source(files, plan, layout, settings);
   if (settings.output.empty())
