@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 
 #include "cost_error.h"
 #include "cost_reader.h"
 #include "cost_text.h"
+#include "play_player.h"
 
 namespace {
 
@@ -110,9 +110,8 @@ const play_define* find_define(const play_settings& settings, const std::string&
   return nullptr;
 }
 
-void check_play_files(const std::vector<play_file>& files, const play_settings& settings) {
-  // Every label the output defines, and where it comes from.
-  std::map<std::string, std::string> defined;
+output_labels check_play_files(const std::vector<play_file>& files, const play_settings& settings) {
+  output_labels defined;
   auto define = [&](const std::string& name, const std::string& origin) {
     const auto [at, added] = defined.try_emplace(name, origin);
     if (!added)
@@ -120,9 +119,9 @@ void check_play_files(const std::vector<play_file>& files, const play_settings& 
                        " would be defined twice in the output, also by " + at->second +
                        " (rename the frames, or give another --prefix)");
   };
-  for (const char* suffix :
-       {"", "_init", "_lo", "_hi", "_get_lo", "_get_hi", "_lo_kept", "_hi_kept", "_jump"})
-    define(settings.prefix + suffix, "the player");
+  for (const player_line& line : player_text(settings.prefix))
+    if (!line.label.empty()) define(line.label, "the player");
+  for (const char* table : {"_lo", "_hi"}) define(settings.prefix + table, "the player");
   for (const play_define& d : settings.defines) define(d.name, "--define=" + d.name);
   for (const play_file& file : files) {
     for (const play_routine& r : file.routines) {
@@ -146,4 +145,5 @@ void check_play_files(const std::vector<play_file>& files, const play_settings& 
       }
     }
   }
+  return defined;
 }

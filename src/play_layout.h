@@ -35,8 +35,9 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings);
 void check_limit(const play_layout& layout, const play_plan& plan,
                  const std::vector<play_file>& files, const play_settings& settings);
 
-/// Throws cost_error when a part's or a stub's label would be defined twice.
+/// Throws cost_error when a part's or a stub's label would be defined twice,
+/// among themselves or with the output's other `labels` (check_play_files).
 void check_piece_labels(const play_plan& plan, const std::vector<play_file>& files,
-                        const play_settings& settings);
+                        const play_settings& settings, output_labels labels);
 
 #endif  // FRAMEPOKE_PLAY_LAYOUT_H_

@@ -63,10 +63,10 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
     err << program << *unequal << "\n";
     return 2;
   }
-  check_play_files(files, settings);
+  output_labels labels = check_play_files(files, settings);
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
   const play_plan plan = plan_calls(files, steps, settings);
-  check_piece_labels(plan, files, settings);
+  check_piece_labels(plan, files, settings, std::move(labels));
   const play_layout layout = lay_out(plan, settings);
   std::optional<std::string> over;
   try {
