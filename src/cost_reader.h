@@ -84,11 +84,13 @@ class speedcode_reader {
   [[noreturn]] void fail_on_line(const std::string& what, std::string_view text) const;
   void check_register(char reg, std::string_view text);
 
-  // The routine between a label line and its rts.
+  // The routine between a label line and its rts, made by value
+  // initialisation: a nested class's member initialisers count only once
+  // the reader is complete, too late for std::optional under clang.
   struct routine_state {
     routine_cost cost;
-    bool loaded = false;  // it has loaded its register
-    char reg = 0;         // its register, once known
+    bool loaded;  // it has loaded its register
+    char reg;     // its register, once known (0 before)
   };
   // A comment line that is also a label line of framepoke's (see
   // whole_label).
