@@ -113,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       settings.defines.push_back({l.label, 0x1000});
     }
   if (mode & 1) settings.frame_budget = 100 + (mode >> 1) * 4;
+  output_labels labels;
   try {
-    check_play_files(files, settings);
+    labels = check_play_files(files, settings);
   } catch (const cost_error&) {
     return 0;
   }
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (next_store[r] != costs[r].stores()) fail("the parts do not cover the stores", costs[r].name);
 
   try {
-    check_piece_labels(plan, files, settings);
+    check_piece_labels(plan, files, settings, labels);
   } catch (const cost_error&) {
     return 0;
   }

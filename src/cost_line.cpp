@@ -1,5 +1,7 @@
 #include "cost_line.h"
 
+#include <charconv>
+
 #include "speedcode_format.h"
 
 namespace {
@@ -16,12 +18,12 @@ bool same_word(std::string_view text, std::string_view word) {
   return true;
 }
 
-// The value of a hexadecimal digit in either case, or -1.
-int hex_digit(char c) {
-  c = lower(c);
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// Reads `text`, hexadecimal digits in either case and nothing else, into
+// `value`; false when it is not that.
+bool read_hex(std::string_view text, std::uint64_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, 16);
+  return error == std::errc{} && stop == end;
 }
 
 std::string_view without_trailing_blanks(std::string_view text) {
@@ -41,11 +43,7 @@ speedcode_line store(std::string_view operand, char reg) {
       (digits.size() > speedcode::min_offset_digits && digits[0] == '0'))
     return other;
   std::uint64_t offset = 0;
-  for (char c : digits) {
-    const int value = hex_digit(c);
-    if (value < 0) return other;
-    offset = offset << 4 | static_cast<std::uint64_t>(value);
-  }
+  if (!read_hex(digits, offset)) return other;
   speedcode_line line;
   line.what = speedcode_line::kind::store;
   line.reg = reg;
@@ -76,12 +74,12 @@ speedcode_line instruction_line(std::string_view text) {
       return line;
     }
     const std::string_view load = instruction.substr(0, mode.load.size());
+    std::uint64_t value = 0;
     if (instruction.size() == mode.load.size() + 2 && same_word(load, mode.load) &&
-        hex_digit(instruction[load.size()]) >= 0 && hex_digit(instruction[load.size() + 1]) >= 0) {
+        read_hex(instruction.substr(load.size()), value)) {
       line.what = speedcode_line::kind::load;
       line.reg = mode.letter;
-      line.value = static_cast<std::uint8_t>(hex_digit(instruction[load.size()]) * 16 +
-                                             hex_digit(instruction[load.size() + 1]));
+      line.value = static_cast<std::uint8_t>(value);
       return line;
     }
     const std::size_t head = mode.store.size() + speedcode::operand_gap.size();

@@ -34,24 +34,19 @@ routine_cost& routine_cost::operator+=(const routine_cost& other) {
 
 namespace {
 
-template <typename Field>
-std::uint64_t total(const routine_cost& r, Field field) {
-  return r.loads * field(cost_of(instruction::load)) +
-         r.absolute_stores * field(cost_of(instruction::absolute_store)) +
-         r.zero_page_stores * field(cost_of(instruction::zero_page_store)) +
-         r.steps * field(cost_of(instruction::step)) +
-         r.returns * field(cost_of(instruction::rts));
+std::uint64_t total(const routine_cost& r, std::uint64_t instruction_cost::*field) {
+  return r.loads * (cost_of(instruction::load).*field) +
+         r.absolute_stores * (cost_of(instruction::absolute_store).*field) +
+         r.zero_page_stores * (cost_of(instruction::zero_page_store).*field) +
+         r.steps * (cost_of(instruction::step).*field) +
+         r.returns * (cost_of(instruction::rts).*field);
 }
 
 }  // namespace
 
-std::uint64_t routine_cost::bytes() const {
-  return total(*this, [](instruction_cost c) { return c.bytes; });
-}
+std::uint64_t routine_cost::bytes() const { return total(*this, &instruction_cost::bytes); }
 
-std::uint64_t routine_cost::cycles() const {
-  return total(*this, [](instruction_cost c) { return c.cycles; });
-}
+std::uint64_t routine_cost::cycles() const { return total(*this, &instruction_cost::cycles); }
 
 std::string frame_share(std::uint64_t cycles, std::uint64_t frame) {
   // Hundredths of a percent: 10000 * cycles / frame, rounded half up, with

@@ -27,20 +27,21 @@ speedcode_reader::speedcode_reader(std::string file_name,
     : file_name_(shown_text(file_name)), label_address_(label_address) {}
 
 void speedcode_reader::feed(std::string_view piece) {
-  if (!started_) {
+  if (start_) {
     // A mark may come in pieces of a byte: its bytes are gathered first.
-    const std::size_t taken = std::min(piece.size(), longest_mark - start_.size());
-    start_.append(piece.substr(0, taken));
+    const std::size_t taken = std::min(piece.size(), longest_mark - start_->size());
+    start_->append(piece.substr(0, taken));
     piece.remove_prefix(taken);
-    if (start_.size() < longest_mark) return;
+    if (start_->size() < longest_mark) return;
     take_start();
   }
   take_lines(piece);
 }
 
 void speedcode_reader::take_start() {
-  started_ = true;
-  std::string_view start = start_;
+  const std::string bytes = std::move(*start_);
+  start_.reset();
+  std::string_view start = bytes;
   // Windows PowerShell 5's ">" writes UTF-16, whose every other byte is 0:
   // no line of it would read, and the message says why.
   if (start.starts_with(utf16_little_endian_mark) || start.starts_with(utf16_big_endian_mark))
@@ -48,7 +49,6 @@ void speedcode_reader::take_start() {
   // Several Windows editors start a UTF-8 file so; it is no part of a line.
   if (start.starts_with(utf8_mark)) start.remove_prefix(utf8_mark.size());
   take_lines(start);
-  start_.clear();
 }
 
 void speedcode_reader::take_lines(std::string_view piece) {
@@ -74,15 +74,15 @@ void speedcode_reader::take_lines(std::string_view piece) {
 }
 
 std::vector<routine_cost> speedcode_reader::finish() {
-  if (!started_) take_start();
+  if (start_) take_start();
   if (!pending_.empty()) {
     take_line(pending_);
     pending_.clear();
   }
-  if (inside_)
-    fail_at(routine_line_, "routine " + shown_text(current_.name) +
-                               " has no rts: the file ends at line " +
-                               std::to_string(line_number_) + " (cut short?)");
+  if (open_)
+    fail_at(open_->cost.line, "routine " + shown_text(open_->cost.name) +
+                                  " has no rts: the file ends at line " +
+                                  std::to_string(line_number_) + " (cut short?)");
   if (routines_.empty()) throw cost_error(file_name_ + ": holds no routine");
   return std::move(routines_);
 }
@@ -107,106 +107,95 @@ void speedcode_reader::fail_on_line(const std::string& what, std::string_view te
 }
 
 void speedcode_reader::check_register(char reg, std::string_view text) {
-  if (reg_ == 0) reg_ = reg;
-  if (reg != reg_)
-    fail_on_line(std::string("register ") + reg + " in a routine of register " + reg_, text);
+  if (open_->reg == 0) open_->reg = reg;
+  if (reg != open_->reg)
+    fail_on_line(std::string("register ") + reg + " in a routine of register " + open_->reg, text);
 }
+
+void speedcode_reader::take(const speedcode_line&, std::string_view, std::uint64_t) {}
+
+void speedcode_reader::relabel(std::uint64_t, std::string_view) {}
 
 void speedcode_reader::take_line(std::string_view text) {
   ++line_number_;
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   if (text.size() > max_speedcode_line)
     fail_too_long();
-  const speedcode_line line = parse_speedcode_line(text);
+  speedcode_line line = parse_speedcode_line(text);
   using kind = speedcode_line::kind;
   if (line.what == kind::other) fail_on_line("not a line framepoke writes", text);
-  if (line.what == kind::label) {
-    maybe_label_line_ = 0;
-    open_routine(line.name, line_number_);
-    if (observer_) observer_->take(line, text, line_number_);
-    return;
-  }
-  if (!inside_ && !line.whole_label.empty()) {
+  if (!open_ && !line.whole_label.empty()) {
     // framepoke's label line for a file whose name holds ';'. Read as an
     // instruction it would stand outside a routine, so it is the label;
     // read as a comment it is the label if an instruction follows.
-    if (line.what != kind::blank) {
-      maybe_label_line_ = 0;
-      open_routine(line.whole_label, line_number_);
-      if (observer_) {
-        speedcode_line label;
-        label.what = kind::label;
-        label.name = line.whole_label;
-        observer_->take(label, text, line_number_);
-      }
-      return;
+    if (line.what == kind::blank) {
+      maybe_label_ = possible_label{line_number_, std::string(line.whole_label)};
+    } else {
+      const std::string_view name = line.whole_label;
+      line = speedcode_line{};
+      line.what = kind::label;
+      line.name = name;
     }
-    maybe_label_line_ = line_number_;
-    maybe_label_.assign(line.whole_label);
-    if (observer_) observer_->take(line, text, line_number_);
+  }
+  if (line.what == kind::label) {
+    maybe_label_.reset();
+    open_routine(line.name, line_number_);
+  }
+  if (line.what == kind::label || line.what == kind::blank) {
+    take(line, text, line_number_);
     return;
   }
-  if (line.what == kind::blank) {
-    if (observer_) observer_->take(line, text, line_number_);
-    return;
+  if (!open_ && maybe_label_) {
+    const possible_label label = std::move(*maybe_label_);
+    maybe_label_.reset();
+    open_routine(label.name, label.number);
+    // Taken as a comment when it was read, it turns out to be the label.
+    relabel(label.number, label.name);
   }
-  if (!inside_ && maybe_label_line_ != 0) {
-    open_routine(maybe_label_, maybe_label_line_);
-    // Shown as a comment when it was read, it turns out to be the label.
-    if (observer_) observer_->relabel(maybe_label_line_, maybe_label_);
-    maybe_label_line_ = 0;
-  }
-  if (!inside_) fail_on_line("instruction outside a routine", text);
+  if (!open_) fail_on_line("instruction outside a routine", text);
   switch (line.what) {
     case kind::load:
       check_register(line.reg, text);
-      loaded_ = true;
-      current_.add(instruction::load);
+      open_->loaded = true;
+      open_->cost.add(instruction::load);
       break;
     case kind::store: {
       check_register(line.reg, text);
-      if (!loaded_) fail_on_line("store before any load", text);
+      if (!open_->loaded) fail_on_line("store before any load", text);
       const bool zero_page = label_address_ && line.offset < 0x100 &&
                              *label_address_ + line.offset < 0x100;
-      current_.add(zero_page ? instruction::zero_page_store : instruction::absolute_store);
+      open_->cost.add(zero_page ? instruction::zero_page_store : instruction::absolute_store);
       break;
     }
     case kind::step:
       check_register(line.reg, text);
-      if (!loaded_) fail_on_line("step before any load", text);
-      current_.add(instruction::step);
+      if (!open_->loaded) fail_on_line("step before any load", text);
+      open_->cost.add(instruction::step);
       break;
     case kind::rts:
-      current_.add(instruction::rts);
-      routines_.push_back(std::move(current_));
-      current_ = routine_cost{};
-      inside_ = false;
+      open_->cost.add(instruction::rts);
+      routines_.push_back(std::move(open_->cost));
+      open_.reset();
       break;
     case kind::label:
     case kind::blank:
     case kind::other:
       break;
   }
-  if (observer_) observer_->take(line, text, line_number_);
+  take(line, text, line_number_);
 }
 
 void speedcode_reader::open_routine(std::string_view name, std::uint64_t line) {
-  if (inside_)
-    fail_at(routine_line_, "routine " + shown_text(current_.name) +
-                               " has no rts: the next routine begins at line " +
-                               std::to_string(line));
-  inside_ = true;
-  loaded_ = false;
-  reg_ = 0;
-  routine_line_ = line;
-  current_ = routine_cost{};
-  current_.name = std::string(name);
-  current_.line = line;
+  if (open_)
+    fail_at(open_->cost.line, "routine " + shown_text(open_->cost.name) +
+                                  " has no rts: the next routine begins at line " +
+                                  std::to_string(line));
+  open_.emplace();
+  open_->cost.name = std::string(name);
+  open_->cost.line = line;
 }
 
-std::vector<routine_cost> read_speedcode_file(const std::string& path,
-                                              std::optional<std::uint32_t> label_address,
-                                              speedcode_observer* observer) {
+std::vector<routine_cost> read_speedcode_file(const std::string& path, speedcode_reader& reader) {
   stdio_file owned;
   std::FILE* file = stdin;
   if (path != "-") {
@@ -216,9 +205,7 @@ std::vector<routine_cost> read_speedcode_file(const std::string& path,
   } else {
     read_standard_input_as_bytes();
   }
-  speedcode_reader reader(path, label_address);
   std::vector<char> block(read_block_bytes);
-  reader.observe(observer);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file);
     if (got == 0) break;
@@ -226,4 +213,10 @@ std::vector<routine_cost> read_speedcode_file(const std::string& path,
   }
   if (std::ferror(file)) throw cost_error(shown_text(path) + ": " + std::strerror(errno));
   return reader.finish();
+}
+
+std::vector<routine_cost> read_speedcode_file(const std::string& path,
+                                              std::optional<std::uint32_t> label_address) {
+  speedcode_reader reader(path, label_address);
+  return read_speedcode_file(path, reader);
 }

@@ -13,23 +13,6 @@
 #include "cost_line.h"
 #include "cost_model.h"
 
-/// Is shown every line a speedcode_reader takes, once the line has passed
-/// every check: for programs that need the routines' text and not only
-/// their cost (framepoke-play).
-class speedcode_observer {
- public:
-  virtual ~speedcode_observer() = default;
-  /// Line `number`, its text `text` without its line end, as read into
-  /// `line`; blank and comment lines too. Called before the reader moves
-  /// on; `text` lasts only until the call returns.
-  virtual void take(const speedcode_line& line, std::string_view text, std::uint64_t number) = 0;
-  /// Line `number`, shown as a comment (";a_bin_to_b_bin:", the label line
-  /// of a file whose name begins with ';'), is the label `name` of the
-  /// routine whose first instruction comes next; the lines shown since
-  /// were blank lines and comments.
-  virtual void relabel(std::uint64_t number, std::string_view name) = 0;
-};
-
 /// Longest line the reader takes, its line end not counted, so that memory
 /// stays bounded. framepoke's lines are far shorter unless an indent of
 /// nearly this size was asked for.
@@ -68,17 +51,28 @@ class speedcode_reader {
   /// below $0100 counts as a zero-page store; without, every store is
   /// absolute.
   speedcode_reader(std::string file_name, std::optional<std::uint32_t> label_address);
+  virtual ~speedcode_reader() = default;
 
   /// Takes the next piece of the file.
   void feed(std::string_view piece);
 
-  /// Shows every line taken from here on to `observer` (nothing: to
-  /// nobody), which must outlive the reader's use.
-  void observe(speedcode_observer* observer) { observer_ = observer; }
-
   /// The file has ended: returns its routines in file order, each with the
   /// line of its label.
   std::vector<routine_cost> finish();
+
+ protected:
+  // For readers that need the routines' text and not only their cost
+  // (framepoke-play): each line once it has passed every check.
+
+  /// Line `number`, its text `text` without its line end, as read into
+  /// `line`; blank and comment lines too. Called before the reader moves
+  /// on; `text` lasts only until the call returns. Does nothing here.
+  virtual void take(const speedcode_line& line, std::string_view text, std::uint64_t number);
+  /// Line `number`, taken as a comment (";a_bin_to_b_bin:", the label line
+  /// of a file whose name begins with ';'), is the label `name` of the
+  /// routine whose first instruction comes next; the lines taken since
+  /// were blank lines and comments. Does nothing here.
+  virtual void relabel(std::uint64_t number, std::string_view name);
 
  private:
   void take_start();
@@ -90,33 +84,42 @@ class speedcode_reader {
   [[noreturn]] void fail_on_line(const std::string& what, std::string_view text) const;
   void check_register(char reg, std::string_view text);
 
+  // The routine between a label line and its rts, made by value
+  // initialisation: a nested class's member initialisers count only once
+  // the reader is complete, too late for std::optional under clang.
+  struct routine_state {
+    routine_cost cost;
+    bool loaded;  // it has loaded its register
+    char reg;     // its register, once known (0 before)
+  };
+  // A comment line that is also a label line of framepoke's (see
+  // whole_label).
+  struct possible_label {
+    std::uint64_t number;
+    std::string name;
+  };
+
   std::string file_name_;  // as messages show it
-  speedcode_observer* observer_ = nullptr;
   std::optional<std::uint32_t> label_address_;
-  bool started_ = false;  // the file's first bytes, which may be a mark, are read
-  std::string start_;     // until then, those bytes
+  // Until the file's first bytes, which may be a mark, are read: those bytes.
+  std::optional<std::string> start_ = std::string();
   std::string pending_;   // the start of a line that the last piece cut off
   std::uint64_t line_number_ = 0;
-  bool inside_ = false;  // between a label line and its rts
-  bool loaded_ = false;  // the open routine has loaded its register
-  char reg_ = 0;         // the open routine's register, once known
-  std::uint64_t routine_line_ = 0;
-  // Outside a routine, the last comment line that is also a label line of
-  // framepoke's (see whole_label); 0 for none.
-  std::uint64_t maybe_label_line_ = 0;
-  std::string maybe_label_;
-  routine_cost current_;
+  std::optional<routine_state> open_;
+  // Outside a routine, the last such label line.
+  std::optional<possible_label> maybe_label_;
   std::vector<routine_cost> routines_;
 };
 
 /// Reads the file at `path` ("-": standard input) in blocks of 64 KiB
-/// through a speedcode_reader and returns its routines. A file that cannot
-/// be opened or read throws cost_error "PATH: REASON" (the system's words;
-/// a name the system refuses as a file name counts as one of no file, see
-/// open_file_to_read). An `observer` is shown every line (see
-/// speedcode_reader::observe).
+/// through `reader` and returns its routines. A file that cannot be opened
+/// or read throws cost_error "PATH: REASON" (the system's words; a name the
+/// system refuses as a file name counts as one of no file, see
+/// open_file_to_read).
+std::vector<routine_cost> read_speedcode_file(const std::string& path, speedcode_reader& reader);
+
+/// The same through a speedcode_reader of `path` and `label_address`.
 std::vector<routine_cost> read_speedcode_file(const std::string& path,
-                                              std::optional<std::uint32_t> label_address,
-                                              speedcode_observer* observer = nullptr);
+                                              std::optional<std::uint32_t> label_address);
 
 #endif  // FRAMEPOKE_COST_READER_H_

@@ -24,16 +24,6 @@ figure_row figures(const routine_cost& r) {
           frame_share(r.cycles(), ntsc_frame_cycles)};
 }
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 // Calls `each(file_name, routine_name, figures)` for every line of the
 // table after the header, the names as they are shown.
 template <typename Each>

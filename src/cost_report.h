@@ -35,9 +35,8 @@ void write_cost_table(std::ostream& out, const std::vector<cost_file>& files,
 
 /// Writes a header line, then one comma-separated line per routine with a
 /// "file" column and the table's other columns and no total; then one line
-/// per entry of `steps`, its file field empty. A field holding a comma, a
-/// double quote or a carriage return is put in double quotes, its quotes
-/// doubled; the bytes are kept as they are.
+/// per entry of `steps`, its file field empty; each field as csv_field
+/// gives it.
 void write_cost_csv(std::ostream& out, const std::vector<cost_file>& files,
                     const std::vector<routine_cost>& steps);
 

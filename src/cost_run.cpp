@@ -9,7 +9,6 @@
 #include "cost_steps.h"
 #include "cost_text.h"
 #include "cost_warnings.h"
-#include "framepoke_version.h"
 #include "gnu_program.h"
 
 namespace {
@@ -64,9 +63,7 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
   bool over = false;
   for (const std::string& name : settings.files) {
     try {
-      cost_file file{name, read_speedcode_file(name, settings.label_address)};
-      // The names stay where they are from here on: `names` refers to them.
-      files.push_back(std::move(file));
+      files.push_back({name, read_speedcode_file(name, settings.label_address)});
       over |= check_routines(settings, files.back(), names, err);
     } catch (const cost_error& e) {
       err << program << e.what() << "\n";
@@ -116,13 +113,9 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
-std::string cost_version_text() {
-  return std::string("framepoke-cost (framepoke) ") + framepoke_version + "\n";
-}
-
 int run_framepoke_cost(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
   return run_gnu_program("framepoke-cost", argc, argv, out, err, parse_cost_options,
-                         cost_help_text, cost_version_text(),
+                         cost_help_text,
                          [&](const cost_settings& settings) { return report(settings, out, err); });
 }

@@ -4,7 +4,6 @@
 #define FRAMEPOKE_COST_RUN_H_
 
 #include <ostream>
-#include <string>
 
 /// Runs framepoke-cost with the command line as main gets it (argv[0], the
 /// program's name, is not read): reads every file, prints the table (or
@@ -18,8 +17,5 @@
 /// `out` that cannot be written.
 int run_framepoke_cost(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err);
-
-/// What --version prints: "framepoke-cost (framepoke) VERSION\n".
-std::string cost_version_text();
 
 #endif  // FRAMEPOKE_COST_RUN_H_

@@ -84,6 +84,16 @@ bool is_portable_label(std::string_view name) {
   return true;
 }
 
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 std::string counted(std::uint64_t n, std::string_view noun) {
   std::string text = std::to_string(n) + " ";
   text += noun;

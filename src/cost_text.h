@@ -1,4 +1,5 @@
-// How framepoke-cost shows text taken from its input on a terminal.
+// How framepoke-cost shows text taken from its input: on a terminal, and as
+// a field of comma-separated values.
 #ifndef FRAMEPOKE_COST_TEXT_H_
 #define FRAMEPOKE_COST_TEXT_H_
 
@@ -20,6 +21,11 @@ std::string shown_text(std::string_view text, bool escape_c1);
 /// `n` and `noun`, its plural (an "s" added) for any `n` but 1: "1 routine",
 /// "2 routines", "0 bytes".
 std::string counted(std::uint64_t n, std::string_view noun);
+
+/// `text` as one field of a comma-separated line: as it is, or, where it
+/// holds a comma, a double quote, a carriage return or a line feed, in
+/// double quotes with its quotes doubled. The bytes are kept as they are.
+std::string csv_field(const std::string& text);
 
 /// True for a label ACME, ca65, 64tass, xa and dasm all take: a letter or
 /// '_' first, then letters, digits and '_' (ASCII).

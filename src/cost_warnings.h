@@ -4,6 +4,7 @@
 #ifndef FRAMEPOKE_COST_WARNINGS_H_
 #define FRAMEPOKE_COST_WARNINGS_H_
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,10 +47,9 @@ class name_warnings {
   struct place {
     std::size_t file;
     std::uint64_t line;
+    auto operator<=>(const place&) const = default;  // the order of reading
   };
-  using name_index = std::map<std::string, std::size_t, std::less<>>;
   struct name_record {
-    name_index::const_iterator name;  // a map's entries stay where they are
     place first, second;
     std::uint64_t count;
     bool portable;
@@ -57,8 +57,8 @@ class name_warnings {
   std::string where(place p) const;
 
   std::vector<std::string> files_;
-  std::vector<name_record> names_;                  // in the order first read
-  name_index index_;                                // into names_
+  // (A hash map would need a newer libstdc++ than the packages depend on.)
+  std::map<std::string, name_record, std::less<>> names_;
 };
 
 #endif  // FRAMEPOKE_COST_WARNINGS_H_

@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "cost_error.h"
+#include "framepoke_version.h"
 
 /// Runs program `name` on argv[1..argc): `parse` turns the arguments into
 /// settings (throwing usage_error, which gives "NAME: MESSAGE" and the
-/// --help hint, status 2); their `what` picks `help` for --help, `version`
-/// for --version, and otherwise `work(settings)` gives the status. Exhausted
-/// memory is "NAME: out of memory", and a standard output that cannot be
-/// written "NAME: couldn't write standard output", both status 2.
+/// --help hint, status 2); their `what` picks `help` for --help, "NAME
+/// (framepoke) VERSION" for --version, and otherwise `work(settings)` gives
+/// the status. Exhausted memory is "NAME: out of memory", and a standard
+/// output that cannot be written "NAME: couldn't write standard output",
+/// both status 2.
 template <typename Parse, typename Work>
 int run_gnu_program(std::string_view name, int argc, const char* const argv[], std::ostream& out,
-                    std::ostream& err, Parse parse, std::string_view help,
-                    const std::string& version, Work work) {
+                    std::ostream& err, Parse parse, std::string_view help, Work work) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int status = 0;
   try {
@@ -36,7 +37,7 @@ int run_gnu_program(std::string_view name, int argc, const char* const argv[], s
     if (settings.what == action::help)
       out << help;
     else if (settings.what == action::version)
-      out << version;
+      out << name << " (framepoke) " << framepoke_version << "\n";
     else
       status = work(settings);
   } catch (const std::bad_alloc&) {

@@ -2,44 +2,44 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 
 #include "cost_error.h"
 #include "cost_reader.h"
 #include "cost_text.h"
+#include "play_player.h"
 
 namespace {
 
-// Collects the lines the reader has checked into routines.
-class routine_collector : public speedcode_observer {
+// Reads one file, collecting the lines it has checked into routines.
+class routine_collector : public speedcode_reader {
  public:
-  routine_collector(play_file& file, play_holding& held) : file_(file), held_(held) {}
+  routine_collector(const std::string& path, const play_holding& held)
+      : speedcode_reader(path, std::nullopt), file_{path, {}}, held_(held) {}
 
+  // The file read, and what all files hold with it.
+  play_file result(play_holding& held) {
+    held = held_;
+    return std::move(file_);
+  }
+
+ private:
   void take(const speedcode_line& line, std::string_view text, std::uint64_t number) override {
     using kind = speedcode_line::kind;
     hold(text.size(), number);
     if (line.what == kind::label) {
       start_routine(line.name, number, std::string(text), std::move(pending_));
       pending_.clear();
-      pending_numbers_.clear();
       return;
     }
+    play_line kept{line.what, line.reg, line.value, line.offset, std::string(line.label), number,
+                   std::string(text)};
     if (!inside_) {
       // Comments between routines go with the next routine.
-      pending_.emplace_back(text);
-      pending_numbers_.push_back(number);
+      pending_.push_back(std::move(kept));
       return;
     }
-    play_line kept;
-    kept.what = line.what;
-    kept.reg = line.reg;
-    kept.value = line.value;
-    kept.offset = line.offset;
-    kept.label = std::string(line.label);
-    kept.number = number;
-    kept.text = std::string(text);
     switch (line.what) {
-      case kind::load: held_.code_bytes += 2; break;
+      case kind::load:
       case kind::store: held_.code_bytes += 2; break;
       case kind::step:
       case kind::rts: held_.code_bytes += 1; break;
@@ -56,26 +56,19 @@ class routine_collector : public speedcode_observer {
   void relabel(std::uint64_t number, std::string_view name) override {
     // The label was taken for a comment between routines: those before it
     // stay before the routine, those after it are the routine's first lines.
-    const auto at = static_cast<std::size_t>(
-        std::find(pending_numbers_.begin(), pending_numbers_.end(), number) -
-        pending_numbers_.begin());
-    if (at == pending_.size()) return;
-    std::vector<std::string> before(std::make_move_iterator(pending_.begin()),
-                                    std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(at)));
-    start_routine(name, number, std::move(pending_[at]), std::move(before));
-    for (std::size_t k = at + 1; k < pending_.size(); ++k) {
-      play_line kept;
-      kept.number = pending_numbers_[k];
-      kept.text = std::move(pending_[k]);
-      file_.routines.back().lines.push_back(std::move(kept));
-    }
+    const auto at = std::find_if(pending_.begin(), pending_.end(),
+                                 [&](const play_line& l) { return l.number == number; });
+    if (at == pending_.end()) return;
+    std::vector<play_line> before(std::make_move_iterator(pending_.begin()),
+                                  std::make_move_iterator(at));
+    start_routine(name, number, std::move(at->text), std::move(before));
+    file_.routines.back().lines.assign(std::make_move_iterator(at + 1),
+                                       std::make_move_iterator(pending_.end()));
     pending_.clear();
-    pending_numbers_.clear();
   }
 
- private:
   void start_routine(std::string_view name, std::uint64_t number, std::string label_text,
-                     std::vector<std::string> before) {
+                     std::vector<play_line> before) {
     play_routine r;
     r.name = std::string(name);
     r.line = number;
@@ -93,10 +86,9 @@ class routine_collector : public speedcode_observer {
                        "framepoke-play holds at most that");
   }
 
-  play_file& file_;
-  play_holding& held_;
-  std::vector<std::string> pending_;           // lines between routines
-  std::vector<std::uint64_t> pending_numbers_;  // and their numbers
+  play_file file_;
+  play_holding held_;
+  std::vector<play_line> pending_;  // lines between routines
   bool inside_ = false;
 };
 
@@ -107,10 +99,9 @@ std::string where(const play_file& file, std::uint64_t line) {
 }  // namespace
 
 play_file read_play_file(const std::string& path, play_holding& held) {
-  play_file file{path, {}};
-  routine_collector collector(file, held);
-  read_speedcode_file(path, std::nullopt, &collector);
-  return file;
+  routine_collector collector(path, held);
+  read_speedcode_file(path, collector);
+  return collector.result(held);
 }
 
 const play_define* find_define(const play_settings& settings, const std::string& name) {
@@ -119,9 +110,8 @@ const play_define* find_define(const play_settings& settings, const std::string&
   return nullptr;
 }
 
-void check_play_files(const std::vector<play_file>& files, const play_settings& settings) {
-  // Every label the output defines, and where it comes from.
-  std::map<std::string, std::string> defined;
+output_labels check_play_files(const std::vector<play_file>& files, const play_settings& settings) {
+  output_labels defined;
   auto define = [&](const std::string& name, const std::string& origin) {
     const auto [at, added] = defined.try_emplace(name, origin);
     if (!added)
@@ -129,9 +119,9 @@ void check_play_files(const std::vector<play_file>& files, const play_settings& 
                        " would be defined twice in the output, also by " + at->second +
                        " (rename the frames, or give another --prefix)");
   };
-  for (const char* suffix :
-       {"", "_init", "_lo", "_hi", "_get_lo", "_get_hi", "_lo_kept", "_hi_kept", "_jump"})
-    define(settings.prefix + suffix, "the player");
+  for (const player_line& line : player_text(settings.prefix))
+    if (!line.label.empty()) define(line.label, "the player");
+  for (const char* table : {"_lo", "_hi"}) define(settings.prefix + table, "the player");
   for (const play_define& d : settings.defines) define(d.name, "--define=" + d.name);
   for (const play_file& file : files) {
     for (const play_routine& r : file.routines) {
@@ -155,4 +145,5 @@ void check_play_files(const std::vector<play_file>& files, const play_settings& 
       }
     }
   }
+  return defined;
 }

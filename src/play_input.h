@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ struct play_routine {
   std::string name;
   std::uint64_t line = 0;
   std::string label_text;
-  std::vector<std::string> before;
+  std::vector<play_line> before;
   std::vector<play_line> lines;
 };
 
@@ -51,11 +52,16 @@ struct play_holding {
 };
 
 /// Reads the file at `path` ("-": standard input) with framepoke-cost's
-/// reader, so with its grammar and its messages (cost_error, status 2).
-/// Also throws cost_error "FILE:N: more than 64 MiB of text to hold ..."
-/// and play_overflow "FILE:N: the routines read so far take more than
-/// 65536 bytes, more than the 6502's memory".
+/// reader, so with its grammar and its messages (cost_error, status 2);
+/// `held`, what the files read before hold, takes the file's share only
+/// when it is read whole, as a file that fails is held no more. Also
+/// throws cost_error "FILE:N: more than 64 MiB of text to hold ..." and
+/// play_overflow "FILE:N: the routines read so far take more than 65536
+/// bytes, more than the 6502's memory".
 play_file read_play_file(const std::string& path, play_holding& held);
+
+/// Every label the output defines, and where it comes from, for messages.
+using output_labels = std::map<std::string, std::string>;
 
 /// Checks what every assembler must take, throwing cost_error (status 2)
 /// at the first fault: each routine's label one that every assembler
@@ -64,8 +70,9 @@ play_file read_play_file(const std::string& path, play_holding& held);
 /// letters, digits and '_' ..."); each store's label given
 /// by --define ("FILE:N: label NAME is not defined: give
 /// --define=NAME=ADDRESS"), its address at most $ffff; no label defined
-/// twice in the output, the player's and the parts' included.
-void check_play_files(const std::vector<play_file>& files, const play_settings& settings);
+/// twice in the output, the player's and its tables' included. Returns
+/// those labels, for check_piece_labels.
+output_labels check_play_files(const std::vector<play_file>& files, const play_settings& settings);
 
 /// The address of a store's label, from --define; nothing when undefined.
 const play_define* find_define(const play_settings& settings, const std::string& name);

@@ -1,7 +1,5 @@
 #include "play_layout.h"
 
-#include <set>
-
 #include "cost_error.h"
 #include "cost_text.h"
 #include "play_player.h"
@@ -18,7 +16,13 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
     const play_call& call = plan.calls[c];
     const bool last = c + 1 == calls;
     const std::uint32_t bytes = stub_bytes(call.pieces.size(), call.completes, last);
-    layout.stub_address.push_back(bytes ? at : 0);
+    const std::uint64_t own =
+        player_cycles(settings.org, layout.lo_table + static_cast<std::uint32_t>(c),
+                      layout.hi_table + static_cast<std::uint32_t>(c)) +
+        stub_cycles(call.pieces.size(), call.completes, last);
+    std::uint64_t all = own;
+    for (std::size_t i : call.pieces) all += plan.pieces[i].cycles;
+    layout.calls.push_back({bytes ? at : 0, own, all});
     at += bytes;
   }
   layout.pieces = at;
@@ -27,18 +31,6 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
     at += static_cast<std::uint32_t>(p.bytes);
   }
   layout.end = at;
-  for (std::size_t c = 0; c < calls; ++c) {
-    const play_call& call = plan.calls[c];
-    const bool last = c + 1 == calls;
-    const std::uint64_t own =
-        player_cycles(settings.org, layout.lo_table + static_cast<std::uint32_t>(c),
-                      layout.hi_table + static_cast<std::uint32_t>(c)) +
-        stub_cycles(call.pieces.size(), call.completes, last);
-    std::uint64_t all = own;
-    for (std::size_t i : call.pieces) all += plan.pieces[i].cycles;
-    layout.own_cycles.push_back(own);
-    layout.call_cycles.push_back(all);
-  }
   return layout;
 }
 
@@ -65,24 +57,18 @@ void check_limit(const play_layout& layout, const play_plan& plan,
 }
 
 void check_piece_labels(const play_plan& plan, const std::vector<play_file>& files,
-                        const play_settings& settings) {
-  std::set<std::string> names;
-  for (const play_file& f : files)
-    for (const play_routine& r : f.routines) names.insert(r.name);
-  for (const play_define& d : settings.defines) names.insert(d.name);
-  for (const player_line& line : player_text(settings.prefix))
-    if (!line.label.empty()) names.insert(line.label);
+                        const play_settings& settings, output_labels labels) {
   for (const play_piece& p : plan.pieces) {
     if (p.part == 1) continue;
     const std::string label = piece_label(files, p);
-    if (!names.insert(label).second)
+    if (!labels.try_emplace(label).second)
       throw cost_error("the label " + label + " of a part of " + files[p.file].name + ": " +
                        files[p.file].routines[p.routine].name +
                        " would be defined twice in the output (rename the frames)");
   }
   for (std::size_t c = 0; c < plan.calls.size(); ++c) {
     const std::string label = settings.prefix + "_call_" + std::to_string(c + 1);
-    if (names.count(label))
+    if (labels.count(label))
       throw cost_error("the label " + label + " of the player's call list " +
                        std::to_string(c + 1) +
                        " would be defined twice in the output (give another --prefix)");

@@ -15,10 +15,14 @@
 struct play_layout {
   std::uint32_t org = 0;
   std::uint32_t lo_table = 0, hi_table = 0, stubs = 0, pieces = 0, end = 0;
-  std::vector<std::uint32_t> stub_address;   ///< per call; 0: none, the table names its piece
+  /// Where a call's stub lies and what the call takes.
+  struct call_place {
+    std::uint32_t stub;        ///< 0: none, the table names its piece
+    std::uint64_t own_cycles;  ///< the player's and its stub's
+    std::uint64_t cycles;      ///< all, the pieces' included
+  };
+  std::vector<call_place> calls;             ///< per call
   std::vector<std::uint32_t> piece_address;  ///< per piece
-  std::vector<std::uint64_t> own_cycles;     ///< per call: the player's and its stub's
-  std::vector<std::uint64_t> call_cycles;    ///< per call: all, the pieces' included
 };
 
 /// Lays `plan` out from `settings.org` and counts each call's cycles.
@@ -31,8 +35,9 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings);
 void check_limit(const play_layout& layout, const play_plan& plan,
                  const std::vector<play_file>& files, const play_settings& settings);
 
-/// Throws cost_error when a part's or a stub's label would be defined twice.
+/// Throws cost_error when a part's or a stub's label would be defined twice,
+/// among themselves or with the output's other `labels` (check_play_files).
 void check_piece_labels(const play_plan& plan, const std::vector<play_file>& files,
-                        const play_settings& settings);
+                        const play_settings& settings, output_labels labels);
 
 #endif  // FRAMEPOKE_PLAY_LAYOUT_H_

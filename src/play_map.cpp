@@ -9,16 +9,6 @@
 
 namespace {
 
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 // Lines of columns, the first ones aligned on the left, the rest on the
 // right.
 class columns {
@@ -63,8 +53,8 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     for (std::size_t i : plan.calls[c].pieces) call_of[i] = c;
   std::uint64_t best = ~std::uint64_t{0}, worst = 0;
   for (std::size_t c = 0; c < plan.calls.size(); ++c) {
-    best = std::min(best, layout.own_cycles[c]);
-    worst = std::max(worst, layout.own_cycles[c]);
+    best = std::min(best, layout.calls[c].own_cycles);
+    worst = std::max(worst, layout.calls[c].own_cycles);
   }
   const std::uint32_t player_end = layout.org + player_bytes;
   const std::uint32_t limit = settings.limit;
@@ -83,7 +73,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     }
     for (std::size_t c = 0; c < plan.calls.size(); ++c)
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
-          << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.call_cycles[c] << "\n";
+          << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles << "\n";
     out << "player,,,,,," << address_text(layout.org) << "," << address_text(player_end - 1)
         << "," << player_bytes << "," << best << "-" << worst << "\n";
     out << "tables,,,,,," << address_text(layout.lo_table) << ","
@@ -113,8 +103,8 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   columns calls(0, {"call", "step", "routines", "player", "cycles", "carry"});
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
     calls.add({std::to_string(c + 1), std::to_string(plan.calls[c].step + 1),
-               std::to_string(plan.calls[c].pieces.size()), std::to_string(layout.own_cycles[c]),
-               std::to_string(layout.call_cycles[c]), plan.calls[c].completes ? "set" : "clear"});
+               std::to_string(plan.calls[c].pieces.size()), std::to_string(layout.calls[c].own_cycles),
+               std::to_string(layout.calls[c].cycles), plan.calls[c].completes ? "set" : "clear"});
   calls.write(out);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cost_model.h"
 #include "cost_text.h"
 #include "play_player.h"
 
@@ -10,24 +9,25 @@ namespace {
 
 using kind = speedcode_line::kind;
 
-constexpr std::uint64_t reload_bytes = 2, reload_cycles = 2;
-constexpr std::uint64_t rts_bytes = 1, rts_cycles = 6;
-
-// Sum of `values` over the lines [from, to).
-std::uint64_t sum(const std::vector<std::uint64_t>& values, std::size_t from, std::size_t to) {
+// Sum of `field` over the lines [from, to) of `shape`.
+std::uint64_t sum(const routine_shape& shape, std::uint64_t instruction_cost::*field,
+                  std::size_t from, std::size_t to) {
   std::uint64_t total = 0;
-  for (std::size_t i = from; i < to; ++i) total += values[i];
+  for (std::size_t i = from; i < to; ++i) total += shape.lines[i].*field;
   return total;
 }
 
-template <typename Values>
-std::uint64_t part_total(const routine_shape& shape, const Values& values, std::size_t first,
-                         std::size_t end, std::uint64_t reload, std::uint64_t rts) {
-  const std::size_t n = shape.stores.size();
-  if (n == 0) return sum(values, 0, values.size());
-  const std::uint64_t head = first == 0 ? sum(values, 0, shape.stores[0]) : reload;
-  const std::uint64_t body = sum(values, shape.stores[first], shape.stores[end - 1] + 1);
-  const std::uint64_t tail = end == n ? sum(values, shape.stores[n - 1] + 1, values.size()) : rts;
+// A part that begins after the routine's first store reloads the register;
+// one that ends before its last store returns.
+std::uint64_t part_total(const routine_shape& shape, std::uint64_t instruction_cost::*field,
+                         std::size_t first, std::size_t end) {
+  const std::size_t n = shape.stores.size(), lines = shape.lines.size();
+  if (n == 0) return sum(shape, field, 0, lines);
+  const std::uint64_t head =
+      first == 0 ? sum(shape, field, 0, shape.stores[0]) : cost_of(instruction::load).*field;
+  const std::uint64_t body = sum(shape, field, shape.stores[first], shape.stores[end - 1] + 1);
+  const std::uint64_t tail = end == n ? sum(shape, field, shape.stores[n - 1] + 1, lines)
+                                      : cost_of(instruction::rts).*field;
   return head + body + tail;
 }
 
@@ -51,24 +51,23 @@ routine_shape shape_of(const play_routine& r, const play_settings& settings) {
         const std::uint64_t address = (d ? d->address : 0x100) + line.offset;
         const bool zero_page = settings.syntax != play_syntax::acme && address < 0x100;
         c = cost_of(zero_page ? instruction::zero_page_store : instruction::absolute_store);
-        shape.stores.push_back(shape.bytes.size());
+        shape.stores.push_back(shape.lines.size());
         break;
       }
       default: break;
     }
     if (line.reg != 0) shape.reg = line.reg;
-    shape.bytes.push_back(c.bytes);
-    shape.cycles.push_back(c.cycles);
+    shape.lines.push_back(c);
   }
   return shape;
 }
 
 std::uint64_t part_cycles(const routine_shape& shape, std::size_t first, std::size_t end) {
-  return part_total(shape, shape.cycles, first, end, reload_cycles, rts_cycles);
+  return part_total(shape, &instruction_cost::cycles, first, end);
 }
 
 std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::size_t end) {
-  return part_total(shape, shape.bytes, first, end, reload_bytes, rts_bytes);
+  return part_total(shape, &instruction_cost::bytes, first, end);
 }
 
 std::string piece_label(const std::vector<play_file>& files, const play_piece& piece) {
@@ -100,30 +99,27 @@ play_plan plan_calls(const std::vector<play_file>& files,
     // The smallest budget that works: a call of the costliest single store
     // (or store-less routine) alone, the player counted at its worst.
     std::uint64_t smallest = 0;
-    const play_routine* at = nullptr;
-    const play_file* in = nullptr;
+    step_member costliest{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
       const bool last = k + 1 == steps.size();
       for (const step_member& m : steps[k]) {
         const routine_shape& s = shapes[m.file][m.routine];
-        const std::size_t n = s.stores.size();
-        for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i) {
-          const std::uint64_t cost =
-              overhead(1, false, last) + (n == 0 ? part_cycles(s, 0, 0) : part_cycles(s, i, i + 1));
+        for (std::size_t i = 0; i < std::max<std::size_t>(s.stores.size(), 1); ++i) {
+          const std::uint64_t cost = overhead(1, false, last) + part_cycles(s, i, i + 1);
           if (cost > smallest) {
             smallest = cost;
-            at = &files[m.file].routines[m.routine];
-            in = &files[m.file];
+            costliest = m;
           }
         }
       }
     }
     if (*settings.frame_budget < smallest)
       throw play_overflow("--frame-budget=" + std::to_string(*settings.frame_budget) +
-                          " is too small for the player and one store: " + in->name + ": " +
-                          shown_text(at->name) + " needs a call of " +
-                          counted(smallest, "cycle") + "; the smallest budget that works is " +
-                          std::to_string(smallest));
+                          " is too small for the player and one store: " +
+                          files[costliest.file].name + ": " +
+                          shown_text(files[costliest.file].routines[costliest.routine].name) +
+                          " needs a call of " + counted(smallest, "cycle") +
+                          "; the smallest budget that works is " + std::to_string(smallest));
   }
 
   for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -164,15 +160,11 @@ play_plan plan_calls(const std::vector<play_file>& files,
     for (const step_member& m : members) {
       const routine_shape& s = shapes[m.file][m.routine];
       const std::size_t n = s.stores.size();
+      // The first store alone (a routine without one: the whole routine),
+      // then longer while it fits.
       play_piece p = whole(m);
-      if (n == 0) {
-        if (!call.pieces.empty() && !fits(p.cycles)) flush();
-        add(p);
-        continue;
-      }
-      p.first_store = 0;
-      p.end_store = 1;
-      p.cycles = part_cycles(s, 0, 1);
+      p.end_store = std::min<std::size_t>(n, 1);
+      p.cycles = part_cycles(s, 0, p.end_store);
       if (!call.pieces.empty() && !fits(p.cycles)) flush();
       for (std::size_t i = 1; i < n; ++i) {
         const std::uint64_t longer = part_cycles(s, p.first_store, i + 1);

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "cost_model.h"
 #include "cost_steps.h"
 #include "play_input.h"
 
 /// A routine's lines and what each costs, as the chosen assembler
 /// assembles them (zero-page stores but in ACME).
 struct routine_shape {
-  std::vector<std::uint64_t> bytes, cycles;  ///< per line; 0 for blank lines
-  std::vector<std::size_t> stores;           ///< indices of its store lines
-  char reg = 'a';                            ///< its register
+  std::vector<instruction_cost> lines;  ///< per line; {0, 0} for blank lines
+  std::vector<std::size_t> stores;      ///< indices of its store lines
+  char reg = 'a';                       ///< its register
 };
 
 /// The shape of `r` for `settings` (its --syntax and --define values).
@@ -48,7 +49,8 @@ struct play_plan {
 /// Cycles and bytes of the stores [first, end) of a routine of `shape` as
 /// one part: the routine's own start for a part that begins with its first
 /// store, a reload (2 bytes, 2 cycles) for one that begins later; an rts
-/// (1 byte, 6 cycles) for one that ends before its last store.
+/// (1 byte, 6 cycles) for one that ends before its last store. For a
+/// routine without stores, the whole routine.
 std::uint64_t part_cycles(const routine_shape& shape, std::size_t first, std::size_t end);
 std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::size_t end);
 

@@ -1,12 +1,12 @@
 #include "play_run.h"
 
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "cost_error.h"
 #include "cost_steps.h"
 #include "file_system.h"
-#include "framepoke_version.h"
 #include "gnu_program.h"
 #include "play_input.h"
 #include "play_layout.h"
@@ -62,18 +62,16 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
     err << program << *unequal << "\n";
     return 2;
   }
-  check_play_files(files, settings);
+  output_labels labels = check_play_files(files, settings);
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
   const play_plan plan = plan_calls(files, steps, settings);
-  check_piece_labels(plan, files, settings);
+  check_piece_labels(plan, files, settings, std::move(labels));
   const play_layout layout = lay_out(plan, settings);
-  int status = 0;
-  std::string over;
+  std::optional<std::string> over;
   try {
     check_limit(layout, plan, files, settings);
   } catch (const play_overflow& e) {
     over = e.what();
-    status = 1;
   }
   if (settings.map) {
     std::ostringstream map;
@@ -83,9 +81,9 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
     else
       write_file_in_place(settings.map_file, map.str());
   }
-  if (status != 0) {
-    err << program << over << "\n";
-    return status;
+  if (over) {
+    err << program << *over << "\n";
+    return 1;
   }
   const std::string source = play_source(files, plan, layout, settings);
   if (settings.output.empty())
@@ -97,15 +95,10 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::string play_version_text() {
-  return std::string("framepoke-play (framepoke) ") + framepoke_version + "\n";
-}
-
 int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
   return run_gnu_program("framepoke-play", argc, argv, out, err, parse_play_options,
-                         play_help_text, play_version_text(),
-                         [&](const play_settings& settings) {
+                         play_help_text, [&](const play_settings& settings) {
                            try {
                              return play(settings, out, err);
                            } catch (const play_overflow& e) {

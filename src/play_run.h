@@ -4,7 +4,6 @@
 #define FRAMEPOKE_PLAY_RUN_H_
 
 #include <ostream>
-#include <string>
 
 /// Runs framepoke-play with the command line as main gets it (argv[0], the
 /// program's name, is not read): reads every file, plans the calls, lays
@@ -19,8 +18,5 @@
 /// source is written unless the status is 0.
 int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err);
-
-/// What --version prints: "framepoke-play (framepoke) VERSION\n".
-std::string play_version_text();
 
 #endif  // FRAMEPOKE_PLAY_RUN_H_

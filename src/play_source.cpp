@@ -88,7 +88,7 @@ class source_writer {
   }
 
   std::string entry(std::size_t c) const {
-    if (layout_.stub_address[c] != 0) return settings_.prefix + "_call_" + std::to_string(c + 1);
+    if (layout_.calls[c].stub != 0) return settings_.prefix + "_call_" + std::to_string(c + 1);
     return piece_label(files_, plan_.pieces[plan_.calls[c].pieces[0]]);
   }
 
@@ -110,7 +110,7 @@ class source_writer {
 
   void stubs() {
     for (std::size_t c = 0; c < plan_.calls.size(); ++c) {
-      if (layout_.stub_address[c] == 0) continue;
+      if (layout_.calls[c].stub == 0) continue;
       const play_call& call = plan_.calls[c];
       label(settings_.prefix + "_call_" + std::to_string(c + 1));
       if (c + 1 == plan_.calls.size()) code("jsr " + settings_.prefix + "_init");
@@ -127,7 +127,7 @@ class source_writer {
     const std::vector<play_line>& lines = r.lines;
     auto is_code = [](const play_line& l) { return l.what != speedcode_line::kind::blank; };
     if (p.part == 1) {
-      for (const std::string& text : r.before) copied(text, false);
+      for (const play_line& l : r.before) copied(l.text, false);
       copied(r.label_text, false);
     } else {
       label(piece_label(files_, p));
@@ -142,10 +142,6 @@ class source_writer {
     auto own = [&](const std::string& text) {
       copied(own_indent + text, true);
     };
-    if (n == 0) {
-      for (const play_line& l : lines) copied(l.text, is_code(l));
-      return;
-    }
     std::size_t from = 0;
     if (p.first_store > 0) {
       // The lines between the previous store and this part's first: kept

@@ -148,6 +148,22 @@ TEST_F(CostEndToEnd, ShowsC1ControlsAsTheirBytes) {
   EXPECT_EQ(2, got.status);
 }
 
+// A file name may hold a line feed: the CSV quotes it, so that it stays
+// one field of one line, and the table shows it as its byte.
+TEST_F(CostEndToEnd, KeepsAFileNameWithALineFeedInOneCsvField) {
+  framepoke({"-r", "x", "-o", "two\nlines.asm", "a.bin", "b.bin"});
+  framepoke({"-r", "x", "-o", "one.asm", "a.bin", "b.bin"});
+  const outcome got = cost({"--csv", "two\nlines.asm", "one.asm"});
+  EXPECT_EQ("file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent\n"
+            "\"two\nlines.asm\",a_bin_to_b_bin,4,2,1,18,28,0.14,0.16\n"
+            "one.asm,a_bin_to_b_bin,4,2,1,18,28,0.14,0.16\n",
+            got.out);
+  EXPECT_EQ("framepoke-cost: warning: one.asm:1: routine a_bin_to_b_bin is also at "
+            "two\\x0alines.asm:1; assembled together, its label is defined twice\n",
+            got.err);
+  EXPECT_EQ(0, got.status);
+}
+
 // Windows editors may start a UTF-8 file with a byte-order mark, and Windows
 // PowerShell 5 writes UTF-16.
 TEST_F(CostEndToEnd, PassesOverAUtf8MarkAndNamesUtf16) {

@@ -16,6 +16,7 @@
 #include "cost_options.h"
 #include "cost_warnings.h"
 #include "file_contents.h"
+#include "framepoke_version.h"
 #include "cost_test_folder.h"
 
 namespace fs = std::filesystem;
@@ -209,7 +210,8 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
            // A file named like an option, after "--".
            row{{"--", "--csv"}, good_table, "", 0},
            row{{"--help"}, std::string(cost_help_text), "", 0},
-           row{{"--version"}, cost_version_text(), "", 0},
+           row{{"--version"}, std::string("framepoke-cost (framepoke) ") + framepoke_version + "\n",
+               "", 0},
            row{{"--frob", good}, "",
                "framepoke-cost: unrecognized option '--frob'\n"
                "Try 'framepoke-cost --help' for more information.\n", 2},

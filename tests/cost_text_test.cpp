@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,4 +42,21 @@ TEST(CostText, ShowsEveryControlAsItsBytesAndLeavesTheRestAlone) {
     EXPECT_EQ(r.kept, shown_text(r.text, false)) << r.text;
     EXPECT_EQ(r.shown, shown_text(r.text)) << "POSIX: " << r.text;
   }
+}
+
+// A field that would end the field or the line is quoted: a name may hold
+// any byte but '/' and NUL, a line feed too.
+TEST(CostText, QuotesACsvFieldThatWouldBreakItsLine) {
+  for (const auto& [text, field] : std::vector<std::pair<std::string, std::string>>{
+           {"a_bin_to_b_bin", "a_bin_to_b_bin"},
+           {"my file", "my file"},
+           {"", ""},
+           {"a,b", "\"a,b\""},
+           {"say \"hi\"", "\"say \"\"hi\"\"\""},
+           {"a\rb", "\"a\rb\""},
+           {"a\nb.asm", "\"a\nb.asm\""},
+           {"\n", "\"\n\""},
+           {"\x1b\x9b", "\x1b\x9b"},
+       })
+    EXPECT_EQ(field, csv_field(text)) << text;
 }

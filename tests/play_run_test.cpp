@@ -167,6 +167,59 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   EXPECT_EQ("old\n", read_file("old.asm"));
 }
 
+// A part's, a call list's, a table's and the player's labels each collide
+// with a routine's or a --define's.
+TEST_F(PlayRun, NoLabelIsDefinedTwice) {
+  std::string stores = "    lda #$01\n";
+  for (int i = 0; i < 41; ++i) stores += "    sta S+$0000\n";
+  write_file("cut.asm", "a_to_b:\n" + stores + "    rts\na_to_b_part2:\n    rts\n");
+  write_file("solo.asm", "a_to_b:\n" + stores + "    rts\n");
+  write_file("call.asm", "play_call_1:\n    rts\n");
+  write_file("lo.asm", "play_lo:\n    rts\n");
+  write_file("jump.asm", "play_jump:\n    rts\n");
+  const std::string twice = " would be defined twice in the output";
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : std::vector<row>{
+           {{"--define=S=1024", "--frame-budget=150", "cut.asm"},
+            "the label a_to_b_part2 of a part of cut.asm: a_to_b" + twice + " (rename the frames)"},
+           {{"--define=S=1024", "--define=a_to_b_part2=1", "--frame-budget=150", "solo.asm"},
+            "the label a_to_b_part2 of a part of solo.asm: a_to_b" + twice + " (rename the frames)"},
+           {{"call.asm"},
+            "the label play_call_1 of the player's call list 1" + twice + " (give another --prefix)"},
+           {{"--define=play_call_1=1", "lo.asm", "--prefix=x"}, ""},
+           {{"--define=play_call_1=1", "lo.asm"},
+            "lo.asm:1: label play_lo" + twice + ", also by the player (rename the frames, or give "
+            "another --prefix)"},
+           {{"jump.asm"},
+            "jump.asm:1: label play_jump" + twice + ", also by the player (rename the frames, or "
+            "give another --prefix)"},
+           {{"--define=x_hi=1", "jump.asm", "--prefix=x"},
+            "--define=x_hi: label x_hi" + twice + ", also by the player (rename the frames, or "
+            "give another --prefix)"},
+       }) {
+    const result got = run(r.args);
+    EXPECT_EQ(r.err.empty() ? "" : "framepoke-play: " + r.err + "\n", got.err)
+        << ::testing::PrintToString(r.args);
+    EXPECT_EQ(r.err.empty() ? 0 : 2, got.status) << ::testing::PrintToString(r.args);
+  }
+}
+
+// A file that fails holds nothing from then on: what it read does not
+// count against the next file's share of the 6502's memory.
+TEST_F(PlayRun, AFailedFileCountsNothingAgainstTheNext) {
+  std::string stores = "    lda #$01\n";
+  for (int i = 0; i < 20000; ++i) stores += "    sta S+$0000\n";
+  write_file("half.asm", "a_to_b:\n" + stores + "    what\n");
+  write_file("whole.asm", "c_to_d:\n" + stores + "    rts\n");
+  const result got = run({"--define=S=1024", "half.asm", "whole.asm"});
+  EXPECT_EQ("framepoke-play: half.asm:20003: not a line framepoke writes: \"    what\"\n", got.err);
+  EXPECT_EQ(2, got.status);
+  EXPECT_EQ("", got.out);
+}
+
 TEST_F(PlayRun, HelpAndVersion) {
   EXPECT_EQ(std::string(play_help_text), run({"--help", "--bogus"}).out);
   EXPECT_EQ(std::string("framepoke-play (framepoke) ") + framepoke_version + "\n",
