@@ -23,11 +23,12 @@ std::filesystem::path native_path(const std::string& path) {
   return wide;
 }
 
-int file_descriptor(std::FILE* file) { return _fileno(file); }
-
-descriptor_kind examine_descriptor(int descriptor) {
+descriptor_kind examine_file(std::FILE* file) {
   descriptor_kind kind;
   struct _stat64 status {};
+  // A stream without a descriptor (-2) would reach the invalid parameter
+  // handler.
+  const int descriptor = _fileno(file);
   if (descriptor < 0 || _fstat64(descriptor, &status) != 0) return kind;
   kind.directory = (status.st_mode & _S_IFMT) == _S_IFDIR;
   if ((status.st_mode & _S_IFMT) == _S_IFREG)

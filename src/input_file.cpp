@@ -21,7 +21,7 @@ input_file::input_file(std::FILE* file, std::string path) : file_(file), path_(s
   std::setvbuf(file, nullptr, _IONBF, 0);
   // One look serves every question asked of the input later: a run over
   // many small frames spends much of its time in such looks.
-  const descriptor_kind kind = examine_descriptor(file_descriptor(file));
+  const descriptor_kind kind = examine_file(file);
   directory_ = kind.directory;
   regular_size_ = kind.regular_size;
 }

@@ -39,7 +39,7 @@ void refuse_as_output(const std::string& path, const std::optional<file_identity
 class pending_routine {
  public:
   explicit pending_routine(std::FILE* file)
-      : size_before_(regular_file_size(file_descriptor(file))) {
+      : size_before_(examine_file(file).regular_size) {
     if (size_before_) hold_interrupts();
   }
   // Whole or cut back: an interrupt that came ends the process now.
