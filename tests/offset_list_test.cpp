@@ -71,8 +71,13 @@ TEST(OffsetList, RoundTripsAscendingOffsets) {
     offset_list moved(std::move(list));
     EXPECT_TRUE(list.empty());
     round_trip(list);
+    offset_list assigned;
+    assigned.push_back(1);
+    assigned = std::move(moved);
+    EXPECT_TRUE(moved.empty());
+    round_trip(moved);
     std::vector<std::uint64_t> back;
-    moved.for_each([&](std::uint64_t o) { back.push_back(o); });
+    assigned.for_each([&](std::uint64_t o) { back.push_back(o); });
     EXPECT_EQ(row.offsets, back);
   }
 }
