@@ -90,9 +90,11 @@ enum class output_open_result { opened, failed, in_use, awaits_reader };
 /// writer holds it. Never on descriptor 0, 1 or 2, even when one of them
 /// was closed when the program started, so that console text cannot reach it.
 struct output_opening {
-  stdio_file file;       ///< null unless `opened`
+  stdio_file file;       ///< the file; null when it is not open
   bool created = false;  ///< this open made the file
-  output_open_result result = output_open_result::failed;
+  /// Why the file is not open (`failed`, `in_use` or `awaits_reader`);
+  /// nothing reads it while `file` is open.
+  output_open_result why_not = output_open_result::failed;
 };
 output_opening open_output_file(const std::string& path);
 

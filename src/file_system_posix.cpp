@@ -142,18 +142,15 @@ output_opening open_output_file(const std::string& path) {
     if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags | O_CREAT, 0666);
     opening.created = fd >= 0;
   }
-  if (fd < 0 && errno == ENXIO) opening.result = output_open_result::awaits_reader;
+  if (fd < 0 && errno == ENXIO) opening.why_not = output_open_result::awaits_reader;
   opening.file = stream_of(fd, "w");
   // Writes wait, as they would have: a terminal or a pipe may be slow.
-  if (opening.file && fcntl(fileno(opening.file.get()), F_SETFL, 0) == 0)
-    opening.result = output_open_result::opened;
-  else
-    opening.file.reset();
+  if (opening.file && fcntl(fileno(opening.file.get()), F_SETFL, 0) != 0) opening.file.reset();
   return opening;
 }
 
 output_open_result claim_output_file(const std::string& path, output_opening& opening) {
-  if (opening.result == output_open_result::awaits_reader)
+  if (!opening.file && opening.why_not == output_open_result::awaits_reader)
     opening.file = stream_of(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), "w");
   if (!opening.file) return output_open_result::failed;
   const int fd = fileno(opening.file.get());
