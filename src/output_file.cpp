@@ -105,6 +105,7 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
 void output_file::append(const std::function<void(text_output&)>& write) {
   const std::string write_error = quoted_message("couldn't write file", path_);
   std::FILE* file = file_.get();
+  if (!file) throw run_error(write_error);
   pending_routine routine(file);
   text_output out([&](const char* data, std::size_t size) {
     routine.check_interrupt(file, path_);

@@ -267,6 +267,15 @@ TEST_F(OutputFile, TheFileIsOpenedOnceForTheWholeRun) {
   output.close();
   EXPECT_EQ("first:\n    rts\nsecond:\n    rts\n", contents("moved.asm"));
   EXPECT_FALSE(fs::exists(dir_ / "out.asm"));
+  // Once closed, the file takes nothing more, and says so.
+  std::string message;
+  try {
+    output.append([](text_output& out) { out.write("third:\n    rts\n"); });
+  } catch (const run_error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(quoted_message("couldn't write file", at("out.asm")), message);
+  EXPECT_EQ("first:\n    rts\nsecond:\n    rts\n", contents("moved.asm"));
 }
 
 // Runs `body` with the standard output or error (`stream`, 1 or 2) on
