@@ -38,8 +38,7 @@ void refuse_as_output(const std::string& path, const std::optional<file_identity
 // nothing that could be cut back, and there is nothing to hold them for.
 class pending_routine {
  public:
-  explicit pending_routine(std::FILE* file)
-      : size_before_(examine_file(file).regular_size) {
+  explicit pending_routine(std::FILE* file) : size_before_(examine_file(file).regular_size) {
     if (size_before_) hold_interrupts();
   }
   // Whole or cut back: an interrupt that came ends the process now.
