@@ -75,8 +75,6 @@ BOOL WINAPI write_before_the_end(DWORD) {
   return FALSE;  // the next handler, or the default one, ends the process
 }
 
-void write_at_exit() { write_pending_console_text(); }
-
 }  // namespace
 
 void prepare_console_streams() {
@@ -90,7 +88,7 @@ void prepare_console_streams() {
   if (error) std::cerr.rdbuf(new console_buffer(console_text::stream::error));
   // Before the standard streams' own flush at exit, which would leave a
   // standard error's last line behind were it not complete.
-  std::atexit(write_at_exit);
+  std::atexit(write_pending_console_text);
   SetConsoleCtrlHandler(write_before_the_end, TRUE);
 }
 

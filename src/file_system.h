@@ -19,24 +19,15 @@
 /// otherwise not use for narrow names.
 std::filesystem::path native_path(const std::string& path);
 
-/// The descriptor of the open stream `file`; -1 for a stream that has none.
-int file_descriptor(std::FILE* file);
-
 /// What the run asks of an open file, told by one look at it.
 struct descriptor_kind {
   bool directory = false;                       ///< a folder, which holds no bytes to read
   std::optional<std::uint64_t> regular_size;   ///< a regular file's size
 };
 
-/// What is open on `descriptor`; neither a folder nor a regular file when
-/// it cannot be told.
-descriptor_kind examine_descriptor(int descriptor);
-
-/// Size of the regular file open on `descriptor`; nothing for a device, a
-/// pipe, a stream without a descriptor or when it cannot be told.
-inline std::optional<std::uint64_t> regular_file_size(int descriptor) {
-  return examine_descriptor(descriptor).regular_size;
-}
+/// What the stream `file` has open; neither a folder nor a regular file
+/// (a device, a pipe) when it has no descriptor or it cannot be told.
+descriptor_kind examine_file(std::FILE* file);
 
 /// Which file-system object a name or an open file reaches, by one or two
 /// looks: POSIX's device and inode (`wide` alone); Windows's volume and
@@ -99,9 +90,11 @@ enum class output_open_result { opened, failed, in_use, awaits_reader };
 /// writer holds it. Never on descriptor 0, 1 or 2, even when one of them
 /// was closed when the program started, so that console text cannot reach it.
 struct output_opening {
-  stdio_file file;       ///< null unless `opened`
+  stdio_file file;       ///< the file; null when it is not open
   bool created = false;  ///< this open made the file
-  output_open_result result = output_open_result::failed;
+  /// Why the file is not open (`failed`, `in_use` or `awaits_reader`);
+  /// nothing reads it while `file` is open.
+  output_open_result why_not = output_open_result::failed;
 };
 output_opening open_output_file(const std::string& path);
 

@@ -13,12 +13,10 @@
 
 std::filesystem::path native_path(const std::string& path) { return path; }
 
-int file_descriptor(std::FILE* file) { return fileno(file); }
-
-descriptor_kind examine_descriptor(int descriptor) {
+descriptor_kind examine_file(std::FILE* file) {
   descriptor_kind kind;
   struct stat status {};
-  if (descriptor < 0 || fstat(descriptor, &status) != 0) return kind;
+  if (fstat(fileno(file), &status) != 0) return kind;
   kind.directory = S_ISDIR(status.st_mode);
   if (S_ISREG(status.st_mode)) kind.regular_size = static_cast<std::uint64_t>(status.st_size);
   return kind;
@@ -77,24 +75,18 @@ bool empty_file(const char* path, int fd, const struct stat& status) {
   return ftruncate(fd, 0) == 0;
 }
 
-// No file the run opens may keep the number of a standard stream that was
-// closed when the program started. stdio would write console text into a
-// file the run writes; and a name for that stream (/dev/stdin, /dev/fd/1)
-// would open again whatever file held the number, the output or another
-// input, where it must name nothing and fail to open. False when the file
-// cannot be given a number of its own.
-bool keep_off_standard_numbers(descriptor& fd) {
-  if (fd.get() > STDERR_FILENO) return true;
-  fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
-  return fd.get() >= 0;
-}
-
 // A stream in `mode` for the descriptor `opened`, which it takes over;
 // null when `opened` is not open or cannot be kept off the standard
-// numbers.
+// numbers. No file the run opens may keep the number of a standard stream
+// that was closed when the program started. stdio would write console text
+// into a file the run writes; and a name for that stream (/dev/stdin,
+// /dev/fd/1) would open again whatever file held the number, the output or
+// another input, where it must name nothing and fail to open.
 stdio_file stream_of(int opened, const char* mode) {
   descriptor fd(opened);
-  if (fd.get() < 0 || !keep_off_standard_numbers(fd)) return nullptr;
+  if (fd.get() >= 0 && fd.get() <= STDERR_FILENO)
+    fd.reset(fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+  if (fd.get() < 0) return nullptr;
   stdio_file file(fdopen(fd.get(), mode));
   if (file) fd.release();
   return file;
@@ -150,18 +142,15 @@ output_opening open_output_file(const std::string& path) {
     if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags | O_CREAT, 0666);
     opening.created = fd >= 0;
   }
-  if (fd < 0 && errno == ENXIO) opening.result = output_open_result::awaits_reader;
+  if (fd < 0 && errno == ENXIO) opening.why_not = output_open_result::awaits_reader;
   opening.file = stream_of(fd, "w");
   // Writes wait, as they would have: a terminal or a pipe may be slow.
-  if (opening.file && fcntl(fileno(opening.file.get()), F_SETFL, 0) == 0)
-    opening.result = output_open_result::opened;
-  else
-    opening.file.reset();
+  if (opening.file && fcntl(fileno(opening.file.get()), F_SETFL, 0) != 0) opening.file.reset();
   return opening;
 }
 
 output_open_result claim_output_file(const std::string& path, output_opening& opening) {
-  if (opening.result == output_open_result::awaits_reader)
+  if (!opening.file && opening.why_not == output_open_result::awaits_reader)
     opening.file = stream_of(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), "w");
   if (!opening.file) return output_open_result::failed;
   const int fd = fileno(opening.file.get());

@@ -23,11 +23,12 @@ std::filesystem::path native_path(const std::string& path) {
   return wide;
 }
 
-int file_descriptor(std::FILE* file) { return _fileno(file); }
-
-descriptor_kind examine_descriptor(int descriptor) {
+descriptor_kind examine_file(std::FILE* file) {
   descriptor_kind kind;
   struct _stat64 status {};
+  // A stream without a descriptor (-2) would reach the invalid parameter
+  // handler.
+  const int descriptor = _fileno(file);
   if (descriptor < 0 || _fstat64(descriptor, &status) != 0) return kind;
   kind.directory = (status.st_mode & _S_IFMT) == _S_IFDIR;
   if ((status.st_mode & _S_IFMT) == _S_IFREG)
@@ -142,14 +143,13 @@ output_opening open_output_file(const std::string& path) {
   opening.created = handle != INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS;
   // Text mode, as fopen(path, "w") would give: every line feed becomes CR LF.
   opening.file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
-  if (opening.file) opening.result = output_open_result::opened;
-  if (error == ERROR_SHARING_VIOLATION) opening.result = output_open_result::in_use;
+  if (error == ERROR_SHARING_VIOLATION) opening.why_not = output_open_result::in_use;
   return opening;
 }
 
 output_open_result claim_output_file(const std::string&, output_opening& opening) {
   // The share mode locked the file when it was opened.
-  if (!opening.file) return opening.result;
+  if (!opening.file) return opening.why_not;
   const HANDLE handle = handle_of(opening.file.get());
   return GetFileType(handle) != FILE_TYPE_DISK || empty_file(handle) ? output_open_result::opened
                                                                      : output_open_result::failed;

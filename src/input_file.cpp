@@ -13,22 +13,20 @@ input_file input_file::open(const std::string& path) {
   input_file input(file.release(), path);
   // Opening a directory succeeds on some systems and only the first read
   // fails; it is refused here, without reading, so that pipes still work.
-  if (input.directory_) throw run_error(quoted_message("couldn't read file", path));
+  if (input.kind_.directory) throw run_error(quoted_message("couldn't read file", path));
   return input;
 }
 
-input_file::input_file(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+// One look serves every question asked of the input later: a run over many
+// small frames spends much of its time in such looks.
+input_file::input_file(std::FILE* file, std::string path)
+    : file_(file), path_(std::move(path)), kind_(examine_file(file)) {
   std::setvbuf(file, nullptr, _IONBF, 0);
-  // One look serves every question asked of the input later: a run over
-  // many small frames spends much of its time in such looks.
-  const descriptor_kind kind = examine_descriptor(file_descriptor(file));
-  directory_ = kind.directory;
-  regular_size_ = kind.regular_size;
 }
 
 void input_file::skip_to(std::int32_t offset) {
   if (offset <= 0) return;
-  if (regular_size_ && std::fseek(file_.get(), offset, SEEK_SET) == 0)
+  if (kind_.regular_size && std::fseek(file_.get(), offset, SEEK_SET) == 0)
     return;
   std::clearerr(file_.get());
   // Anything that cannot be positioned is read through instead, in blocks
@@ -48,7 +46,7 @@ void input_file::restart() {
     throw run_error(quoted_message("couldn't read file", path_));
 }
 
-std::optional<std::uint64_t> input_file::size() const { return regular_size_; }
+std::optional<std::uint64_t> input_file::size() const { return kind_.regular_size; }
 
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, file_.get());

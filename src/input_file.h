@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_system.h"
 #include "path_name.h"
 #include "stdio_file.h"
 
@@ -53,8 +54,7 @@ class input_file {
  private:
   stdio_file file_;
   std::string path_;
-  bool directory_ = false;
-  std::optional<std::uint64_t> regular_size_;
+  descriptor_kind kind_;
 };
 
 /// Throws run_error "input file ... is named more than once, but it can be

@@ -41,7 +41,11 @@ class in_memory final : public kept_bytes {
     read_ += n;
     return {bytes_.data() + (read_ - n), n};
   }
-  std::vector<std::uint8_t> release_memory() override { return std::move(bytes_); }
+  // Leaves an empty back-end, with nothing read of it, as a new one is.
+  std::vector<std::uint8_t> release_memory() override {
+    read_ = 0;
+    return std::exchange(bytes_, {});
+  }
   form held_as() const override { return form::memory; }
 
  private:

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /// An ascending list of 64-bit offsets, kept compact: each offset is stored
@@ -19,6 +20,19 @@
 /// below 2^56 (64 PiB), beyond any file a run reads.
 class offset_list {
  public:
+  offset_list() = default;
+  /// Takes over `other`'s offsets and leaves it an empty list, its cursor
+  /// no longer into the chunks it gave away.
+  offset_list(offset_list&& other) noexcept { *this = std::move(other); }
+  /// The same, in place of the offsets this list held.
+  offset_list& operator=(offset_list&& other) noexcept {
+    cursor_ = std::exchange(other.cursor_, nullptr);
+    limit_ = std::exchange(other.limit_, nullptr);
+    last_ = std::exchange(other.last_, 0);
+    chunks_ = std::exchange(other.chunks_, {});
+    return *this;
+  }
+
   /// Appends `offset`, which must be greater than every offset already held
   /// and less than 2^56 past the last one (or past 0 for the first).
   void push_back(std::uint64_t offset);

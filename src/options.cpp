@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 #include "run_error.h"
 
@@ -12,56 +14,37 @@ bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
 constexpr std::string_view option_letters = "ilosr";
 
 }  // namespace
 
 std::optional<std::int32_t> read_integer(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && is_c_space(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end && is_c_space(*at)) ++at;
+  const bool negative = at < end && *at == '-';
+  if (at < end && (*at == '+' || *at == '-')) ++at;
+  if (at == end || *at < '0' || *at > '9') return std::nullopt;
 
   int base = 10;
-  if (text[i] == '0') {
+  if (*at == '0') {
     base = 8;
-    ++i;
-    if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+    ++at;
+    if (at < end && (*at == 'x' || *at == 'X')) {
       // "0x" without hex digits still reads as 0, as glibc's scanf does.
       base = 16;
-      ++i;
+      ++at;
     }
   }
 
-  // Accumulate in 64 bits and stop counting once past the 32-bit range, so
-  // that very long digit strings cannot overflow the accumulator.
-  constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t value = 0;
-  bool too_large = false;
-  for (; i < text.size() && digit_value(text[i]) < base; ++i) {
-    value = value * base + digit_value(text[i]);
-    if (value > limit) {
-      too_large = true;
-      value = limit + 1;
-    }
-  }
-  if (too_large) return std::nullopt;
-  if (negative) value = -value;
-  if (value < std::numeric_limits<std::int32_t>::min() ||
-      value > std::numeric_limits<std::int32_t>::max())
+  // Where no digit follows the prefix, the value stays the 0 it was read as.
+  std::uint64_t value = 0;
+  if (std::from_chars(at, end, value, base).ec == std::errc::result_out_of_range)
     return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  if (value > std::uint64_t{std::numeric_limits<std::int32_t>::max()} + negative)
+    return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value)
+                                            : static_cast<std::int64_t>(value));
 }
 
 namespace {

@@ -38,42 +38,38 @@ void refuse_as_output(const std::string& path, const std::optional<file_identity
 // nothing that could be cut back, and there is nothing to hold them for.
 class pending_routine {
  public:
-  pending_routine(std::FILE* file, const std::string& path) : file_(file), path_(path) {
-    const std::optional<std::uint64_t> size = regular_file_size(file_descriptor(file));
-    holds_ = size.has_value();
-    size_before_ = size.value_or(0);
-    if (holds_) hold_interrupts();
+  explicit pending_routine(std::FILE* file) : size_before_(examine_file(file).regular_size) {
+    if (size_before_) hold_interrupts();
   }
   // Whole or cut back: an interrupt that came ends the process now.
   ~pending_routine() {
-    if (holds_) release_interrupts();
+    if (size_before_) release_interrupts();
   }
   pending_routine(const pending_routine&) = delete;
   pending_routine& operator=(const pending_routine&) = delete;
 
-  /// Between two writes: an interrupt that came ends the process here, with
-  /// the routine taken back.
-  void check_interrupt() {
-    if (!holds_ || !interrupt_received()) return;
-    take_back();
+  /// Between two writes into `file`, named `path`: an interrupt that came
+  /// ends the process here, with the routine taken back.
+  void check_interrupt(std::FILE* file, const std::string& path) {
+    if (!size_before_ || !interrupt_received()) return;
+    take_back(file, path);
     release_interrupts();
   }
 
-  /// For a routine that will not complete; throws when the file keeps part
+  /// For a routine that will not complete; throws when `file` keeps part
   /// of it. After an interrupt the hold then lasts past the routine, for
   /// the run to report the failure before it ends (`release_interrupts`).
-  void take_back() {
-    if (!holds_ || truncate_file(file_, size_before_)) return;
-    if (interrupt_received()) holds_ = false;
+  void take_back(std::FILE* file, const std::string& path) {
+    if (!size_before_ || truncate_file(file, *size_before_)) return;
+    if (interrupt_received()) size_before_.reset();
     throw run_error(
-        quoted_message("couldn't cut file", path_, "back: it may hold a partial routine"));
+        quoted_message("couldn't cut file", path, "back: it may hold a partial routine"));
   }
 
  private:
-  std::FILE* file_;
-  const std::string& path_;
-  bool holds_ = false;             // a regular file: interrupts held, to be cut back
-  std::uint64_t size_before_ = 0;  // what it is cut back to
+  // A regular file's size before the routine, what it is cut back to, for
+  // as long as this routine holds interrupts.
+  std::optional<std::uint64_t> size_before_;
 };
 
 }  // namespace
@@ -108,9 +104,10 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
 void output_file::append(const std::function<void(text_output&)>& write) {
   const std::string write_error = quoted_message("couldn't write file", path_);
   std::FILE* file = file_.get();
-  pending_routine routine(file, path_);
+  if (!file) throw run_error(write_error);
+  pending_routine routine(file);
   text_output out([&](const char* data, std::size_t size) {
-    routine.check_interrupt();
+    routine.check_interrupt(file, path_);
     if (std::fwrite(data, 1, size, file) != size) throw run_error(write_error);
   });
   try {
@@ -118,7 +115,7 @@ void output_file::append(const std::function<void(text_output&)>& write) {
     out.flush();
     if (std::fflush(file) != 0 || std::ferror(file)) throw run_error(write_error);
   } catch (...) {
-    routine.take_back();
+    routine.take_back(file, path_);
     throw;
   }
 }

@@ -33,7 +33,8 @@ class output_file {
   /// nothing to cut back and interrupts are not held off. When cutting back
   /// fails, run_error "couldn't cut file ... back: it may hold a partial
   /// routine" is thrown instead; after an interrupt, that one is left held
-  /// until the message is out (`release_interrupts`).
+  /// until the message is out (`release_interrupts`). Once the file is
+  /// closed, "couldn't write file" is thrown and nothing written.
   void append(const std::function<void(text_output&)>& write);
 
   /// Closes the file. Throws run_error "couldn't write file" when the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,11 +57,27 @@ TEST(OffsetList, RoundTripsAscendingOffsets) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    const auto round_trip = [&](offset_list& list) {
+      for (std::uint64_t o : row.offsets) list.push_back(o);
+      EXPECT_EQ(row.offsets.empty(), list.empty());
+      std::vector<std::uint64_t> back;
+      list.for_each([&](std::uint64_t o) { back.push_back(o); });
+      EXPECT_EQ(row.offsets, back);
+    };
     offset_list list;
-    for (std::uint64_t o : row.offsets) list.push_back(o);
-    EXPECT_EQ(row.offsets.empty(), list.empty());
+    round_trip(list);
+    // A list moved from is empty and takes offsets anew, apart from the
+    // one it was moved to.
+    offset_list moved(std::move(list));
+    EXPECT_TRUE(list.empty());
+    round_trip(list);
+    offset_list assigned;
+    assigned.push_back(1);
+    assigned = std::move(moved);
+    EXPECT_TRUE(moved.empty());
+    round_trip(moved);
     std::vector<std::uint64_t> back;
-    list.for_each([&](std::uint64_t o) { back.push_back(o); });
+    assigned.for_each([&](std::uint64_t o) { back.push_back(o); });
     EXPECT_EQ(row.offsets, back);
   }
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -188,6 +190,29 @@ TEST_F(OutputFile, AnInputTheRunCouldNotWriteOrWouldWaitForIsStillRefusedAsAnInp
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
+TEST_F(OutputFile, AFifoGetsTheRoutinesWhetherItsReaderCameFirstOrComesLater) {
+  // A reader that comes later is waited for once the checks are done.
+  ASSERT_EQ(0, mkfifo(at("fifo").c_str(), 0600));
+  for (const int delay_ms : {0, 300}) {
+    SCOPED_TRACE(delay_ms);
+    std::string got;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+      got = contents("fifo");
+    });
+    try {
+      output_file output(at("fifo"), {name_input(at("a"))});
+      output.append([](text_output& out) { out.write("routine\n"); });
+      output.close();
+    } catch (const run_error& e) {
+      ADD_FAILURE() << e.what();
+      std::ofstream(at("fifo")).close();  // lets the reader end
+    }
+    reader.join();
+    EXPECT_EQ("routine\n", got);
+  }
+}
+
 TEST_F(OutputFile, AWriteTheDeviceRefusesIsNamed) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   // A short routine fails when the file is closed; over a megabyte fails on
@@ -242,6 +267,15 @@ TEST_F(OutputFile, TheFileIsOpenedOnceForTheWholeRun) {
   output.close();
   EXPECT_EQ("first:\n    rts\nsecond:\n    rts\n", contents("moved.asm"));
   EXPECT_FALSE(fs::exists(dir_ / "out.asm"));
+  // Once closed, the file takes nothing more, and says so.
+  std::string message;
+  try {
+    output.append([](text_output& out) { out.write("third:\n    rts\n"); });
+  } catch (const run_error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(quoted_message("couldn't write file", at("out.asm")), message);
+  EXPECT_EQ("first:\n    rts\nsecond:\n    rts\n", contents("moved.asm"));
 }
 
 // Runs `body` with the standard output or error (`stream`, 1 or 2) on
