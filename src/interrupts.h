@@ -1,13 +1,15 @@
 // How interrupts and file-size limits meet the output file, on POSIX
 // systems and on Windows.
 //
-// Who holds them: output_file::append alone, while a routine goes into a
+// Who holds them: output_file::append, while a routine goes into a
 // regular file, from before its first byte until the routine is whole or
-// cut back, so that an interrupt never finds part of one in the file. The
-// hold never covers a wait for input or for a pipe's reader.
-// Who releases them: the same routine when it is done, or, when it could not
-// be cut back after an interrupt, run_framepoke at the run's end, so that
-// the failure's message is out before the interrupt ends the run.
+// cut back, so that an interrupt never finds part of one in the file; and
+// framepoke-play's write_file_in_place, while its new file exists, which
+// it then removes. The hold never covers a wait for input or for a pipe's
+// reader.
+// Who releases them: the holder when it is done, or, when a routine could
+// not be cut back after an interrupt, run_framepoke at the run's end, so
+// that the failure's message is out before the interrupt ends the run.
 // `release_interrupts` is the one place where an interrupt that came while
 // they were held ends the process.
 #ifndef FRAMEPOKE_INTERRUPTS_H_

@@ -7,7 +7,9 @@
 
 /// Writes `text` to a new file beside `path` and renames it to `path`,
 /// replacing any file of that name. Throws cost_error "PATH: REASON" (the
-/// system's words) when it cannot; the new file is then removed.
+/// system's words) when it cannot; the new file is then removed. Holds
+/// interrupts while the new file exists (prepare_output_writes first): one
+/// that comes removes it and ends the process, `path` left as it was.
 void write_file_in_place(const std::string& path, const std::string& text);
 
 /// Renames `from` to `to`, replacing `to` where it exists; false (errno

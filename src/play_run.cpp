@@ -8,6 +8,7 @@
 #include "cost_steps.h"
 #include "file_system.h"
 #include "gnu_program.h"
+#include "interrupts.h"
 #include "play_input.h"
 #include "play_layout.h"
 #include "play_map.h"
@@ -44,6 +45,9 @@ void check_outputs(const play_settings& settings) {
 // Reads, plans, lays out and writes; returns the exit status.
 int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
   check_outputs(settings);
+  // A file-size limit then fails a write instead of ending the run, and an
+  // interrupt can wait while an output file is made.
+  prepare_output_writes();
   std::vector<play_file> files;
   play_holding held;
   bool unreadable = false;

@@ -76,6 +76,26 @@ TEST_F(PlayEndToEnd, AnOutputThatCannotBeMadeIsNamedAndNothingIsLeft) {
   EXPECT_EQ("", got.out);
 }
 
+// A file-size limit (ulimit -f) that the source or the map outgrows is a
+// failed write, named, not SIGXFSZ ending the run: no new file is left and
+// the old one stays as it was.
+TEST_F(PlayEndToEnd, AFileSizeLimitIsAFailedWriteThatLeavesNothingBehind) {
+  for (const std::string option : {"--output=play.asm", "--map=play.asm"}) {
+    write_file(dir_ / "play.asm", "old\n");
+    run_options limited;
+    limited.file_size = 64;
+    const outcome got = play({"--define=screen=1024", option, "out.asm"}, limited);
+    EXPECT_EQ("framepoke-play: play.asm: File too large\n", got.err) << option;
+    EXPECT_EQ(2, got.status) << option;
+    EXPECT_EQ("old\n", output("play.asm")) << option;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename().string().rfind("play.asm.", 0) == 0)
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{}, left) << option;
+  }
+}
+
 // Comments and routines without end: memory stays bounded, the run ends
 // with its message.
 TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {

@@ -4,7 +4,11 @@
 #include "play_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,7 +17,9 @@
 #include "cost_test_folder.h"
 #include "file_contents.h"
 #include "framepoke_version.h"
+#include "interrupts.h"
 #include "play_options.h"
+#include "play_output.h"
 
 namespace fs = std::filesystem;
 
@@ -239,6 +245,34 @@ TEST_F(PlayRun, AFailedRunLeavesNoOutputAndAGoodOneReplacesItWhole) {
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(".")) files += entry.is_regular_file();
   EXPECT_EQ(8u, files) << "a temporary file was left";
+}
+
+// An interrupt that comes while an output file is being made, here one
+// already waiting when the file is begun, removes the new file, leaves the
+// old one as it was and ends the process by that signal.
+TEST_F(PlayRun, AnInterruptWhileAnOutputIsMadeLeavesNoFileBesideIt) {
+  write_file("play.asm", "old\n");
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    prepare_output_writes();
+    hold_interrupts();
+    std::raise(SIGTERM);
+    try {
+      write_file_in_place("play.asm", "new\n");
+    } catch (...) {
+    }
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ("old\n", read_file("play.asm"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename().string().rfind("play.asm.", 0) == 0)
+      left.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::vector<std::string>{}, left);
 }
 
 TEST_F(PlayRun, WritesThePlayerTablesAndRoutinesAndCutsAStepIntoParts) {
