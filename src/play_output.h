@@ -1,15 +1,18 @@
 // framepoke-play's output files: made beside their name and renamed into
-// place once complete, so that a failed run leaves no file that looks made.
+// place once complete, so that a failed run leaves no file that looks made;
+// a FIFO or a device is written into as it is.
 #ifndef FRAMEPOKE_PLAY_OUTPUT_H_
 #define FRAMEPOKE_PLAY_OUTPUT_H_
 
 #include <string>
 
 /// Writes `text` to a new file beside `path` and renames it to `path`,
-/// replacing any file of that name. Throws cost_error "PATH: REASON" (the
-/// system's words) when it cannot; the new file is then removed. Holds
-/// interrupts while the new file exists (prepare_output_writes first): one
-/// that comes removes it and ends the process, `path` left as it was.
+/// replacing any regular file of that name; into `path` itself when that
+/// is a FIFO, a device or anything else but a regular file. Throws
+/// cost_error "PATH: REASON" (the system's words) when it cannot; the new
+/// file is then removed. Holds interrupts while the new file exists
+/// (prepare_output_writes first): one that comes removes it and ends the
+/// process, `path` left as it was.
 void write_file_in_place(const std::string& path, const std::string& text);
 
 /// Renames `from` to `to`, replacing `to` where it exists; false (errno

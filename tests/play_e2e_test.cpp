@@ -60,6 +60,22 @@ TEST_F(PlayEndToEnd, AFilePipeAndFifoGiveTheSameSourceAndOutputFile) {
   EXPECT_NE(std::string::npos, output("play.map").find("\ntotal "));
 }
 
+// An output or map that is no regular file (a FIFO a reader waits on, a
+// device) is written into as it is, not replaced by a regular file that
+// the reader never sees.
+TEST_F(PlayEndToEnd, AnOutputThatIsAFifoIsWrittenIntoNotReplaced) {
+  const outcome direct = play({"--define=screen=1024", "out.asm"});
+  ASSERT_EQ(0, direct.status) << direct.err;
+  for (const std::string option : {"--output=p", "--map=p"}) {
+    const outcome got = shell("rm -f p got && mkfifo p && { timeout 5 cat p > got & } && " +
+                              command() + " --define=screen=1024 " + option +
+                              " out.asm >/dev/null 2>&1; s=$?; wait; echo $s; test -p p && echo fifo");
+    EXPECT_EQ("0\nfifo\n", got.out) << option;
+    if (option == "--output=p") EXPECT_EQ(direct.out, output("got")) << option;
+    else EXPECT_NE(std::string::npos, output("got").find("\ntotal ")) << option;
+  }
+}
+
 TEST_F(PlayEndToEnd, AStandardOutputThatCannotBeWrittenIsTrouble) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   run_options full;
