@@ -10,6 +10,11 @@
 
 namespace {
 
+// "FILE:LINE", as messages name a line.
+std::string where(const play_file& file, std::uint64_t line) {
+  return file.name + ":" + std::to_string(line);
+}
+
 // Reads one file, collecting the lines it has checked into routines.
 class routine_collector : public speedcode_reader {
  public:
@@ -46,7 +51,7 @@ class routine_collector : public speedcode_reader {
       default: break;
     }
     if (held_.code_bytes > 0x10000)
-      throw play_overflow(file_.name + ":" + std::to_string(number) +
+      throw play_overflow(where(file_, number) +
                           ": the routines read so far take more than 65536 bytes, more than "
                           "the 6502's memory");
     if (line.what == kind::rts) inside_ = false;
@@ -81,7 +86,7 @@ class routine_collector : public speedcode_reader {
   void hold(std::size_t bytes, std::uint64_t number) {
     held_.text += bytes + sizeof(play_line);
     if (held_.text > max_held_text)
-      throw cost_error(file_.name + ":" + std::to_string(number) +
+      throw cost_error(where(file_, number) +
                        ": more than 64 MiB of text to hold, comments and indents included; "
                        "framepoke-play holds at most that");
   }
@@ -91,10 +96,6 @@ class routine_collector : public speedcode_reader {
   std::vector<play_line> pending_;  // lines between routines
   bool inside_ = false;
 };
-
-std::string where(const play_file& file, std::uint64_t line) {
-  return file.name + ":" + std::to_string(line);
-}
 
 }  // namespace
 
