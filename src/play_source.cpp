@@ -80,7 +80,11 @@ class source_writer {
     for (const play_define& d : settings_.defines)
       out_ += d.name + " = " + address_text(d.address) + "\n";
     switch (settings_.syntax) {
-      case play_syntax::ca65: code(".segment \"" + settings_.segment + "\""); break;
+      case play_syntax::ca65:
+        // A module of its own, linked with the program that calls it.
+        code(".export " + p + "_init, " + p);
+        code(".segment \"" + settings_.segment + "\"");
+        break;
       case play_syntax::dasm: code("org " + address_text(settings_.org)); break;
       case play_syntax::xa: out_ += "*=" + address_text(settings_.org) + "\n"; break;
       default: out_ += "* = " + address_text(settings_.org) + "\n"; break;

@@ -329,6 +329,18 @@ TEST_F(PlayRun, DasmGetsAnIndentForInstructionsInColumnZero) {
   EXPECT_NE(std::string::npos, got.out.find("        processor 6502\nS = $0400\n        org $1000\n"));
 }
 
+// The ca65 source is a module of its own: it exports the player's two
+// entry points, under --prefix's names, for the program that calls them.
+TEST_F(PlayRun, Ca65ExportsThePlayersEntryPoints) {
+  for (const std::string prefix : {"play", "p"}) {
+    const result got = run({"--syntax=ca65", "--prefix=" + prefix, "--define=S=1024", "one.asm"});
+    ASSERT_EQ(0, got.status) << got.err;
+    EXPECT_NE(std::string::npos, got.out.find("S = $0400\n        .export " + prefix + "_init, " +
+                                              prefix + "\n        .segment \"CODE\"\n"))
+        << got.out;
+  }
+}
+
 TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
   const result got = run({"--define=S=$0400", "--define=C=$d800", "--map", "--limit=$d000",
                           "-o", "play.asm", "screen.asm", "colour.asm"});

@@ -195,7 +195,7 @@ class play_run {
     ::write_file(dir_ / "play.cfg", cfg);
     fs::remove(dir_ / "dump.bin");
     const outcome built =
-        run_shell(dir_, "cl65 -t sim6502 -C play.cfg -o harness.prg play_harness.s");
+        run_shell(dir_, "cl65 -t sim6502 -C play.cfg -o harness.prg play_harness.s play.s");
     if (built.status != 0) return "harness does not build: " + built.out + built.err;
     const outcome ran = run_shell(dir_, "sim65 harness.prg");
     if (ran.status != 0) return "harness ended with status " + std::to_string(ran.status);
