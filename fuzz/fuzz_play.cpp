@@ -5,7 +5,9 @@
 //   framepoke-cost's reader counts, and a cut routine's parts cover its
 //   stores once, in order;
 // - the stores of a routine's parts, run from the written source one label
-//   after another, are the routine's own stores, values and order.
+//   after another (a shared part's copy's label), are the routine's own
+//   stores, values and order; so sharing never joins pieces whose code
+//   differs.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "play_input.h"
 #include "play_layout.h"
 #include "play_plan.h"
+#include "play_sharing.h"
 #include "play_source.h"
 
 namespace {
@@ -126,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const play_overflow&) {
     return 0;
   }
+  share_pieces(plan, files, settings);
   std::vector<std::size_t> next_store(files[0].routines.size(), 0);
   for (const play_piece& p : plan.pieces) {
     const routine_cost& c = costs[p.routine];
@@ -157,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store_list joined;
     for (const play_piece& p : plan.pieces) {
       if (files[0].routines[p.routine].name != r.name) continue;
-      const auto part = got.find(piece_label(files, p));
+      const auto part = got.find(piece_label(files, plan.pieces[p.copy]));
       if (part != got.end()) joined.insert(joined.end(), part->second.begin(), part->second.end());
     }
     const auto whole = want.find(r.name);

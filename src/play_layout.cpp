@@ -26,7 +26,13 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
     at += bytes;
   }
   layout.pieces = at;
-  for (const play_piece& p : plan.pieces) {
+  for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+    const play_piece& p = plan.pieces[i];
+    if (p.copy != i) {
+      // Pieces are shared with earlier ones only, already placed.
+      layout.piece_address.push_back(layout.piece_address[p.copy]);
+      continue;
+    }
     layout.piece_address.push_back(at);
     at += static_cast<std::uint32_t>(p.bytes);
   }
@@ -40,7 +46,9 @@ void check_limit(const play_layout& layout, const play_plan& plan,
   std::string first = layout.lo_table > settings.limit ? "the player"
                                                       : "the player's tables and call lists";
   for (std::size_t i = 0; i < plan.pieces.size() && layout.pieces <= settings.limit; ++i) {
-    if (layout.piece_address[i] + plan.pieces[i].bytes <= settings.limit) continue;
+    if (plan.pieces[i].copy != i ||
+        layout.piece_address[i] + plan.pieces[i].bytes <= settings.limit)
+      continue;
     const play_piece& p = plan.pieces[i];
     first = files[p.file].name + ": " + shown_text(files[p.file].routines[p.routine].name);
     if (p.parts > 1) first += " part " + std::to_string(p.part);

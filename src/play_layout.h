@@ -11,7 +11,7 @@
 
 /// The output's addresses, in the order it is written: the player at
 /// --org, the tables of the calls' low and high bytes, the stubs, the
-/// pieces. Addresses past $ffff are kept as they are, for the message.
+/// pieces written (a piece that uses an earlier one's copy takes no bytes). Addresses past $ffff are kept as they are, for the message.
 struct play_layout {
   std::uint32_t org = 0;
   std::uint32_t lo_table = 0, hi_table = 0, stubs = 0, pieces = 0, end = 0;
@@ -22,7 +22,7 @@ struct play_layout {
     std::uint64_t cycles;      ///< all, the pieces' included
   };
   std::vector<call_place> calls;             ///< per call
-  std::vector<std::uint32_t> piece_address;  ///< per piece
+  std::vector<std::uint32_t> piece_address;  ///< per piece; a shared one's is its copy's
 };
 
 /// Lays `plan` out from `settings.org` and counts each call's cycles.

@@ -15,6 +15,7 @@
 #include "play_options.h"
 #include "play_output.h"
 #include "play_plan.h"
+#include "play_sharing.h"
 #include "play_source.h"
 
 namespace {
@@ -68,7 +69,8 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
   }
   output_labels labels = check_play_files(files, settings);
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
-  const play_plan plan = plan_calls(files, steps, settings);
+  play_plan plan = plan_calls(files, steps, settings);
+  share_pieces(plan, files, settings);
   check_piece_labels(plan, files, settings, std::move(labels));
   const play_layout layout = lay_out(plan, settings);
   std::optional<std::string> over;

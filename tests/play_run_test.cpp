@@ -341,6 +341,106 @@ TEST_F(PlayRun, Ca65ExportsThePlayersEntryPoints) {
   }
 }
 
+// Routines, and parts, of the same code are written once, and every call
+// runs that copy: the same instructions, however their text reads (a
+// comment, a blank line, indents, capitals) and through whichever label a
+// store reaches its address (T lies where S does); not those of another
+// register or another store.
+TEST_F(PlayRun, EachRoutineIsWrittenOnceAndEveryCallRunsThatCopy) {
+  write_file("rep.asm",
+             "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+             "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+             "a_to_b_again:\n  LDA #$01   ; by hand\n  sta S+$0000\n\n  STA S+$0001\n  rts\n"
+             "b_to_c:\n    lda #$00\n    sta T+$0000\n    sta T+$0001\n    rts\n"
+             "c_to_d:\n    ldx #$01\n    stx S+$0000\n    stx S+$0001\n    rts\n"
+             "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n");
+  const result got = run({"--define=S=$0400", "--define=T=$0400", "--map", "rep.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  const std::string tail =
+      "play_lo:\n        !byte <a_to_b, <b_to_a, <a_to_b, <b_to_a\n        !byte <c_to_d, <play_call_6\n"
+      "play_hi:\n        !byte >a_to_b, >b_to_a, >a_to_b, >b_to_a\n        !byte >c_to_d, >play_call_6\n"
+      "play_call_6:\n        jsr play_init\n        jmp d_to_a\n"
+      "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+      "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+      "a_to_b_again = a_to_b\nb_to_c = b_to_a\n"
+      "c_to_d:\n    ldx #$01\n    stx S+$0000\n    stx S+$0001\n    rts\n"
+      "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n";
+  ASSERT_LE(tail.size(), got.out.size());
+  EXPECT_EQ(tail, got.out.substr(got.out.size() - tail.size()));
+  EXPECT_NE(std::string::npos, got.out.find("its tables and 4 routines and parts.\n"));
+  EXPECT_EQ(
+      "file     routine       part  step  call  first   last  bytes  cycles\n"
+      "rep.asm  a_to_b           -     1     1  $1047  $104f      9      16\n"
+      "rep.asm  b_to_a           -     2     2  $1050  $1058      9      16\n"
+      "rep.asm  a_to_b_again     -     3     3  $1047  $104f      0      16  same as rep.asm a_to_b\n"
+      "rep.asm  b_to_c           -     4     4  $1050  $1058      0      16  same as rep.asm b_to_a\n"
+      "rep.asm  c_to_d           -     5     5  $1059  $1061      9      16\n"
+      "rep.asm  d_to_a           -     6     6  $1062  $106a      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         1      45      61    set\n"
+      "   2     2         1      45      61    set\n"
+      "   3     3         1      45      61    set\n"
+      "   4     4         1      45      61    set\n"
+      "   5     5         1      45      61    set\n"
+      "   6     6         1      84     100    set\n"
+      "\n"
+      "                     addresses  bytes\n"
+      "player             $1000-$1034     53\n"
+      "tables             $1035-$1040     12\n"
+      "call lists         $1041-$1046      6\n"
+      "routines           $1047-$106a     36\n"
+      "total              $1000-$106a    107\n"
+      "left below $10000  $106b-$ffff  61333\n"
+      "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 at worst\n",
+      got.err);
+  const result csv = run({"--define=S=$0400", "--define=T=$0400", "--csv", "rep.asm"});
+  ASSERT_EQ(0, csv.status) << csv.err;
+  EXPECT_NE(std::string::npos,
+            csv.err.find("routine,rep.asm,a_to_b_again,1,3,3,$1047,$104f,0,16\n"
+                         "same,rep.asm,a_to_b,1,,,,,,\n"
+                         "routine,rep.asm,b_to_c,1,4,4,$1050,$1058,0,16\n"
+                         "same,rep.asm,b_to_a,1,,,,,,\n"
+                         "routine,rep.asm,c_to_d,1,5,5,$1059,$1061,9,16\n"))
+      << csv.err;
+  EXPECT_NE(std::string::npos, csv.err.find("\ntotal,,,,,,$1000,$106a,107,\n")) << csv.err;
+
+  // Parts: y_to_z's second part is x_to_y's, though their first parts
+  // differ; z_to_x is x_to_y, part for part.
+  std::string x = "    lda #$01\n", y = "    lda #$02\n    sta S+$0000\n    lda #$01\n";
+  for (const char* offset : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b"}) {
+    std::string store = "    sta S+$000";
+    store += offset;
+    store += '\n';
+    x += store;
+    if (offset[0] != '0') y += store;
+  }
+  write_file("cut.asm", "x_to_y:\n" + x + "    rts\ny_to_z:\n" + y + "    rts\nz_to_x:\n" + x +
+                            "    rts\nw:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result cut = run({"--define=S=$0400", "--frame-budget=110", "--map", "cut.asm"});
+  ASSERT_EQ(0, cut.status) << cut.err;
+  EXPECT_NE(std::string::npos,
+            cut.out.find("play_lo:\n        !byte <play_call_1, <x_to_y_part2, <play_call_3, "
+                         "<x_to_y_part2\n        !byte <play_call_5, <x_to_y_part2, <play_call_7\n"))
+      << cut.out;
+  EXPECT_NE(std::string::npos, cut.out.find("play_call_5:\n        clc\n        jmp x_to_y\n"));
+  EXPECT_NE(std::string::npos,
+            cut.out.find("    sta S+$0009\n    rts\ny_to_z_part2 = x_to_y_part2\nz_to_x = x_to_y\n"
+                         "z_to_x_part2 = x_to_y_part2\nw:\n"))
+      << cut.out;
+  const std::string pieces =
+      "file     routine  part  step  call  first   last  bytes  cycles\n"
+      "cut.asm  x_to_y    1/2     1     1  $1055  $1075     33      48\n"
+      "cut.asm  x_to_y    2/2     1     2  $1076  $107e      9      16\n"
+      "cut.asm  y_to_z    1/2     2     3  $107f  $10a1     35      50\n"
+      "cut.asm  y_to_z    2/2     2     4  $1076  $107e      0      16  same as cut.asm x_to_y part 2\n"
+      "cut.asm  z_to_x    1/2     3     5  $1055  $1075      0      48  same as cut.asm x_to_y part 1\n"
+      "cut.asm  z_to_x    2/2     3     6  $1076  $107e      0      16  same as cut.asm x_to_y part 2\n"
+      "cut.asm  w           -     4     7  $10a2  $10a7      6      12\n";
+  EXPECT_EQ(pieces, cut.err.substr(0, pieces.size()));
+  EXPECT_NE(std::string::npos, cut.err.find("\nroutines           $1055-$10a7     83\n")) << cut.err;
+}
+
 TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
   const result got = run({"--define=S=$0400", "--define=C=$d800", "--map", "--limit=$d000",
                           "-o", "play.asm", "screen.asm", "colour.asm"});
