@@ -99,10 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     play_holding held;
     files.push_back(read_play_file(path, held));
+    // More code than any output holds: the text is not kept, and no source
+    // is ever written.
+    if (held.code_bytes > max_output_code) return 0;
     costs = read_speedcode_file(path, std::nullopt);
   } catch (const cost_error&) {
-    return 0;
-  } catch (const play_overflow&) {
     return 0;
   }
   // Every label stored to, defined at $1000 (absolute stores, as the reader

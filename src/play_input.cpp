@@ -30,14 +30,22 @@ class routine_collector : public speedcode_reader {
  private:
   void take(const speedcode_line& line, std::string_view text, std::uint64_t number) override {
     using kind = speedcode_line::kind;
-    hold(text.size(), number);
+    // Once the routines take more than the 6502's memory, no output can
+    // hold them: their text is no longer kept, only what the map counts,
+    // so that a map of any size costs a few bytes per line.
+    const bool counting = held_.code_bytes > max_output_code;
+    const std::string_view kept_text = counting ? std::string_view() : text;
     if (line.what == kind::label) {
-      start_routine(line.name, number, std::string(text), std::move(pending_));
+      hold(kept_text.size(), number);
+      start_routine(line.name, number, std::string(kept_text),
+                    counting ? std::vector<play_line>() : std::move(pending_));
       pending_.clear();
       return;
     }
+    if (counting && inside_ && line.what == kind::blank) return;
+    hold(counting ? line.label.size() : text.size(), number);
     play_line kept{line.what, line.reg, line.value, line.offset, std::string(line.label), number,
-                   std::string(text)};
+                   std::string(kept_text)};
     if (!inside_) {
       // Comments between routines go with the next routine.
       pending_.push_back(std::move(kept));
@@ -50,10 +58,6 @@ class routine_collector : public speedcode_reader {
       case kind::rts: held_.code_bytes += 1; break;
       default: break;
     }
-    if (held_.code_bytes > 0x10000)
-      throw play_overflow(where(file_, number) +
-                          ": the routines read so far take more than 65536 bytes, more than "
-                          "the 6502's memory");
     if (line.what == kind::rts) inside_ = false;
     file_.routines.back().lines.push_back(std::move(kept));
   }
@@ -96,6 +100,17 @@ class routine_collector : public speedcode_reader {
   std::vector<play_line> pending_;  // lines between routines
   bool inside_ = false;
 };
+
+// A store's offset as the line gives it, or, where its text is not kept,
+// as framepoke writes it: four hex digits, or more without leading zeros.
+std::string offset_text(const play_line& line) {
+  if (!line.text.empty()) return shown_text(line.text.substr(line.text.rfind('$')));
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::uint64_t rest = line.offset; rest != 0 || text.size() < 4; rest >>= 4)
+    text.insert(text.begin(), digits[rest & 0xf]);
+  return "$" + text;
+}
 
 }  // namespace
 
@@ -142,7 +157,7 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
         if (line.offset > 0xffff || d->address + line.offset > 0xffff)
           throw cost_error(where(file, line.number) + ": store past $ffff: " +
                            shown_text(line.label) + " is " + address_text(d->address) +
-                           ", the offset " + shown_text(line.text.substr(line.text.rfind('$'))));
+                           ", the offset " + offset_text(line));
       }
     }
   }

@@ -40,6 +40,13 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
   return layout;
 }
 
+bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i,
+               const play_settings& settings) {
+  const std::size_t copy = plan.pieces[i].copy;
+  return layout.pieces <= settings.limit &&
+         layout.piece_address[copy] + plan.pieces[copy].bytes <= settings.limit;
+}
+
 void check_limit(const play_layout& layout, const play_plan& plan,
                  const std::vector<play_file>& files, const play_settings& settings) {
   if (layout.end <= settings.limit) return;

@@ -28,6 +28,12 @@ struct play_layout {
 /// Lays `plan` out from `settings.org` and counts each call's cycles.
 play_layout lay_out(const play_plan& plan, const play_settings& settings);
 
+/// Whether piece `i` of `plan` (its copy, for a shared one) lies wholly
+/// below --limit, and the player, its tables and call lists too: whether it
+/// has a place in the output.
+bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i,
+               const play_settings& settings);
+
 /// Throws play_overflow when the output reaches --limit (or passes $ffff):
 /// "the output ends at $E, N bytes over --limit $L; the first that does not
 /// fit: FILE: ROUTINE part K at $A" (or "the player", "the player's

@@ -74,12 +74,19 @@ std::uint64_t own_bytes(const play_plan& plan, std::size_t i) {
   return plan.pieces[i].copy == i ? plan.pieces[i].bytes : 0;
 }
 
-// A piece's first and last address.
+// A piece's first and last address, "-" for one without a place.
 std::pair<std::string, std::string> piece_range(const play_plan& plan, const play_layout& layout,
-                                                std::size_t i) {
+                                                std::size_t i, const play_settings& settings) {
+  if (!is_placed(layout, plan, i, settings)) return {"-", "-"};
   const std::uint32_t first = layout.piece_address[i];
   return {address_text(first),
           address_text(first + static_cast<std::uint32_t>(plan.pieces[i].bytes) - 1)};
+}
+
+// What the output lacks to fit, named as the message names it.
+std::string over_text(const play_settings& settings) {
+  return settings.limit == 0x10000 ? std::string("past $ffff")
+                                   : "over --limit " + address_text(settings.limit);
 }
 
 }  // namespace
@@ -89,7 +96,11 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
                     const play_settings& settings) {
   const map_facts facts = facts_of(plan, layout);
   const std::uint32_t limit = settings.limit;
-  const std::string left = layout.end <= limit ? std::to_string(limit - layout.end) : "0";
+  const bool fits = layout.end <= limit;
+  // An area's addresses, or "-" when it does not fit.
+  auto area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= limit ? range(first, end) : std::string("-");
+  };
   auto same_as = [&](std::size_t i) {
     const play_piece& copy = plan.pieces[plan.pieces[i].copy];
     std::string text = shown_text(files[copy.file].name) + " " +
@@ -100,12 +111,12 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
 
   if (settings.csv) {
     auto csv_area = [&](std::uint32_t first, std::uint32_t end) {
-      return address_text(first) + "," + address_text(end - 1);
+      return end <= limit ? address_text(first) + "," + address_text(end - 1) : std::string("-,-");
     };
     out << "what,file,routine,part,step,call,first,last,bytes,cycles\n";
     for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
       const play_piece& p = plan.pieces[i];
-      const auto [first, last] = piece_range(plan, layout, i);
+      const auto [first, last] = piece_range(plan, layout, i, settings);
       out << "routine," << csv_field(files[p.file].name) << ","
           << csv_field(files[p.file].routines[p.routine].name) << "," << p.part << ","
           << plan.calls[facts.call_of[i]].step + 1 << "," << facts.call_of[i] + 1 << "," << first
@@ -128,8 +139,11 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
         << layout.pieces - layout.stubs << ",\n";
     out << "total,,,,,," << csv_area(layout.org, layout.end) << "," << layout.end - layout.org
         << ",\n";
-    out << "left,,,,,," << address_text(std::min(layout.end, limit)) << ","
-        << address_text(limit - 1) << "," << left << ",\n";
+    if (fits)
+      out << "left,,,,,," << address_text(layout.end) << "," << address_text(limit - 1) << ","
+          << limit - layout.end << ",\n";
+    else
+      out << "over,,,,,,-,-," << layout.end - limit << ",\n";
     return;
   }
 
@@ -137,7 +151,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
                      "cycles"});
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
     const play_piece& p = plan.pieces[i];
-    const auto [first, last] = piece_range(plan, layout, i);
+    const auto [first, last] = piece_range(plan, layout, i, settings);
     pieces.add({shown_text(files[p.file].name), shown_text(files[p.file].routines[p.routine].name),
                 p.parts == 1 ? "-" : std::to_string(p.part) + "/" + std::to_string(p.parts),
                 std::to_string(plan.calls[facts.call_of[i]].step + 1),
@@ -155,16 +169,20 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   calls.write(out);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
-  totals.add({"player", range(layout.org, facts.player_end), std::to_string(player_bytes)});
-  totals.add({"tables", range(layout.lo_table, layout.stubs),
+  totals.add({"player", area(layout.org, facts.player_end), std::to_string(player_bytes)});
+  totals.add({"tables", area(layout.lo_table, layout.stubs),
               std::to_string(layout.stubs - layout.lo_table)});
-  totals.add({"call lists", range(layout.stubs, layout.pieces),
+  totals.add({"call lists", area(layout.stubs, layout.pieces),
               std::to_string(layout.pieces - layout.stubs)});
-  totals.add({"routines", range(layout.pieces, layout.end),
+  totals.add({"routines", area(layout.pieces, layout.end),
               std::to_string(layout.end - layout.pieces)});
-  totals.add({"total", range(layout.org, layout.end), std::to_string(layout.end - layout.org)});
-  totals.add({"left below " + address_text(limit),
-              layout.end < limit ? range(layout.end, limit) : "-", left});
+  totals.add({"total", area(layout.org, layout.end), std::to_string(layout.end - layout.org)});
+  if (fits)
+    totals.add({"left below " + address_text(limit),
+                layout.end < limit ? range(layout.end, limit) : "-",
+                std::to_string(limit - layout.end)});
+  else
+    totals.add({over_text(settings), "-", std::to_string(layout.end - limit)});
   totals.write(out);
   out << "the player's own cycles per call, jsr play and call lists included: " << facts.best
       << " at best, " << facts.worst << " at worst\n";

@@ -126,9 +126,12 @@ const std::string play_help_text = option_help<play_scan>(
 
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";
+  // Past $ffff, as a map of more than the 6502's memory counts, as many
+  // digits as it takes.
+  int shift = 12;
+  while (shift < 28 && address >> (shift + 4) != 0) shift += 4;
   std::string text = "$";
-  for (int shift = address > 0xffff ? 16 : 12; shift >= 0; shift -= 4)
-    text += digits[address >> shift & 0xf];
+  for (; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
   return text;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -439,6 +440,87 @@ TEST_F(PlayRun, EachRoutineIsWrittenOnceAndEveryCallRunsThatCopy) {
       "cut.asm  w           -     4     7  $10a2  $10a7      6      12\n";
   EXPECT_EQ(pieces, cut.err.substr(0, pieces.size()));
   EXPECT_NE(std::string::npos, cut.err.find("\nroutines           $1055-$10a7     83\n")) << cut.err;
+}
+
+// Routines of more code than the 6502's memory still get a map: every
+// routine with its bytes and cycles, "-" for the addresses of what has no
+// place, the total and how far over; the status is 1 and no source is
+// written. Past 64 KiB of code the lines' text is not kept, yet a routine
+// that differs from an earlier one only in it, comments, blank lines,
+// capitals and tabs, is still found the same.
+TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
+  auto routine = [](const std::string& name, const char* load, bool by_hand) {
+    std::string text = name + ":\n" + load;
+    if (by_hand) text += "\n; by hand\n";
+    char store[32];
+    for (unsigned i = 0; i < 11000; ++i) {
+      std::snprintf(store, sizeof store, by_hand && i % 100 == 0 ? "\tSTA S+$%04X\n" : "    sta S+$%04x\n", i);
+      text += store;
+    }
+    return text + "    rts\n";
+  };
+  write_file("huge.asm", routine("a_to_b", "    lda #$01\n", false) +
+                             routine("b_to_c", "    lda #$02\n", false) +
+                             routine("c_to_d", "  LDA #$01 ; by hand\n", true) + "; between\n" +
+                             routine("d_to_a", "    lda #$03\n", false));
+  const result got = run({"--define=S=$2000", "--map", "-o", "huge_play.asm", "huge.asm"});
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ(
+      "file      routine  part  step  call  first   last  bytes  cycles\n"
+      "huge.asm  a_to_b      -     1     1  $1043  $912d  33003   44008\n"
+      "huge.asm  b_to_c      -     2     2      -      -  33003   44008\n"
+      "huge.asm  c_to_d      -     3     3  $1043  $912d      0   44008  same as huge.asm a_to_b\n"
+      "huge.asm  d_to_a      -     4     4      -      -  33003   44008\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         1      45   44053    set\n"
+      "   2     2         1      45   44053    set\n"
+      "   3     3         1      45   44053    set\n"
+      "   4     4         1      84   44092    set\n"
+      "\n"
+      "              addresses  bytes\n"
+      "player      $1000-$1034     53\n"
+      "tables      $1035-$103c      8\n"
+      "call lists  $103d-$1042      6\n"
+      "routines              -  99009\n"
+      "total                 -  99076\n"
+      "past $ffff            -  37636\n"
+      "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 at worst\n"
+      "framepoke-play: the output, $1000 to $19303, passes $ffff: 37636 bytes over; the first that "
+      "does not fit: huge.asm: b_to_c at $912e\n",
+      got.err);
+  EXPECT_FALSE(fs::exists("huge_play.asm"));
+
+  const result csv = run({"--define=S=$2000", "--csv", "--limit=$d000", "huge.asm"});
+  EXPECT_EQ(1, csv.status);
+  EXPECT_EQ("", csv.out);
+  EXPECT_EQ(
+      "what,file,routine,part,step,call,first,last,bytes,cycles\n"
+      "routine,huge.asm,a_to_b,1,1,1,$1043,$912d,33003,44008\n"
+      "routine,huge.asm,b_to_c,1,2,2,-,-,33003,44008\n"
+      "routine,huge.asm,c_to_d,1,3,3,$1043,$912d,0,44008\n"
+      "same,huge.asm,a_to_b,1,,,,,,\n"
+      "routine,huge.asm,d_to_a,1,4,4,-,-,33003,44008\n"
+      "call,,,last,1,1,,,,44053\n"
+      "call,,,last,2,2,,,,44053\n"
+      "call,,,last,3,3,,,,44053\n"
+      "call,,,last,4,4,,,,44092\n"
+      "player,,,,,,$1000,$1034,53,45-84\n"
+      "tables,,,,,,$1035,$103c,8,\n"
+      "calls,,,,,,$103d,$1042,6,\n"
+      "total,,,,,,-,-,99076,\n"
+      "over,,,,,,-,-,49924,\n"
+      "framepoke-play: the output, $1000 to $19303, reaches --limit $d000: 49924 bytes over; the "
+      "first that does not fit: huge.asm: b_to_c at $912e\n",
+      csv.err);
+
+  // A store past $ffff read after the text is dropped is named all the same.
+  write_file("past.asm", routine("a_to_b", "    lda #$01\n", false) +
+                             routine("b_to_c", "    lda #$02\n", false) +
+                             "c_to_d:\n    lda #$01\n    sta S+$e000\n    rts\n");
+  EXPECT_EQ("framepoke-play: past.asm:22009: store past $ffff: S is $2000, the offset $e000\n",
+            run({"--define=S=$2000", "past.asm"}).err);
 }
 
 TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
