@@ -85,13 +85,13 @@ piece_lines lines_of(const play_routine& r, const routine_shape& shape, const pl
     if (loads == 1 && others == 0) {
       written.from = lead_begin;
     } else {
-      std::uint8_t value = 0;
-      for (std::size_t i = 0; i < lead_end; ++i) {
-        if (lines[i].what == kind::load) value = lines[i].value;
-        if (lines[i].what == kind::step) value = static_cast<std::uint8_t>(value + 1);
-      }
+      // The last load and the steps after it, looked for backwards, so that
+      // a routine cut into many parts is not read again for each.
+      unsigned steps = 0;
+      std::size_t i = lead_end;
+      while (i > 0 && lines[i - 1].what != kind::load) steps += lines[--i].what == kind::step;
       written.reloads = true;
-      written.reload_value = value;
+      written.reload_value = static_cast<std::uint8_t>((i > 0 ? lines[i - 1].value : 0) + steps);
       written.from = lead_end;
     }
   }

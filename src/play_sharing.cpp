@@ -14,10 +14,12 @@ std::uint32_t instruction_key(kind what, char reg, std::uint32_t operand) {
   return static_cast<std::uint32_t>(what) << 24 | static_cast<std::uint32_t>(reg) << 16 | operand;
 }
 
+using shapes = std::vector<std::vector<routine_shape>>;  // per file and routine
+
 std::vector<std::uint32_t> code_of(const play_piece& piece, const std::vector<play_file>& files,
-                                   const play_settings& settings) {
+                                   const shapes& all, const play_settings& settings) {
   const play_routine& r = files[piece.file].routines[piece.routine];
-  const routine_shape shape = shape_of(r, settings);
+  const routine_shape& shape = all[piece.file][piece.routine];
   const piece_lines written = lines_of(r, shape, piece);
   std::vector<std::uint32_t> code;
   if (written.reloads) code.push_back(instruction_key(kind::load, shape.reg, written.reload_value));
@@ -61,14 +63,18 @@ void share_pieces(play_plan& plan, const std::vector<play_file>& files,
   // holds two pieces' code at a time, not every piece's. A tree, not a hash
   // table, whose bucket array would make the program need libstdc++ 11.
   std::multimap<std::uint64_t, std::size_t> written;
+  // Each routine's shape made once, not once for each of its parts.
+  shapes all(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f)
+    for (const play_routine& r : files[f].routines) all[f].push_back(shape_of(r, settings));
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
     play_piece& piece = plan.pieces[i];
     piece.copy = i;
-    const std::vector<std::uint32_t> code = code_of(piece, files, settings);
+    const std::vector<std::uint32_t> code = code_of(piece, files, all, settings);
     const std::uint64_t hash = hash_of(code);
     const auto [first, last] = written.equal_range(hash);
     for (auto at = first; at != last; ++at)
-      if (code_of(plan.pieces[at->second], files, settings) == code) {
+      if (code_of(plan.pieces[at->second], files, all, settings) == code) {
         piece.copy = at->second;
         break;
       }

@@ -1,5 +1,10 @@
 #include "play_source.h"
 
+#include <optional>
+#include <utility>
+
+#include "cost_error.h"
+#include "cost_text.h"
 #include "framepoke_version.h"
 #include "play_player.h"
 
@@ -38,6 +43,16 @@ class source_writer {
       : files_(files), plan_(plan), layout_(layout), settings_(settings) {}
 
   std::string write() {
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
+      const play_piece& p = plan_.pieces[i];
+      const play_routine& r = files_[p.file].routines[p.routine];
+      if (p.copy == i && !r.text_kept)
+        throw cost_error(files_[p.file].name + ":" + std::to_string(r.line) +
+                         ": the text of routine " + shown_text(r.name) +
+                         " was not kept, as the routines read up to it took more than 65536 "
+                         "bytes, yet with routines shared the output fits: give framepoke-play "
+                         "fewer routines at a time");
+    }
     head();
     for (const player_line& line : player_text(settings_.prefix)) {
       if (!line.label.empty()) label(line.label);
@@ -141,7 +156,10 @@ class source_writer {
 
   void piece(const play_piece& p) {
     const play_routine& r = files_[p.file].routines[p.routine];
-    const routine_shape shape = shape_of(r, settings_);
+    // A routine's parts come one after another: its shape is made once.
+    if (!shaped_ || shaped_->first != std::pair{p.file, p.routine})
+      shaped_.emplace(std::pair{p.file, p.routine}, shape_of(r, settings_));
+    const routine_shape& shape = shaped_->second;
     const std::vector<play_line>& lines = r.lines;
     auto is_code = [](const play_line& l) { return l.what != speedcode_line::kind::blank; };
     if (p.part == 1) {
@@ -170,6 +188,7 @@ class source_writer {
   const play_layout& layout_;
   const play_settings& settings_;
   std::string out_;
+  std::optional<std::pair<std::pair<std::size_t, std::size_t>, routine_shape>> shaped_;
 };
 
 }  // namespace

@@ -13,7 +13,9 @@
 /// the tables; the call lists; the routines and parts, copied line by
 /// line, a cut part beginning with a reload of the register's value and
 /// ending in rts. For dasm, which reads a word in column 0 as a label, an
-/// instruction line written there gets an indent.
+/// instruction line written there gets an indent. A piece written whose
+/// routine's text was not kept (play_routine::text_kept) throws cost_error
+/// "FILE:N: the text of routine NAME was not kept, ...".
 std::string play_source(const std::vector<play_file>& files, const play_plan& plan,
                         const play_layout& layout, const play_settings& settings);
 

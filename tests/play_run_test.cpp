@@ -523,6 +523,49 @@ TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
             run({"--define=S=$2000", "past.asm"}).err);
 }
 
+// Routines read again count once against the 6502's memory, as the output
+// shares them: an animation that goes back and forth between two frames
+// keeps its text, that of a routine after the repeats too, and its source
+// is written, however often it repeats.
+TEST_F(PlayRun, RepeatedRoutinesCountOnceAsTheyAreRead) {
+  auto routine = [](const std::string& name, const char* load) {
+    std::string text = name + ":\n" + load;
+    char store[32];
+    for (unsigned i = 0; i < 10000; ++i) {
+      std::snprintf(store, sizeof store, "    sta S+$%04x\n", i);
+      text += store;
+    }
+    return text + "    rts\n";
+  };
+  std::string blink;
+  for (const char* round : {"1", "2", "3"}) {
+    blink += routine(std::string("a_to_b") + round, "    lda #$01\n");
+    blink += routine(std::string("b_to_a") + round, "    lda #$00\n");
+  }
+  write_file("blink.asm", blink + "c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$2000", "blink.asm"});
+  EXPECT_EQ(0, got.status) << got.err;
+  EXPECT_EQ("", got.err);
+  EXPECT_NE(std::string::npos, got.out.find("\nb_to_a1:\n    lda #$00\n    sta S+$0000\n"));
+  EXPECT_NE(std::string::npos, got.out.find("    rts\na_to_b2 = a_to_b1\nb_to_a2 = b_to_a1\n"
+                                            "a_to_b3 = a_to_b1\nb_to_a3 = b_to_a1\n"
+                                            "c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n"));
+
+  // What the reader cannot know: one routine of 40000 stores of one value,
+  // its text dropped past 64 KiB, whose parts, cut to one store or two
+  // each, all share one copy. Refused, as its text is gone.
+  std::string one = "a_to_b:\n    lda #$01\n";
+  for (int i = 0; i < 40000; ++i) one += "    sta S+$0000\n";
+  write_file("one_value.asm", one + "    rts\n");
+  const result cut = run({"--define=S=$2000", "--frame-budget=120", "one_value.asm"});
+  EXPECT_EQ(2, cut.status);
+  EXPECT_EQ("framepoke-play: one_value.asm:1: the text of routine a_to_b was not kept, as the "
+            "routines read up to it took more than 65536 bytes, yet with routines shared the "
+            "output fits: give framepoke-play fewer routines at a time\n",
+            cut.err);
+  EXPECT_EQ("", cut.out);
+}
+
 TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
   const result got = run({"--define=S=$0400", "--define=C=$d800", "--map", "--limit=$d000",
                           "-o", "play.asm", "screen.asm", "colour.asm"});
