@@ -153,9 +153,10 @@ TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
                                    "routine,-,a_to_b,1,1,1,-,-,219003,292008\n"))
       << commented.out.substr(0, 2000);
 
-  // Routines without end: held without their text, bounded all the same.
-  std::string endless = "a_to_b:\n    lda #$01\n";
-  for (int i = 0; i < 800000; ++i) endless += "    sta L+$0000\n";
+  // Routines without end: held without their text, bounded all the same,
+  // at some 90 bytes a line (some 70 in a 32-bit build).
+  std::string endless = "a_to_b:\n lda #$01\n";
+  for (int i = 0; i < 1200000; ++i) endless += " sta L+$0000\n";
   write_file(dir_ / "endless.asm", endless);
   const outcome held = play({"--define=L=1024", "endless.asm"});
   EXPECT_EQ(2, held.status);
