@@ -106,7 +106,7 @@ const std::string play_help_text = option_help<play_scan>(
     "Write one assembler source that holds a player, its routine tables and the\n"
     "routines framepoke wrote to FILE, ready to include in a 6502 program. With\n"
     "FILE -, read standard input. The routines are copied as they are, hand edits\n"
-    "and all.\n"
+    "and all; routines, or parts, of the same code are written once.\n"
     "\n"
     "jsr play_init starts at step 1. jsr play, once per video frame, runs the\n"
     "routines due in this call and returns with the carry set when the call\n"
