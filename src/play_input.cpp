@@ -30,10 +30,13 @@ class routine_collector : public speedcode_reader {
  private:
   void take(const speedcode_line& line, std::string_view text, std::uint64_t number) override {
     using kind = speedcode_line::kind;
-    // Once the routines take more than the 6502's memory, no output can
-    // hold them: their text is no longer kept, only what the map counts,
-    // so that a map of any size costs a few bytes per line.
-    const bool counting = held_.code_bytes + routine_bytes_ > max_output_code;
+    // Once the routines read take more than the 6502's memory, no output
+    // can hold them: the text of those that follow is no longer kept, only
+    // what the map counts, so that a map of any size costs a few bytes per
+    // line. A routine is counted at its end, once it is known whether it is
+    // one read before, which the output shares: the text of the routine
+    // that passes the limit is kept whole, and 64 MiB bounds it.
+    const bool counting = held_.code_bytes > max_output_code;
     const std::string_view kept_text = counting ? std::string_view() : text;
     if (line.what == kind::label) {
       hold(kept_text.size(), number);
@@ -43,7 +46,6 @@ class routine_collector : public speedcode_reader {
       pending_.clear();
       return;
     }
-    if (counting && inside_) file_.routines.back().text_kept = false;
     if (counting && inside_ && line.what == kind::blank) return;
     hold(counting ? line.label.size() : text.size(), number);
     play_line kept{line.what, line.reg, line.value, line.offset, std::string(line.label), number,

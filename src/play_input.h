@@ -66,9 +66,10 @@ struct play_holding {
 /// reader, so with its grammar and its messages (cost_error, status 2);
 /// `held`, what the files read before hold, takes the file's share only
 /// when it is read whole, as a file that fails is held no more. Once the
-/// files' code, a routine of the same instructions (labels and offsets
-/// alike) as one before counted once, passes max_output_code, which no
-/// output can then hold, the text of the lines that follow is not kept
+/// code of the routines read whole, a routine of the same instructions
+/// (labels and offsets alike) as one before counted once, passes
+/// max_output_code, which no output can then hold, the text of the
+/// routines that follow is not kept
 /// (empty play_line::text and play_routine::label_text, no blank lines in
 /// a routine and none before it, play_routine::text_kept false): what is
 /// kept still gives every routine's and part's bytes and cycles, and their

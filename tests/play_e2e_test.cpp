@@ -140,17 +140,20 @@ TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
       << big.err;
   EXPECT_GT(200 * 1024, big.max_rss_kib);
 
-  // Past 64 KiB of code (zero-page stores counted, 2 bytes each) the
-  // lines' text, here a long comment on every store, is no longer held: 80
-  // MB of it still gives a map, where holding it would pass 64 MiB.
+  // Past 64 KiB of code (zero-page stores counted, 2 bytes each) the text
+  // of the routines that follow, here a long comment on every store, is no
+  // longer held: 80 MB of it still gives a map, where holding it would
+  // pass 64 MiB.
   const std::string comment(2000, 'c');
   const outcome commented = shell(
-      "{ printf 'a_to_b:\\n    lda #$01\\n'; yes '    sta L+$0000' | head -n 33000; yes '    sta "
-      "L+$0000 ; " + comment + "' | head -n 40000; printf '    rts\\n'; } | " + binary +
+      "{ printf 'a_to_b:\\n    lda #$01\\n'; yes '    sta L+$0000' | head -n 33000; printf "
+      "'    rts\\nb_to_a:\\n    lda #$02\\n'; yes '    sta L+$0000 ; " + comment +
+      "' | head -n 40000; printf '    rts\\n'; } | " + binary +
       " --define=L=1024 --csv - 2>&1 >/dev/null");
   EXPECT_EQ(1, commented.status);
   EXPECT_EQ(0u, commented.out.find("what,file,routine,part,step,call,first,last,bytes,cycles\n"
-                                   "routine,-,a_to_b,1,1,1,-,-,219003,292008\n"))
+                                   "routine,-,a_to_b,1,1,1,-,-,99003,132008\n"
+                                   "routine,-,b_to_a,1,2,2,-,-,120003,160008\n"))
       << commented.out.substr(0, 2000);
 
   // Routines without end: held without their text, bounded all the same,

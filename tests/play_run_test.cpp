@@ -551,15 +551,23 @@ TEST_F(PlayRun, RepeatedRoutinesCountOnceAsTheyAreRead) {
                                             "a_to_b3 = a_to_b1\nb_to_a3 = b_to_a1\n"
                                             "c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n"));
 
-  // What the reader cannot know: one routine of 40000 stores of one value,
-  // its text dropped past 64 KiB, whose parts, cut to one store or two
-  // each, all share one copy. Refused, as its text is gone.
-  std::string one = "a_to_b:\n    lda #$01\n";
-  for (int i = 0; i < 40000; ++i) one += "    sta S+$0000\n";
-  write_file("one_value.asm", one + "    rts\n");
-  const result cut = run({"--define=S=$2000", "--frame-budget=120", "one_value.asm"});
+  // What the reader cannot know: routines of the same stores through three
+  // labels at one address count three times as they are read, so that the
+  // text of the routine after them is dropped, yet shared they fit.
+  std::string aliased;
+  for (const char* label : {"S", "T", "U"}) {
+    std::string text = std::string(label) + "_routine:\n    lda #$01\n";
+    char store[32];
+    for (unsigned i = 0; i < 11000; ++i) {
+      std::snprintf(store, sizeof store, "    sta %s+$%04x\n", label, i);
+      text += store;
+    }
+    aliased += text + "    rts\n";
+  }
+  write_file("aliased.asm", aliased + "last:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result cut = run({"--define=S=$2000", "--define=T=$2000", "--define=U=$2000", "aliased.asm"});
   EXPECT_EQ(2, cut.status);
-  EXPECT_EQ("framepoke-play: one_value.asm:1: the text of routine a_to_b was not kept, as the "
+  EXPECT_EQ("framepoke-play: aliased.asm:33010: the text of routine last was not kept, as the "
             "routines read up to it took more than 65536 bytes, yet with routines shared the "
             "output fits: give framepoke-play fewer routines at a time\n",
             cut.err);
