@@ -14,7 +14,7 @@
 #include <string>
 
 /// On Windows: when an argument of the process's command line (the program's
-/// name aside), or a file that a wildcard pattern among them matches,
+/// name aside), a file that a wildcard pattern among them matches included,
 /// cannot be held exactly by the ANSI code page, the message body that
 /// names the first such one, without a line end or a full stop, such as
 /// `argument "<U+FF46>rame0.bin" is outside the ANSI code page (1252)`;

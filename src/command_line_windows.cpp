@@ -5,8 +5,6 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-// After windows.h, whose types it uses.
-#include <shellapi.h>
 
 namespace {
 
@@ -64,53 +62,34 @@ std::string shown(std::wstring_view text, UINT code_page) {
   return result;
 }
 
-std::string quoted(std::wstring_view text, UINT code_page) {
-  return '"' + shown(text, code_page) + '"';
-}
-
-std::string outside(UINT code_page) {
-  return "is outside the ANSI code page (" + std::to_string(code_page) + ")";
-}
-
-// The first file that the wildcard pattern `pattern` matches whose name the
-// code page cannot hold, with the pattern's folder in front, as the
-// start-up's expansion names it.
-std::optional<std::wstring> unheld_match(const std::wstring& pattern, UINT code_page) {
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::size_t folder_end = pattern.find_last_of(L"\\/:");
-  const std::wstring folder =
-      folder_end == std::wstring::npos ? std::wstring() : pattern.substr(0, folder_end + 1);
-  std::optional<std::wstring> result;
-  do {
-    if (!held_exactly(found.cFileName, code_page)) result = folder + found.cFileName;
-  } while (!result && FindNextFileW(search, &found));
-  FindClose(search);
-  return result;
-}
-
 }  // namespace
+
+// The C runtime's own reading of the command line, in UTF-16: split by the
+// same rules as the program's argv, and with the same wildcard expansion
+// (windows_wildcards.cpp) done by the wide file functions, which give each
+// match's name as it is. So its words are the program's arguments one for
+// one, before the code page touched them. (CommandLineToArgvW splits a few
+// quotings otherwise, and lives in shell32, which the programs do not load.)
+namespace {
+struct startup_info {
+  int new_mode;
+};
+}  // namespace
+extern "C" int __cdecl __wgetmainargs(int* count, wchar_t*** arguments, wchar_t*** environment,
+                                      int expand_wildcards, startup_info* info);
+extern "C" int _dowildcard;
 
 std::optional<std::string> argument_outside_code_page() {
   const UINT code_page = GetACP();
   int count = 0;
-  LPWSTR* const arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!arguments) return std::nullopt;
-  std::optional<std::string> result;
-  for (int i = 1; i < count && !result; ++i) {
-    const std::wstring argument = arguments[i];
-    if (!held_exactly(argument, code_page)) {
-      result = "argument " + quoted(argument, code_page) + " " + outside(code_page);
-    } else if (argument.find_first_of(L"*?") != std::wstring::npos) {
-      // The start-up has replaced a pattern by the names it matches, each
-      // converted with best fit as well.
-      if (const std::optional<std::wstring> match = unheld_match(argument, code_page))
-        result = "file " + quoted(*match, code_page) + ", matched by " + quoted(argument, code_page) +
-                 ", " + outside(code_page);
-    }
-  }
-  LocalFree(arguments);
-  return result;
+  wchar_t** arguments = nullptr;
+  wchar_t** environment = nullptr;
+  startup_info info{0};
+  if (__wgetmainargs(&count, &arguments, &environment, _dowildcard, &info) < 0 || !arguments)
+    return std::nullopt;
+  for (int i = 1; i < count; ++i)
+    if (!held_exactly(arguments[i], code_page))
+      return "argument \"" + shown(arguments[i], code_page) + "\" is outside the ANSI code page (" +
+             std::to_string(code_page) + ")";
+  return std::nullopt;
 }

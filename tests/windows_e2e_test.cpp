@@ -538,9 +538,9 @@ std::map<std::string, std::string> folder_contents(const fs::path& dir) {
 // The command line reaches the program in the ANSI code page, converted with
 // best fit: full-width letters became ASCII ones and so other files' names,
 // Japanese letters in code page 1252 and the euro sign in code page 932 '?'.
-// Every such argument, and every file a pattern matches that the code page
-// cannot hold, is refused before a file is opened, and named with what the
-// code page lacks as <U+XXXX>. What the code page holds still works: the
+// Every such argument, a file a wildcard pattern matches included, is
+// refused before a file is opened, and named with what the code page lacks
+// as <U+XXXX>. What the code page holds still works: the
 // euro sign in 1252 and U+8868 in 932 (SameFileCheckReadsNamesInTheAnsiCodePage,
 // BaseNameReadsTheDoubleByteAnsiCodePage).
 TEST_F(WindowsProgram, RefusesAnArgumentTheAnsiCodePageCannotHold) {
@@ -572,12 +572,13 @@ TEST_F(WindowsProgram, RefusesAnArgumentTheAnsiCodePageCannotHold) {
       {"C.UTF-8", windows_exe, {"-o", fullwidth_notes + ".txt", "frame0.bin", "frame1.bin"}, 1,
        framepoke_error + "argument \"<U+FF4E><U+FF4F><U+FF54><U+FF45><U+FF53>.txt\" is outside the "
                          "ANSI code page (1252).\r\n", ""},
+      // A pattern stands for its matches, the first of which is named.
       {"C.UTF-8", windows_exe, {"-o", "out.asm", fullwidth_frame + "*.bin"}, 1,
-       framepoke_error + "argument \"" + shown_frame + "*.bin\" is outside the ANSI code page (1252).\r\n", ""},
+       framepoke_error + "argument \"" + shown_frame + "0.bin\" is outside the ANSI code page (1252).\r\n", ""},
       // A pattern the code page holds, whose matches it does not.
       {"C.UTF-8", windows_exe, {"-o", "out.asm", "sub\\*.bin"}, 1,
-       framepoke_error + "file \"sub\\" + shown_frame + "0.bin\", matched by \"sub\\*.bin\", is outside "
-                         "the ANSI code page (1252).\r\n", ""},
+       framepoke_error + "argument \"sub\\" + shown_frame + "0.bin\" is outside the ANSI code page "
+                         "(1252).\r\n", ""},
       {"C.UTF-8", windows_exe, {"-o", "out.asm", katakana + "0.bin", "frame1.bin"}, 1,
        framepoke_error + "argument \"" + shown_katakana + "0.bin\" is outside the ANSI code page (1252).\r\n", ""},
       {"ja_JP.UTF-8", windows_exe, {"-o", euro + ".asm", "frame0.bin", "frame1.bin"}, 1,
