@@ -437,7 +437,7 @@ man)
     'is also the standard error.' 'is in use by another run.' \
     'back: it may hold a partial routine.' "Error: couldn't write standard output." \
     'is named more than once, but it can be read only once.' \
-    "Error: couldn't read the temporary copy of file"; do
+    "Error: couldn't read the temporary copy of file" 'is outside the ANSI code page'; do
     [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
   done
 
@@ -457,7 +457,8 @@ man)
     'is not one every assembler takes' 'its label is defined twice' 'out of memory' \
     'more names that not every assembler takes' 'more names that are defined more than once' \
     "'-' (standard input) given twice" 'invalid --step-budget value' \
-    'invalid --bytes-budget value' "couldn't write standard output"; do
+    'invalid --bytes-budget value' "couldn't write standard output" \
+    'is outside the ANSI code page'; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
   done
 
@@ -475,7 +476,8 @@ man)
     'invalid --limit value' 'invalid --frame-budget value' 'invalid --syntax value' \
     'invalid --prefix value' 'invalid --segment value' 'invalid --output value' \
     "option '--segment' is for --syntax=ca65 only" 'is not above --org' \
-    "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst'; do
+    "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst' \
+    'is outside the ANSI code page'; do
     [[ $text == *"$word"* ]] || fail "framepoke-play(1) does not show: $word"
   done
   ;;
