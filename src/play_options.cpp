@@ -27,7 +27,7 @@ void set_syntax(play_settings& settings, const option_use& use) {
 
 // A label the output names: the player's, or the segment's.
 std::string label_value(const option_use& use) {
-  if (!is_portable_label(use.value)) refuse_option_value(use, label_rule);
+  if (!is_label_shape(use.value)) refuse_option_value(use, label_rule);
   return use.value;
 }
 
@@ -37,7 +37,7 @@ void add_define(play_settings& settings, const option_use& use) {
   std::uint64_t number = 0x10000;
   if (equals != std::string::npos)
     number = read_cost_number(use.value.substr(equals + 1)).value_or(0x10000);
-  if (!is_portable_label(name) || number > 0xffff)
+  if (!is_label_shape(name) || number > 0xffff)
     refuse_option_value(use, "NAME=ADDRESS: " + std::string(label_rule) +
                                  "; an address from 0 to 65535, decimal or hex after $ or 0x");
   const auto same = std::find_if(settings.defines.begin(), settings.defines.end(),
