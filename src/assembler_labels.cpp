@@ -95,6 +95,7 @@ bool is_label_shape(std::string_view name) {
 
 std::string_view label_refusal(assembler a, std::string_view name) {
   if (underscore_first_is_local(a) && !name.empty() && name[0] == '_') return local_label;
+  if (name.size() > longest_word) return {};
   for (const reserved_label_words& row : reserved_label_table()) {
     if (!refuses(row, a)) continue;
     for (std::string_view word : row.words)
