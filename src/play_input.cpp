@@ -132,15 +132,12 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
         defined.try_emplace(label_key(settings.syntax, name), output_label{name, origin});
     if (added) return;
     const output_label& other = at->second;
-    const std::string also = other.name == name ? std::string()
-                                                : "as " + shown_text(other.name) + " ";
-    const std::string folded =
-        other.name == name ? std::string()
-                           : ", as " + std::string(assembler_name(settings.syntax)) +
-                                 " ignores case";
-    throw cost_error(origin + ": label " + shown_text(name) +
-                     " would be defined twice in the output, also " + also + "by " +
-                     other.origin + folded + " (rename the frames, or give another --prefix)");
+    const bool by_case = other.name != name;
+    throw cost_error(
+        origin + ": label " + shown_text(name) + " would be defined twice in the output, also " +
+        (by_case ? "as " + shown_text(other.name) + " " : "") + "by " + other.origin +
+        (by_case ? ", as " + std::string(assembler_name(settings.syntax)) + " ignores case" : "") +
+        " (rename the frames, or give another --prefix)");
   };
   const std::string prefix_given = "--prefix=" + settings.prefix;
   for (const player_line& line : player_text(settings.prefix))
