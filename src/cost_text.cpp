@@ -1,5 +1,6 @@
 #include "cost_text.h"
 
+#include "assembler_labels.h"
 #include "cost_platform.h"
 
 namespace {
@@ -77,11 +78,7 @@ std::string shown_text(std::string_view text, bool escape_c1) {
 }
 
 bool is_portable_label(std::string_view name) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (name.empty() || !letter(name[0])) return false;
-  for (char c : name)
-    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
-  return true;
+  return is_label_shape(name) && label_refusals(name).empty();
 }
 
 std::string csv_field(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "play_layout.h"
 
+#include "assembler_labels.h"
 #include "cost_error.h"
 #include "cost_text.h"
 #include "play_player.h"
@@ -61,14 +62,18 @@ void check_piece_labels(const play_plan& plan, const std::vector<play_file>& fil
   for (const play_piece& p : plan.pieces) {
     if (p.part == 1) continue;
     const std::string label = piece_label(files, p);
-    if (!labels.try_emplace(label).second)
+    check_label_for_syntax(settings, label,
+                           "a part of " + files[p.file].name + ": " +
+                               files[p.file].routines[p.routine].name);
+    if (!labels.try_emplace(label_key(settings.syntax, label)).second)
       throw cost_error("the label " + label + " of a part of " + files[p.file].name + ": " +
                        files[p.file].routines[p.routine].name +
                        " would be defined twice in the output (rename the frames)");
   }
   for (std::size_t c = 0; c < plan.calls.size(); ++c) {
     const std::string label = settings.prefix + "_call_" + std::to_string(c + 1);
-    if (labels.count(label))
+    check_label_for_syntax(settings, label, "--prefix=" + settings.prefix);
+    if (labels.count(label_key(settings.syntax, label)))
       throw cost_error("the label " + label + " of the player's call list " +
                        std::to_string(c + 1) +
                        " would be defined twice in the output (give another --prefix)");

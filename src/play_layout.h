@@ -35,8 +35,10 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings);
 void check_limit(const play_layout& layout, const play_plan& plan,
                  const std::vector<play_file>& files, const play_settings& settings);
 
-/// Throws cost_error when a part's or a stub's label would be defined twice,
-/// among themselves or with the output's other `labels` (check_play_files).
+/// Throws cost_error when a part's or a stub's label is one --syntax's
+/// assembler refuses (check_label_for_syntax), or would be defined twice,
+/// among themselves or with the output's other `labels` (check_play_files),
+/// by their label_key.
 void check_piece_labels(const play_plan& plan, const std::vector<play_file>& files,
                         const play_settings& settings, output_labels labels);
 

@@ -27,7 +27,7 @@ void set_syntax(play_settings& settings, const option_use& use) {
 
 // A label the output names: the player's, or the segment's.
 std::string label_value(const option_use& use) {
-  if (!is_portable_label(use.value)) refuse_option_value(use, label_rule);
+  if (!is_label_shape(use.value)) refuse_option_value(use, label_rule);
   return use.value;
 }
 
@@ -37,7 +37,7 @@ void add_define(play_settings& settings, const option_use& use) {
   std::uint64_t number = 0x10000;
   if (equals != std::string::npos)
     number = read_cost_number(use.value.substr(equals + 1)).value_or(0x10000);
-  if (!is_portable_label(name) || number > 0xffff)
+  if (!is_label_shape(name) || number > 0xffff)
     refuse_option_value(use, "NAME=ADDRESS: " + std::string(label_rule) +
                                  "; an address from 0 to 65535, decimal or hex after $ or 0x");
   const auto same = std::find_if(settings.defines.begin(), settings.defines.end(),
@@ -121,8 +121,8 @@ const std::string play_help_text = option_help<play_scan>(
     "Exit status: 0 if the source is written, 1 if it would pass --limit or $ffff\n"
     "or a step part does not fit --frame-budget, 2 if trouble (an option or a\n"
     "file that cannot be used, files of unequal routine counts, a label that is\n"
-    "not defined or that not every assembler takes). Nothing is written but the\n"
-    "map when the status is not 0.\n");
+    "not defined, that not every assembler takes or that the --syntax refuses).\n"
+    "Nothing is written but the map when the status is not 0.\n");
 
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";

@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler_labels.h"
+
 /// The assemblers framepoke-play writes for.
-enum class play_syntax { acme, ca65, tass64, xa, dasm };
+using play_syntax = assembler;
 
 /// A label the routines store relative to, and its address.
 struct play_define {

@@ -274,6 +274,23 @@ TEST_F(CostRun, WarnsOncePerNameAndCountsTheRestBeyondAFixedNumber) {
   EXPECT_EQ(0, got.status);  // warnings leave it as it is
 }
 
+// A name of label shape that some assembler refuses: the warning says
+// which and why.
+TEST_F(CostRun, SaysWhichAssemblersRefuseALabelOfTheRightShape) {
+  write_file(dir_ / "names.asm", "lda:\n    rts\nx:\n    rts\n_S:\n    rts\nbra:\n    rts\n"
+                                 "ok:\n    rts\n");
+  const std::string warning = "framepoke-cost: warning: names.asm:";
+  const std::string not_every = " is not one every assembler takes (";
+  const result got = run({"--budget=6", path("names.asm")});
+  EXPECT_EQ(warning + "1: label lda" + not_every + "ACME, ca65, 64tass and xa read it as a mnemonic)\n" +
+                warning + "3: label x" + not_every + "ca65 reads it as a register name)\n" +
+                warning + "5: label _S" + not_every +
+                "64tass reads it as a local label (a '_' first))\n" + warning + "7: label bra" +
+                not_every + "xa reads it as a mnemonic)\n",
+            got.err);
+  EXPECT_EQ(0, got.status);
+}
+
 // Whatever the input, what is written stays a small multiple of what was
 // read: a table row of figures for a one-line routine is about nine times
 // its input, and the warnings do not grow with the number of routines.

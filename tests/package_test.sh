@@ -489,7 +489,8 @@ man)
     'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095' \
     '--step-budget=CYCLES' '--bytes-budget=BYTES' ' --alternate' 'more than the step budget of' \
     'more than the bytes budget of' 'cannot add up the frame steps' 'holds no routine' \
-    'is not one every assembler takes' 'its label is defined twice' 'out of memory' \
+    'is not one every assembler takes' 'read it as a mnemonic' 'reads it as a register name' \
+    'its label is defined twice' 'out of memory' \
     'more names that not every assembler takes' 'more names that are defined more than once' \
     "'-' (standard input) given twice" 'invalid --step-budget value' \
     'invalid --bytes-budget value' "couldn't write standard output" \
@@ -505,6 +506,7 @@ man)
     '--map[=file]' ' --csv' ' --help' ' --version' 'EXIT STATUS' 'EXAMPLES' \
     'has a label not every assembler takes' 'is not defined: give --define=' 'store past $ffff' \
     'would be defined twice in the output' 'cannot add up the frame steps' 'bytes over; the first' \
+    'takes: assembler reads it as what' 'as 64tass ignores case' \
     'is too small for the player and one store' 'the smallest budget that works' \
     'more than the 6502' 'more than 64 MiB of text to hold' 'out of memory' \
     "couldn't write standard output" 'invalid --org value' 'invalid --define value' \

@@ -183,6 +183,9 @@ TEST_F(PlayRun, NoLabelIsDefinedTwice) {
   write_file("call.asm", "play_call_1:\n    rts\n");
   write_file("lo.asm", "play_lo:\n    rts\n");
   write_file("jump.asm", "play_jump:\n    rts\n");
+  // 64tass takes these as the part's and the call list's labels.
+  write_file("cut_case.asm", "a_to_b:\n" + stores + "    rts\nA_TO_B_PART2:\n    rts\n");
+  write_file("call_case.asm", "Play_Call_1:\n    rts\n");
   const std::string twice = " would be defined twice in the output";
   struct row {
     std::vector<std::string> args;
@@ -195,6 +198,13 @@ TEST_F(PlayRun, NoLabelIsDefinedTwice) {
             "the label a_to_b_part2 of a part of solo.asm: a_to_b" + twice + " (rename the frames)"},
            {{"call.asm"},
             "the label play_call_1 of the player's call list 1" + twice + " (give another --prefix)"},
+           {{"--define=S=1024", "--frame-budget=150", "--syntax=64tass", "cut_case.asm"},
+            "the label a_to_b_part2 of a part of cut_case.asm: a_to_b" + twice +
+                " (rename the frames)"},
+           {{"--define=S=1024", "--frame-budget=150", "cut_case.asm"}, ""},
+           {{"--syntax=64tass", "call_case.asm"},
+            "the label play_call_1 of the player's call list 1" + twice + " (give another --prefix)"},
+           {{"call_case.asm"}, ""},
            {{"--define=play_call_1=1", "lo.asm", "--prefix=x"}, ""},
            {{"--define=play_call_1=1", "lo.asm"},
             "lo.asm:1: label play_lo" + twice + ", also by the player (rename the frames, or give "
@@ -210,6 +220,83 @@ TEST_F(PlayRun, NoLabelIsDefinedTwice) {
     EXPECT_EQ(r.err.empty() ? "" : "framepoke-play: " + r.err + "\n", got.err)
         << ::testing::PrintToString(r.args);
     EXPECT_EQ(r.err.empty() ? 0 : 2, got.status) << ::testing::PrintToString(r.args);
+  }
+}
+
+// Each label the output defines is one the --syntax's assembler takes as
+// written: none with '_' first and no two equal but for case in 64tass, no
+// register name in ca65, no mnemonic but in dasm. Each refused with the
+// label and where it came from named, and nothing written; the same command
+// for another assembler works.
+TEST_F(PlayRun, RefusesALabelTheSyntaxCannotAssemble) {
+  // framepoke -l _S, and frames A.bin and a.bin after b.bin.
+  write_file("local.asm", "a_bin_to_b_bin:\n    lda #$01\n    sta _S+$0000\n    rts\n");
+  write_file("upper.asm", "b_bin_to_A_bin:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  write_file("lower.asm", "b_bin_to_a_bin:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  write_file("x.asm", "x:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  write_file("under.asm", "_a_to_b:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  write_file("shout.asm", "PLAY:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const std::string not_one = " is not one ";
+  struct row {
+    std::vector<std::string> args;
+    std::string err;  // empty: status 0
+  };
+  std::vector<row> rows = {
+      {{"--syntax=64tass", "--define=_S=0x400", "local.asm"},
+       "--define=_S: label _S is not one 64tass takes: 64tass reads it as a local label (a '_' "
+       "first)"},
+      {{"--define=_S=0x400", "local.asm"}, ""},
+      {{"--syntax=64tass", "--define=S=0x400", "upper.asm", "lower.asm"},
+       "lower.asm:1: label b_bin_to_a_bin would be defined twice in the output, also as "
+       "b_bin_to_A_bin by upper.asm:1, as 64tass ignores case (rename the frames, or give "
+       "another --prefix)"},
+      {{"--define=S=0x400", "upper.asm", "lower.asm"}, ""},
+      {{"--syntax=64tass", "--define=s=1", "--define=S=0x400", "one.asm"},
+       "--define=S: label S would be defined twice in the output, also as s by --define=s, as "
+       "64tass ignores case (rename the frames, or give another --prefix)"},
+      {{"--syntax=ca65", "--define=s=1", "--define=S=0x400", "one.asm"}, ""},
+      {{"--define=x=1", "--syntax=ca65", "--define=S=0x400", "one.asm"},
+       "--define=x: label x is not one ca65 takes: ca65 reads it as a register name"},
+      {{"--syntax=ca65", "--prefix=a", "--define=S=0x400", "one.asm"},
+       "--prefix=a: label a is not one ca65 takes: ca65 reads it as a register name"},
+      {{"--syntax=ca65", "--define=S=0x400", "x.asm"},
+       "x.asm:1: label x is not one ca65 takes: ca65 reads it as a register name"},
+      {{"--syntax=xa", "--define=S=0x400", "x.asm", "--prefix=a", "--define=z=1"}, ""},
+      {{"--syntax=64tass", "--define=S=0x400", "under.asm"},
+       "under.asm:1: label _a_to_b is not one 64tass takes: 64tass reads it as a local label (a "
+       "'_' first)"},
+      {{"--syntax=64tass", "--prefix=_p", "--define=S=0x400", "one.asm"},
+       "--prefix=_p: label _p_init is not one 64tass takes: 64tass reads it as a local label (a "
+       "'_' first)"},
+      {{"--syntax=64tass", "--define=S=0x400", "shout.asm"},
+       "shout.asm:1: label PLAY would be defined twice in the output, also as play by the "
+       "player, as 64tass ignores case (rename the frames, or give another --prefix)"},
+      {{"--syntax=dasm", "--define=S=0x400", "--define=lda=1", "--define=rts=2", "--prefix=jmp",
+        "under.asm", "shout.asm"},
+       ""},
+  };
+  for (const char* syntax : {"acme", "ca65", "64tass", "xa"}) {
+    const std::string name = syntax == std::string("acme") ? "ACME" : syntax;
+    const std::string option = "--syntax=" + std::string(syntax);
+    for (const char* word : {"lda", "rts"})
+      rows.push_back({{option, "--define=S=0x400", "--define=" + std::string(word) + "=1",
+                       "one.asm"},
+                      "--define=" + std::string(word) + ": label " + word + not_one + name +
+                          " takes: " + name + " reads it as a mnemonic"});
+    rows.push_back({{option, "--define=S=0x400", "--prefix=jmp", "one.asm"},
+                    "--prefix=jmp: label jmp" + not_one + name + " takes: " + name +
+                        " reads it as a mnemonic"});
+  }
+  for (const row& r : rows) {
+    std::vector<std::string> args = r.args;
+    args.insert(args.begin(), {"-o", "out.asm"});
+    const result got = run(args);
+    const std::string line = ::testing::PrintToString(args);
+    EXPECT_EQ(r.err.empty() ? "" : "framepoke-play: " + r.err + "\n", got.err) << line;
+    EXPECT_EQ(r.err.empty() ? 0 : 2, got.status) << line;
+    EXPECT_EQ("", got.out) << line;
+    EXPECT_EQ(r.err.empty(), fs::exists("out.asm")) << line;
+    fs::remove("out.asm");
   }
 }
 
