@@ -124,13 +124,13 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--define=S=1024", "--limit=$1040", "one.asm"}, 1,
        "framepoke-play: the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first "
        "that does not fit: one.asm: e_to_f at $103d\n"},
-      {{"--define=S=1024", "--org=$ffc0", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffc0", "one.asm"}, 1,
        "framepoke-play: the output, $ffc0 to $10002, passes $ffff: 3 bytes over; the first that "
        "does not fit: one.asm: e_to_f at $fffd\n"},
-      {{"--define=S=1024", "--org=$ffcc", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffcc", "one.asm"}, 1,
        "framepoke-play: the output, $ffcc to $1000e, passes $ffff: 15 bytes over; the first that "
        "does not fit: the player\n"},
-      {{"--define=S=1024", "--org=$ffc8", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffc8", "one.asm"}, 1,
        "framepoke-play: the output, $ffc8 to $1000a, passes $ffff: 11 bytes over; the first that "
        "does not fit: the player's tables and call lists\n"},
       {{"--define=S=1024", "-o", "./one.asm", "one.asm"}, 2,

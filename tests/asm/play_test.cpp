@@ -325,7 +325,8 @@ TEST_P(PlayOnSim65, EveryCallLeavesTheStoresSoFarAndEveryStepTheNextFrames) {
 // frames of an 8000-byte bitmap drawn into two buffers by turns, cut to
 // 300 cycles a call. Placed where sim65 has room beside the harness.
 play_case charset_case() {
-  play_case c{"charset and screen", {}, ""};
+  // sim65's RAM at $d800, which the C64 keeps for I/O.
+  play_case c{"charset and screen", {}, "--machine=6502"};
   c.files.push_back({"CHARSET", 0xd800, {}});
   c.files.push_back({"SCREEN", 0xe000, {}});
   for (unsigned k = 0; k < 16; ++k) {
