@@ -92,7 +92,7 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   if (at > head.end) {
     layout.unplaced = layout_item{layout.lo_table > head.end ? layout_item::kind::player
                                                              : layout_item::kind::lists};
-    layout.unplaced_bytes = at - head.first;
+    layout.unplaced_bytes = at - head.end;
   }
   placer places(layout);
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {

@@ -157,6 +157,53 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: old.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=old.asm", "-o", "old_soft.asm", "one.asm"}, 2,
        "framepoke-play: old_soft.asm: is named for both the source and the map\n"},
+      {{"--region=$1000", "x"}, 2,
+       "framepoke-play: invalid --region value '$1000' (START-END: two addresses from 0 to 65535, "
+       "decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--region=$c000-$10000", "x"}, 2,
+       "framepoke-play: invalid --region value '$c000-$10000' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--reserve=$2000-$1fff", "x"}, 2,
+       "framepoke-play: invalid --reserve value '$2000-$1fff' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--reserve=music", "x"}, 2,
+       "framepoke-play: invalid --reserve value 'music' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--region=$0100-$0fff", "x"}, 2,
+       "framepoke-play: invalid --region value '$0100-$0fff' (a region lies at $0200 or above, "
+       "clear of the zero page and the stack)" + usage},
+      {{"--region=$1000-$1fff", "--region=$1800-$27ff", "x"}, 2,
+       "framepoke-play: --region=$1800-$27ff overlaps --region=$1000-$1fff" + usage},
+      {{"--region=$1000-$1fff", "--org=$1000", "x"}, 2,
+       "framepoke-play: --region cannot be given with --org or --limit" + usage},
+      {{"--region=$e000-$efff", "x"}, 2,
+       "framepoke-play: the first region, $e000 on, holds the player and must start below $d000 "
+       "on the C64 (or give --machine=6502)" + usage},
+      {{"--machine=vic20", "x"}, 2,
+       "framepoke-play: invalid --machine value 'vic20' (c64 or 6502)" + usage},
+      {{"--ld65-config=p.cfg", "x"}, 2,
+       "framepoke-play: option '--ld65-config' is for --syntax=ca65 only" + usage},
+      {{"--define=S=$1040", "one.asm"}, 1,
+       "framepoke-play: one.asm: e_to_f at $103d-$1042 would lie over $1040, which one.asm:3 "
+       "(sta S+$0000) stores into\n"},
+      {{"--define=S=$0400", "--define=C=$1050", "screen.asm", "colour.asm"}, 1,
+       "framepoke-play: screen.asm: a_to_b at $1048-$1055 would lie over $1050, which "
+       "colour.asm:3 (stx C+$0000) stores into\n"},
+      {{"--define=S=$0400", "--reserve=$1030-$103f", "one.asm"}, 1,
+       "framepoke-play: the player at $1000-$1034 would lie over $1030, kept by "
+       "--reserve=$1030-$103f\n"},
+      {{"--define=S=$0400", "--reserve=$1037-$1037", "one.asm"}, 1,
+       "framepoke-play: the player's tables and call lists at $1035-$103c would lie over $1037, "
+       "kept by --reserve=$1037-$1037\n"},
+      {{"--define=S=$d800", "--region=$1000-$103f", "--region=$d000-$d0ff", "--region=$2000-$20ff",
+        "one.asm"}, 1,
+       "framepoke-play: one.asm: e_to_f at $d000-$d005 lies under the I/O area, which must then "
+       "be banked out while play runs, and one.asm:3 (sta S+$0000) stores into $d800: it would "
+       "reach RAM, not the I/O (give the region another place, or --machine=6502 for another "
+       "machine)\n"},
+      {{"--define=S=$0400", "--region=$1000-$1040", "--region=$2000-$2003", "one.asm"}, 1,
+       "framepoke-play: the output does not fit its regions: 6 bytes fit nowhere; the first that "
+       "does not fit: one.asm: e_to_f (6 bytes)\n"},
       {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
        "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
        "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
