@@ -189,10 +189,11 @@ const std::string play_help_text = option_help<play_scan>(
     options,
     "\n"
     "Exit status: 0 if the source is written, 1 if it would pass --limit or $ffff\n"
-    "or a step part does not fit --frame-budget, 2 if trouble (an option or a\n"
-    "file that cannot be used, files of unequal routine counts, a label that is\n"
-    "not defined or that not every assembler takes). Nothing is written but the\n"
-    "map when the status is not 0.\n");
+    "or fit in no region, lie where a routine stores or in a --reserve, lie under\n"
+    "the C64's I/O area beside a store into it, or a step part does not fit\n"
+    "--frame-budget, 2 if trouble (an option or a file that cannot be used, files\n"
+    "of unequal routine counts, a label that is not defined or that not every\n"
+    "assembler takes). Nothing is written but the map when the status is not 0.\n");
 
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";

@@ -135,7 +135,8 @@ class source_writer {
     const std::uint32_t first = layout_.regions[r].first;
     switch (settings_.syntax) {
       case play_syntax::ca65: code(".segment \"" + segment_name(r) + "\""); break;
-      case play_syntax::dasm: code("org " + address_text(first)); break;
+      // dasm fills a gap with $ff unless told; the others with 0.
+      case play_syntax::dasm: code("org " + address_text(first) + (from ? ",0" : "")); break;
       case play_syntax::xa:
         if (from && *from < first)
           code(".dsb " + std::to_string(first - *from) + ", 0");
