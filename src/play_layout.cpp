@@ -121,6 +121,12 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
     }
   }
   layout.end = layout.regions.back().fill;
+  const bool one_given = settings.regions.size() <= 1;
+  layout.limit = layout.regions.back().end;
+  layout.one_region =
+      one_given && std::all_of(layout.regions.begin() + 1, layout.regions.end(),
+                               [](const layout_region& r) { return r.fill == r.first; });
+  if (layout.one_region) layout.end = head.fill;
   return layout;
 }
 
@@ -215,7 +221,7 @@ void check_limit(const play_layout& layout, const play_plan& plan,
   if (!layout.unplaced) return;
   const layout_item& item = *layout.unplaced;
   std::string first = item_name(layout, plan, files, item);
-  if (layout.regions.size() > 1) {
+  if (!layout.one_region) {
     throw play_overflow("the output does not fit its regions: " +
                         counted(layout.unplaced_bytes, "byte") +
                         " fit nowhere; the first that does not fit: " + first + " (" +
@@ -223,7 +229,7 @@ void check_limit(const play_layout& layout, const play_plan& plan,
   }
   if (item.what == layout_item::kind::piece)
     first += " at " + address_text(layout.piece_address[item.index]);
-  const std::uint32_t limit = layout.regions.front().end;
+  const std::uint32_t limit = layout.limit;
   const std::string bound = limit == 0x10000 ? std::string("passes $ffff")
                                              : "reaches --limit " + address_text(limit);
   throw play_overflow("the output, " + address_text(layout.org) + " to " +
@@ -288,7 +294,8 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
 std::string region_needs(const play_layout& layout, std::size_t index) {
   const layout_region& region = layout.regions[index];
   if (region.fill == region.first) return "";
-  const std::uint32_t first = region.first, end = std::min<std::uint32_t>(region.fill, 0x10000);
+  // What passed the end did not fit, and is not asked for.
+  const std::uint32_t first = region.first, end = std::min(region.fill, region.end);
   auto meets = [&](std::uint32_t from, std::uint32_t to) { return first < to && end > from; };
   if (meets(io_first, io_end)) return "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34";
   if (meets(0xe000, 0x10000)) return "KERNAL ROM banked out, $01 = $35 or $34";

@@ -44,6 +44,11 @@ struct play_layout {
   std::uint32_t lo_table = 0, hi_table = 0, stubs = 0, pieces = 0;
   /// The last region's fill: with one region, where the output ends.
   std::uint32_t end = 0;
+  /// The options gave one region and the output lies in its first part
+  /// (on the C64, below $d000): it is told of as before there were
+  /// regions, from the start to `limit`, one past the region's end.
+  bool one_region = false;
+  std::uint32_t limit = 0;
   /// Per --region in the order given (or the one of --org and --limit),
   /// on the C64 each cut in two where it holds both $cfff and $d000.
   std::vector<layout_region> regions;

@@ -60,11 +60,11 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   const std::uint32_t player_size = player_end - layout.org;
   // One region says it all in its totals; several, or one that asks for
   // something of the machine, get a line each.
-  const bool one = layout.regions.size() == 1;
+  const bool one = layout.one_region;
   bool needs = false;
   for (std::size_t r = 0; r < layout.regions.size(); ++r)
     needs = needs || !region_needs(layout, r).empty();
-  const std::uint32_t limit = layout.regions.front().end;
+  const std::uint32_t limit = layout.limit;
   std::uint64_t routines = 0, left = 0;
   for (const play_piece& p : plan.pieces) routines += p.bytes;
   const std::uint64_t moving = layout.moves ? move_bytes(layout.move_list) : 0;

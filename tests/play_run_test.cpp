@@ -137,6 +137,12 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: ./one.asm: is also an input file\n"},
       {{"--define=S=1024", "--map=one.asm", "-o", "p.asm", "one.asm"}, 2,
        "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=one.asm", "one.asm"}, 2,
+       "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=p.asm", "-o", "p.asm", "one.asm"}, 2,
+       "framepoke-play: p.asm: is named for both the source and the ld65 configuration\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=m.txt", "--map=m.txt", "one.asm"}, 2,
+       "framepoke-play: m.txt: is named for both the map and the ld65 configuration\n"},
       {{"--define=S=1024", "--map=p.asm", "-o", "p.asm", "one.asm"}, 2,
        "framepoke-play: p.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "-o", "hard.asm", "one.asm"}, 2,
@@ -400,6 +406,82 @@ TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
       "left below $d000  $1075-$cfff  49035\n"
       "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n",
       got.err);
+}
+
+// Three regions: the player's, one under the KERNAL that takes step 1 and
+// is loaded into the third, which takes step 2, the move and the image.
+TEST_F(PlayRun, TheMapNamesEachRegionWhereItLoadsAndWhatItNeeds) {
+  const std::vector<std::string> args = {
+      "--define=S=$0400", "--define=C=$d800", "--region=$1000-$104f", "--region=$e000-$e01f",
+      "--region=$2000-$20ff", "-o", "play.asm", "screen.asm", "colour.asm"};
+  std::vector<std::string> text = args, csv = args;
+  text.push_back("--map");
+  csv.push_back("--csv");
+  const result got = run(text);
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_EQ(
+      "file        routine  part  step  call  first   last  bytes  cycles\n"
+      "screen.asm  a_to_b      -     1     1  $e000  $e00d     14      22\n"
+      "colour.asm  c_to_d      -     1     1  $e00e  $e017     10      18\n"
+      "screen.asm  b_to_a      -     2     2  $2000  $200b     12      20\n"
+      "colour.asm  d_to_c      -     2     2  $200c  $2014      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         2      54      94    set\n"
+      "   2     2         2      90     126    set\n"
+      "\n"
+      "                       addresses  bytes\n"
+      "player               $1000-$1037     56\n"
+      "tables               $1038-$103b      4\n"
+      "call lists           $103c-$104a     15\n"
+      "routines                       -     45\n"
+      "play_init's move     $2015-$202d     25\n"
+      "load images                    -     24\n"
+      "total                          -    169\n"
+      "left in the regions            -    199\n"
+      "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n"
+      "\n"
+      "region       needs                                    runs at      loads at     bytes  left\n"
+      "$1000-$104f  -                                        $1000-$104a  here            75     5\n"
+      "$e000-$e01f  KERNAL ROM banked out, $01 = $35 or $34  $e000-$e017  $202e-$2045     24     8\n"
+      "$2000-$20ff  -                                        $2000-$2045  here            70   186\n"
+      "play_init moves each region loaded elsewhere into place, with ROMs and I/O banked out and "
+      "interrupts held, then puts $01 back\n",
+      got.err);
+  const std::string source = read_file("play.asm");
+  // The move copies the image from its load address to $e000, 24 bytes
+  // counted down; the loop's last call starts again after it.
+  EXPECT_NE(std::string::npos,
+            source.find("play_init:\n        jsr play_move\nplay_reset:\n")) << source;
+  EXPECT_NE(std::string::npos,
+            source.find("        ldx #24\nplay_move_1:\n        lda $202d,x\n        sta $dfff,x\n"
+                        "        dex\n        bne play_move_1\n        pla\n        sta $01\n"
+                        "        plp\n        rts\n!pseudopc $e000 {\na_to_b:\n"))
+      << source;
+  EXPECT_NE(std::string::npos, source.find("        jsr play_reset\n        jsr b_to_a\n"));
+  const result listed = run(csv);
+  ASSERT_EQ(0, listed.status) << listed.err;
+  const std::string tail =
+      "move,,,,,,$2015,$202d,25,\n"
+      "region,,,,,,$1000,$104f,75,\n"
+      "region,\"KERNAL ROM banked out, $01 = $35 or $34\",,,,,$e000,$e01f,24,\n"
+      "load,,,,,,$202e,$2045,24,\n"
+      "region,,,,,,$2000,$20ff,70,\n"
+      "total,,,,,,,,169,\n"
+      "left,,,,,,,,199,\n";
+  ASSERT_LE(tail.size(), listed.err.size());
+  EXPECT_EQ(tail, listed.err.substr(listed.err.size() - tail.size()));
+}
+
+// The move's labels are checked like the others'.
+TEST_F(PlayRun, TheMovesLabelsAreNotDefinedTwice) {
+  write_file("moved.asm", "play_move_1:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$0400", "--region=$1000-$103f", "--region=$e000-$e0ff",
+                          "--region=$2000-$20ff", "moved.asm"});
+  EXPECT_EQ(2, got.status);
+  EXPECT_EQ("framepoke-play: the label play_move_1 of play_init's move would be defined twice "
+            "in the output (give another --prefix)\n",
+            got.err);
 }
 
 }  // namespace
