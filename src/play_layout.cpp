@@ -15,8 +15,8 @@ constexpr std::uint32_t io_first = 0xd000, io_end = 0xe000;
 // The regions as the layout fills them: on the C64 the part of a region at
 // or above $d000 cannot be loaded in place, and is moved by play_init.
 std::vector<layout_region> regions_of(const play_settings& settings) {
-  std::vector<address_range> given = settings.regions;
-  if (given.empty()) given.push_back({settings.org, settings.limit - 1});
+  const std::vector<address_range> implied = {{settings.org, settings.limit - 1}};
+  const std::vector<address_range>& given = settings.regions.empty() ? implied : settings.regions;
   const bool c64 = settings.machine == play_machine::c64;
   std::vector<layout_region> regions;
   for (const address_range& r : given) {
