@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "play_options.h"
+
 namespace {
 
 // Offsets from the player's start, as player_text lays it out.
@@ -57,13 +59,6 @@ constexpr std::uint32_t move_run = 255;
 constexpr std::uint32_t move_loop_bytes = 2 + 3 + 3 + 1 + 2;
 // php, sei, lda $01, pha, lda #$34, sta $01; and pla, sta $01, plp, rts.
 constexpr std::uint32_t move_frame_bytes = 9 + 5;
-
-std::string hex4(std::uint32_t value) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text = "$";
-  for (int shift = 12; shift >= 0; shift -= 4) text += digits[value >> shift & 0xf];
-  return text;
-}
 }  // namespace
 
 std::size_t move_loops(const std::vector<region_move>& moves) {
@@ -91,8 +86,8 @@ std::vector<player_line> move_text(const std::string& p, const std::vector<regio
       const std::string label = p + "_move_" + std::to_string(++loop);
       lines.push_back({"", "ldx #" + std::to_string(n)});
       lines.push_back({label, ""});
-      lines.push_back({"", "lda " + hex4(m.load + done - 1) + ",x"});
-      lines.push_back({"", "sta " + hex4(m.run + done - 1) + ",x"});
+      lines.push_back({"", "lda " + address_text(m.load + done - 1) + ",x"});
+      lines.push_back({"", "sta " + address_text(m.run + done - 1) + ",x"});
       lines.push_back({"", "dex"});
       lines.push_back({"", "bne " + label});
     }

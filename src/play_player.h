@@ -43,10 +43,11 @@ struct player_line {
   std::string instruction;
 };
 
-/// The player's lines, its labels starting with `prefix`; with `moves`,
-/// play_init first calls PREFIX_move, and the loop's last call starts the
-/// loop again at PREFIX_reset, without the move.
+/// The player's lines, its labels starting with `prefix`.
 std::vector<player_line> player_text(const std::string& prefix);
+/// The same; with `moves`, play_init first calls PREFIX_move
+/// (player_move_bytes), and PREFIX_reset, the rest of play_init, is where
+/// the loop's last call starts the loop again, without the move.
 std::vector<player_line> player_text(const std::string& prefix, bool moves);
 
 /// One copy play_init's move makes: `bytes` bytes from `load` to `run`.
@@ -57,7 +58,7 @@ struct region_move {
 /// The label the move starts at, and its bytes: it banks ROM and I/O out
 /// ($01 = $34) with interrupts held, copies each region and puts $01 and
 /// the interrupt flag back. It copies in runs of up to 255 bytes, each
-/// a loop of its own (PREFIX_move_K), without the zero page.
+/// a loop of its own (PREFIX_move_K), with no zero-page pointer.
 std::uint32_t move_bytes(const std::vector<region_move>& moves);
 std::vector<player_line> move_text(const std::string& prefix,
                                    const std::vector<region_move>& moves);
