@@ -28,6 +28,9 @@ std::string play_ld65_config(const play_layout& layout, const play_settings& set
   std::string text = "# Written by framepoke-play " + std::string(framepoke_version) +
                      ": where ld65 puts the output's segments. Add to the\n"
                      "# program's configuration; ld65 reads every MEMORY and SEGMENTS block.\n"
+                     "# Each area but the last runs, filled, up to the next one's start, so\n"
+                     "# that the file is one image: where the program has areas of its own\n"
+                     "# in between, end these there and list them in address order.\n"
                      "MEMORY {\n";
   for (std::size_t n = 0; n < loaded.size(); ++n) {
     const layout_region& region = layout.regions[loaded[n]];
