@@ -50,6 +50,7 @@ set(framepoke_play_core_sources
   play_error.cpp
   play_input.cpp
   play_layout.cpp
+  play_ld65.cpp
   play_map.cpp
   play_options.cpp
   play_output.cpp

@@ -139,12 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t r = 0; r < costs.size(); ++r)
     if (next_store[r] != costs[r].stores()) fail("the parts do not cover the stores", costs[r].name);
 
+  const play_layout layout = lay_out(plan, settings);
   try {
-    check_piece_labels(plan, files, settings, labels);
+    check_piece_labels(plan, layout, files, settings, labels);
   } catch (const cost_error&) {
     return 0;
   }
-  const play_layout layout = lay_out(plan, settings);
   const std::string source = play_source(files, plan, layout, settings);
   // The routine as read, run alone, against its parts run one by one.
   std::string original;

@@ -56,9 +56,31 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     best = std::min(best, layout.calls[c].own_cycles);
     worst = std::max(worst, layout.calls[c].own_cycles);
   }
-  const std::uint32_t player_end = layout.org + player_bytes;
-  const std::uint32_t limit = settings.limit;
-  const std::string left = layout.end <= limit ? std::to_string(limit - layout.end) : "0";
+  const std::uint32_t player_end = layout.lo_table;
+  const std::uint32_t player_size = player_end - layout.org;
+  // One region says it all in its totals; several, or one that asks for
+  // something of the machine, get a line each.
+  const bool one = layout.one_region;
+  bool needs = false;
+  for (std::size_t r = 0; r < layout.regions.size(); ++r)
+    needs = needs || !region_needs(layout, r).empty();
+  const std::uint32_t limit = layout.limit;
+  std::uint64_t routines = 0, left = 0;
+  for (const play_piece& p : plan.pieces) routines += p.bytes;
+  const std::uint64_t moving = layout.moves ? move_bytes(layout.move_list) : 0;
+  std::uint64_t images = 0;
+  for (const region_move& m : layout.move_list) images += m.bytes;
+  for (const layout_region& r : layout.regions)
+    if (r.fill < r.end) left += r.end - r.fill;
+  const std::uint64_t total = (layout.pieces - layout.org) + routines + moving + images;
+  auto used = [&](const layout_region& r) { return r.fill > r.first; };
+  auto run_range = [&](const layout_region& r) {
+    return used(r) ? range(r.first, r.fill) : std::string("-");
+  };
+  auto load_range = [&](const layout_region& r) {
+    if (!r.moved) return std::string("here");
+    return used(r) ? range(r.load, r.load + (r.fill - r.first)) : std::string("-");
+  };
 
   if (settings.csv) {
     out << "what,file,routine,part,step,call,first,last,bytes,cycles\n";
@@ -75,15 +97,36 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
           << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles << "\n";
     out << "player,,,,,," << address_text(layout.org) << "," << address_text(player_end - 1)
-        << "," << player_bytes << "," << best << "-" << worst << "\n";
+        << "," << player_size << "," << best << "-" << worst << "\n";
     out << "tables,,,,,," << address_text(layout.lo_table) << ","
         << address_text(layout.stubs - 1) << "," << layout.stubs - layout.lo_table << ",\n";
     out << "calls,,,,,," << address_text(layout.stubs) << "," << address_text(layout.pieces - 1)
         << "," << layout.pieces - layout.stubs << ",\n";
-    out << "total,,,,,," << address_text(layout.org) << "," << address_text(layout.end - 1)
-        << "," << layout.end - layout.org << ",\n";
-    out << "left,,,,,," << address_text(std::min(layout.end, limit)) << ","
-        << address_text(limit - 1) << "," << left << ",\n";
+    if (layout.moves)
+      out << "move,,,,,," << address_text(layout.move_at) << ","
+          << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1) << ","
+          << moving << ",\n";
+    if (one && !needs) {
+      out << "total,,,,,," << address_text(layout.org) << "," << address_text(layout.end - 1)
+          << "," << layout.end - layout.org << ",\n";
+      out << "left,,,,,," << address_text(std::min(layout.end, limit)) << ","
+          << address_text(limit - 1) << "," << left << ",\n";
+      return;
+    }
+    // A region's line: what must hold in the file column, where it runs;
+    // a moved one's load line after it.
+    for (std::size_t r = 0; r < layout.regions.size(); ++r) {
+      const layout_region& region = layout.regions[r];
+      out << "region," << csv_field(region_needs(layout, r)) << ",,,,,"
+          << address_text(region.first) << "," << address_text(region.end - 1) << ","
+          << region.fill - region.first << ",\n";
+      if (region.moved && used(region))
+        out << "load,,,,,," << address_text(region.load) << ","
+            << address_text(region.load + (region.fill - region.first) - 1) << ","
+            << region.fill - region.first << ",\n";
+    }
+    out << "total,,,,,,,," << total << ",\n";
+    out << "left,,,,,,,," << left << ",\n";
     return;
   }
 
@@ -108,17 +151,43 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   calls.write(out);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
-  totals.add({"player", range(layout.org, player_end), std::to_string(player_bytes)});
+  totals.add({"player", range(layout.org, player_end), std::to_string(player_size)});
   totals.add({"tables", range(layout.lo_table, layout.stubs),
               std::to_string(layout.stubs - layout.lo_table)});
   totals.add({"call lists", range(layout.stubs, layout.pieces),
               std::to_string(layout.pieces - layout.stubs)});
-  totals.add({"routines", range(layout.pieces, layout.end),
-              std::to_string(layout.end - layout.pieces)});
-  totals.add({"total", range(layout.org, layout.end), std::to_string(layout.end - layout.org)});
-  totals.add({"left below " + address_text(limit),
-              layout.end < limit ? range(layout.end, limit) : "-", left});
+  if (one) {
+    totals.add({"routines", range(layout.pieces, layout.end),
+                std::to_string(layout.end - layout.pieces)});
+    totals.add({"total", range(layout.org, layout.end), std::to_string(layout.end - layout.org)});
+    totals.add({"left below " + address_text(limit),
+                layout.end < limit ? range(layout.end, limit) : "-", std::to_string(left)});
+  } else {
+    totals.add({"routines", "-", std::to_string(routines)});
+    if (layout.moves) {
+      totals.add({"play_init's move",
+                  range(layout.move_at, layout.move_at + static_cast<std::uint32_t>(moving)),
+                  std::to_string(moving)});
+      totals.add({"load images", "-", std::to_string(images)});
+    }
+    totals.add({"total", "-", std::to_string(total)});
+    totals.add({"left in the regions", "-", std::to_string(left)});
+  }
   totals.write(out);
   out << "the player's own cycles per call, jsr play and call lists included: " << best
       << " at best, " << worst << " at worst\n";
+  if (one && !needs) return;
+  out << '\n';
+  columns regions(4, {"region", "needs", "runs at", "loads at", "bytes", "left"});
+  for (std::size_t r = 0; r < layout.regions.size(); ++r) {
+    const layout_region& region = layout.regions[r];
+    const std::string need = region_needs(layout, r);
+    regions.add({range(region.first, region.end), need.empty() ? "-" : need, run_range(region),
+                 load_range(region), std::to_string(region.fill - region.first),
+                 std::to_string(region.fill < region.end ? region.end - region.fill : 0)});
+  }
+  regions.write(out);
+  if (layout.moves)
+    out << "play_init moves each region loaded elsewhere into place, with ROMs and I/O banked "
+           "out and interrupts held, then puts $01 back\n";
 }

@@ -20,6 +20,16 @@ struct play_define {
   std::uint32_t address;
 };
 
+/// Addresses from `first` to `last`, both included.
+struct address_range {
+  std::uint32_t first = 0, last = 0;
+  bool operator==(const address_range&) const = default;
+};
+
+/// The machine whose memory rules the layout keeps: the C64's (ROM, I/O,
+/// loading) or none beyond the 6502's own.
+enum class play_machine { c64, plain_6502 };
+
 /// What the command line asks for.
 struct play_settings {
   enum class action { play, help, version };
@@ -40,6 +50,16 @@ struct play_settings {
   std::string segment = "CODE";
   /// --limit: the first address the output must not reach, at most $10000.
   std::uint32_t limit = 0x10000;
+  /// --region, in command-line order, or the one region from --org to
+  /// --limit - 1 when none is given; never empty after parse_play_options.
+  std::vector<address_range> regions;
+  /// --reserve: memory the program keeps for itself.
+  std::vector<address_range> reserves;
+  /// --machine: c64 (the default) or 6502.
+  play_machine machine = play_machine::c64;
+  /// --ld65-config: where the ld65 MEMORY and SEGMENTS lines go; none
+  /// when empty.
+  std::string ld65_config;
   /// --frame-budget: the most cycles one call of the player may take.
   std::optional<std::uint64_t> frame_budget;
   /// --map: the memory map is written; to `map_file`, or to standard
@@ -59,9 +79,11 @@ struct play_settings {
 /// its FILE only after '='. --csv without --map means --map. Throws
 /// usage_error, in framepoke-cost's words, for an unknown option, a missing
 /// or surplus value, a bad value ("invalid --org value 'V' (...)", likewise
-/// --define, --limit, --frame-budget, --syntax, --prefix), --segment
-/// without --syntax=ca65, a --limit not above --org, standard input named
-/// twice and no file named.
+/// --define, --limit, --frame-budget, --syntax, --prefix, --region,
+/// --reserve, --machine), --segment or --ld65-config without --syntax=ca65,
+/// a --limit not above --org, --region beside --org or --limit, regions
+/// that overlap or reach below $0200, standard input named twice and no
+/// file named.
 play_settings parse_play_options(const std::vector<std::string>& args);
 
 /// `address` as "$hhhh" (lowercase; five digits for $10000).

@@ -514,7 +514,13 @@ man)
     'invalid --prefix value' 'invalid --segment value' 'invalid --output value' \
     "option '--segment' is for --syntax=ca65 only" 'is not above --org' \
     "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst' \
-    'is outside the ANSI code page'; do
+    'is outside the ANSI code page' \
+    '--region=start-end' '--reserve=start-end' '--machine=name' '--ld65-config=file' \
+    'invalid --region value' 'invalid --reserve value' 'invalid --machine value' \
+    'invalid --ld65-config value' "option '--ld65-config' is for --syntax=ca65 only" \
+    'cannot be given with --org or --limit' 'must start below $d000 on the C64' \
+    'does not fit its regions' 'would lie over' 'kept by --reserve=' \
+    'lies under the I/O area' 'named for both the source and the ld65 configuration'; do
     [[ $text == *"$word"* ]] || fail "framepoke-play(1) does not show: $word"
   done
   ;;

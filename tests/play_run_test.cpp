@@ -124,19 +124,25 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--define=S=1024", "--limit=$1040", "one.asm"}, 1,
        "framepoke-play: the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first "
        "that does not fit: one.asm: e_to_f at $103d\n"},
-      {{"--define=S=1024", "--org=$ffc0", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffc0", "one.asm"}, 1,
        "framepoke-play: the output, $ffc0 to $10002, passes $ffff: 3 bytes over; the first that "
        "does not fit: one.asm: e_to_f at $fffd\n"},
-      {{"--define=S=1024", "--org=$ffcc", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffcc", "one.asm"}, 1,
        "framepoke-play: the output, $ffcc to $1000e, passes $ffff: 15 bytes over; the first that "
        "does not fit: the player\n"},
-      {{"--define=S=1024", "--org=$ffc8", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffc8", "one.asm"}, 1,
        "framepoke-play: the output, $ffc8 to $1000a, passes $ffff: 11 bytes over; the first that "
        "does not fit: the player's tables and call lists\n"},
       {{"--define=S=1024", "-o", "./one.asm", "one.asm"}, 2,
        "framepoke-play: ./one.asm: is also an input file\n"},
       {{"--define=S=1024", "--map=one.asm", "-o", "p.asm", "one.asm"}, 2,
        "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=one.asm", "one.asm"}, 2,
+       "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=p.asm", "-o", "p.asm", "one.asm"}, 2,
+       "framepoke-play: p.asm: is named for both the source and the ld65 configuration\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=m.txt", "--map=m.txt", "one.asm"}, 2,
+       "framepoke-play: m.txt: is named for both the map and the ld65 configuration\n"},
       {{"--define=S=1024", "--map=p.asm", "-o", "p.asm", "one.asm"}, 2,
        "framepoke-play: p.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "-o", "hard.asm", "one.asm"}, 2,
@@ -157,6 +163,53 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: old.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=old.asm", "-o", "old_soft.asm", "one.asm"}, 2,
        "framepoke-play: old_soft.asm: is named for both the source and the map\n"},
+      {{"--region=$1000", "x"}, 2,
+       "framepoke-play: invalid --region value '$1000' (START-END: two addresses from 0 to 65535, "
+       "decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--region=$c000-$10000", "x"}, 2,
+       "framepoke-play: invalid --region value '$c000-$10000' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--reserve=$2000-$1fff", "x"}, 2,
+       "framepoke-play: invalid --reserve value '$2000-$1fff' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--reserve=music", "x"}, 2,
+       "framepoke-play: invalid --reserve value 'music' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--region=$0100-$0fff", "x"}, 2,
+       "framepoke-play: invalid --region value '$0100-$0fff' (a region lies at $0200 or above, "
+       "clear of the zero page and the stack)" + usage},
+      {{"--region=$1000-$1fff", "--region=$1800-$27ff", "x"}, 2,
+       "framepoke-play: --region=$1800-$27ff overlaps --region=$1000-$1fff" + usage},
+      {{"--region=$1000-$1fff", "--org=$1000", "x"}, 2,
+       "framepoke-play: --region cannot be given with --org or --limit" + usage},
+      {{"--region=$e000-$efff", "x"}, 2,
+       "framepoke-play: the first region, $e000 on, holds the player and must start below $d000 "
+       "on the C64 (or give --machine=6502)" + usage},
+      {{"--machine=vic20", "x"}, 2,
+       "framepoke-play: invalid --machine value 'vic20' (c64 or 6502)" + usage},
+      {{"--ld65-config=p.cfg", "x"}, 2,
+       "framepoke-play: option '--ld65-config' is for --syntax=ca65 only" + usage},
+      {{"--define=S=$1040", "one.asm"}, 1,
+       "framepoke-play: one.asm: e_to_f at $103d-$1042 would lie over $1040, which one.asm:3 "
+       "(sta S+$0000) stores into\n"},
+      {{"--define=S=$0400", "--define=C=$1050", "screen.asm", "colour.asm"}, 1,
+       "framepoke-play: screen.asm: a_to_b at $1048-$1055 would lie over $1050, which "
+       "colour.asm:3 (stx C+$0000) stores into\n"},
+      {{"--define=S=$0400", "--reserve=$1030-$103f", "one.asm"}, 1,
+       "framepoke-play: the player at $1000-$1034 would lie over $1030, kept by "
+       "--reserve=$1030-$103f\n"},
+      {{"--define=S=$0400", "--reserve=$1037-$1037", "one.asm"}, 1,
+       "framepoke-play: the player's tables and call lists at $1035-$103c would lie over $1037, "
+       "kept by --reserve=$1037-$1037\n"},
+      {{"--define=S=$d800", "--region=$1000-$103f", "--region=$d000-$d0ff", "--region=$2000-$20ff",
+        "one.asm"}, 1,
+       "framepoke-play: one.asm: e_to_f at $d000-$d005 lies under the I/O area, which must then "
+       "be banked out while play runs, and one.asm:3 (sta S+$0000) stores into $d800: it would "
+       "reach RAM, not the I/O (give the region another place, or --machine=6502 for another "
+       "machine)\n"},
+      {{"--define=S=$0400", "--region=$1000-$1040", "--region=$2000-$2003", "one.asm"}, 1,
+       "framepoke-play: the output does not fit its regions: 6 bytes fit nowhere; the first that "
+       "does not fit: one.asm: e_to_f (6 bytes)\n"},
       {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
        "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
        "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
@@ -440,6 +493,82 @@ TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
       "left below $d000  $1075-$cfff  49035\n"
       "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n",
       got.err);
+}
+
+// Three regions: the player's, one under the KERNAL that takes step 1 and
+// is loaded into the third, which takes step 2, the move and the image.
+TEST_F(PlayRun, TheMapNamesEachRegionWhereItLoadsAndWhatItNeeds) {
+  const std::vector<std::string> args = {
+      "--define=S=$0400", "--define=C=$d800", "--region=$1000-$104f", "--region=$e000-$e01f",
+      "--region=$2000-$20ff", "-o", "play.asm", "screen.asm", "colour.asm"};
+  std::vector<std::string> text = args, csv = args;
+  text.push_back("--map");
+  csv.push_back("--csv");
+  const result got = run(text);
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_EQ(
+      "file        routine  part  step  call  first   last  bytes  cycles\n"
+      "screen.asm  a_to_b      -     1     1  $e000  $e00d     14      22\n"
+      "colour.asm  c_to_d      -     1     1  $e00e  $e017     10      18\n"
+      "screen.asm  b_to_a      -     2     2  $2000  $200b     12      20\n"
+      "colour.asm  d_to_c      -     2     2  $200c  $2014      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         2      54      94    set\n"
+      "   2     2         2      90     126    set\n"
+      "\n"
+      "                       addresses  bytes\n"
+      "player               $1000-$1037     56\n"
+      "tables               $1038-$103b      4\n"
+      "call lists           $103c-$104a     15\n"
+      "routines                       -     45\n"
+      "play_init's move     $2015-$202d     25\n"
+      "load images                    -     24\n"
+      "total                          -    169\n"
+      "left in the regions            -    199\n"
+      "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n"
+      "\n"
+      "region       needs                                    runs at      loads at     bytes  left\n"
+      "$1000-$104f  -                                        $1000-$104a  here            75     5\n"
+      "$e000-$e01f  KERNAL ROM banked out, $01 = $35 or $34  $e000-$e017  $202e-$2045     24     8\n"
+      "$2000-$20ff  -                                        $2000-$2045  here            70   186\n"
+      "play_init moves each region loaded elsewhere into place, with ROMs and I/O banked out and "
+      "interrupts held, then puts $01 back\n",
+      got.err);
+  const std::string source = read_file("play.asm");
+  // The move copies the image from its load address to $e000, 24 bytes
+  // counted down; the loop's last call starts again after it.
+  EXPECT_NE(std::string::npos,
+            source.find("play_init:\n        jsr play_move\nplay_reset:\n")) << source;
+  EXPECT_NE(std::string::npos,
+            source.find("        ldx #24\nplay_move_1:\n        lda $202d,x\n        sta $dfff,x\n"
+                        "        dex\n        bne play_move_1\n        pla\n        sta $01\n"
+                        "        plp\n        rts\n!pseudopc $e000 {\na_to_b:\n"))
+      << source;
+  EXPECT_NE(std::string::npos, source.find("        jsr play_reset\n        jsr b_to_a\n"));
+  const result listed = run(csv);
+  ASSERT_EQ(0, listed.status) << listed.err;
+  const std::string tail =
+      "move,,,,,,$2015,$202d,25,\n"
+      "region,,,,,,$1000,$104f,75,\n"
+      "region,\"KERNAL ROM banked out, $01 = $35 or $34\",,,,,$e000,$e01f,24,\n"
+      "load,,,,,,$202e,$2045,24,\n"
+      "region,,,,,,$2000,$20ff,70,\n"
+      "total,,,,,,,,169,\n"
+      "left,,,,,,,,199,\n";
+  ASSERT_LE(tail.size(), listed.err.size());
+  EXPECT_EQ(tail, listed.err.substr(listed.err.size() - tail.size()));
+}
+
+// The move's labels are checked like the others'.
+TEST_F(PlayRun, TheMovesLabelsAreNotDefinedTwice) {
+  write_file("moved.asm", "play_move_1:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$0400", "--region=$1000-$103f", "--region=$e000-$e0ff",
+                          "--region=$2000-$20ff", "moved.asm"});
+  EXPECT_EQ(2, got.status);
+  EXPECT_EQ("framepoke-play: the label play_move_1 of play_init's move would be defined twice "
+            "in the output (give another --prefix)\n",
+            got.err);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "cost_error.h"
 #include "cost_steps.h"
+#include "play_layout.h"
 #include "play_options.h"
 #include "play_plan.h"
 #include "play_player.h"
@@ -155,12 +156,92 @@ TEST(PlayOptions, ValuesAndDefaults) {
   EXPECT_EQ((std::vector<std::string>{"f", "g"}), map.files);
 }
 
+TEST(PlayOptions, RegionsReservesAndTheMachine) {
+  const play_settings none = parse_play_options({"f"});
+  EXPECT_EQ((std::vector<address_range>{{0x1000, 0xffff}}), none.regions);
+  EXPECT_EQ(play_machine::c64, none.machine);
+  EXPECT_EQ((std::vector<address_range>{{0x0800, 0xcfff}}),
+            parse_play_options({"--org=$0800", "--limit=$d000", "f"}).regions);
+  const play_settings some = parse_play_options(
+      {"--region=$0801-$9fff", "--region", "49152-53247", "--reserve=$0801-$0fff",
+       "--reserve=0xc000-0xc000", "--machine=6502", "--syntax=ca65", "--ld65-config=l.cfg", "f"});
+  EXPECT_EQ((std::vector<address_range>{{0x0801, 0x9fff}, {0xc000, 0xcfff}}), some.regions);
+  EXPECT_EQ((std::vector<address_range>{{0x0801, 0x0fff}, {0xc000, 0xc000}}), some.reserves);
+  EXPECT_EQ(0x0801u, some.org);  // the first region's start, for the map
+  EXPECT_EQ(play_machine::plain_6502, some.machine);
+  EXPECT_EQ("l.cfg", some.ld65_config);
+  // Regions that touch do not overlap; $0200 is the first address taken.
+  EXPECT_EQ(2u, parse_play_options({"--region=$0200-$02ff", "--region=$0300-$03ff", "f"})
+                    .regions.size());
+}
+
+// What each region asks of $01, from the bytes it holds.
+TEST(Layout, RegionNeedsNameTheRomsAndTheIoArea) {
+  struct row {
+    std::uint32_t first, end, fill;
+    std::string needs;
+  };
+  for (const row& r : std::vector<row>{
+           {0x0801, 0xa000, 0x9fff, ""},
+           {0x0801, 0xa000, 0x0801, ""},  // unused
+           {0x9000, 0xc000, 0xa001, "BASIC ROM banked out, $01 = $36, $35 or $34"},
+           {0xbf00, 0xd000, 0xc000, "BASIC ROM banked out, $01 = $36, $35 or $34"},
+           {0xc000, 0xd000, 0xcfff, ""},
+           {0xe000, 0xfffa, 0xe001, "KERNAL ROM banked out, $01 = $35 or $34"},
+           {0xd000, 0xe000, 0xd001, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
+           {0xdf00, 0xffff, 0xf000, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
+           // Past its end lies what did not fit, which needs nothing.
+           {0xc000, 0xd000, 0xe000, ""},
+       }) {
+    play_layout layout;
+    layout.regions.push_back({r.first, r.end, false, r.fill});
+    EXPECT_EQ(r.needs, region_needs(layout, 0)) << address_text(r.first) << " to " << address_text(r.fill);
+  }
+}
+
+// Regions filled first fit, in step order; on the C64 one is cut at $d000.
+TEST(Layout, EachPieceGoesIntoTheFirstRegionWhereItFitsWhole) {
+  play_plan plan;
+  for (const unsigned bytes : {40u, 20u, 30u, 10u})
+    plan.pieces.push_back({0, 0, 1, 1, 0, 0, bytes, 10});
+  plan.calls.push_back({0, {0, 1, 2, 3}, true});
+  play_settings settings;
+  settings.machine = play_machine::plain_6502;
+  // The player's 53, tables 2 and call list 15 leave 30 in the first; the
+  // last piece takes its last 10.
+  settings.regions = {{0x1000, 0x1063}, {0x2000, 0x2031}, {0x3000, 0x30ff}};
+  play_layout layout = lay_out(plan, settings);
+  EXPECT_FALSE(layout.unplaced);
+  EXPECT_EQ((std::vector<std::uint32_t>{0x2000, 0x1046, 0x3000, 0x105a}), layout.piece_address);
+  EXPECT_EQ((std::vector<std::size_t>{1, 0, 2, 0}), layout.piece_region);
+  EXPECT_FALSE(layout.moves);
+
+  settings.machine = play_machine::c64;
+  settings.regions = {{0xcfb0, 0xd0ff}, {0x3000, 0x30ff}};
+  layout = lay_out(plan, settings);
+  ASSERT_EQ(3u, layout.regions.size());
+  EXPECT_EQ(0xd000u, layout.regions[1].first);
+  EXPECT_TRUE(layout.regions[1].moved);
+  EXPECT_TRUE(layout.moves);
+  // The player grew by the move's jsr; the move and the image went into
+  // the region that is not moved.
+  EXPECT_EQ(0xcfb0u + 56 + 2 + 15, layout.pieces);
+  EXPECT_EQ(1u, layout.piece_region[0]);
+  EXPECT_EQ(0x3000u, layout.move_at);
+  ASSERT_EQ(1u, layout.move_list.size());
+  EXPECT_EQ(0xd000u, layout.move_list[0].run);
+  EXPECT_EQ(layout.regions[1].fill - 0xd000, layout.move_list[0].bytes);
+  EXPECT_EQ(0x3000u + move_bytes(layout.move_list), layout.move_list[0].load);
+}
+
 TEST(PlayOptions, HelpNamesEveryOptionAndThePlayersCycles) {
   for (const char* option :
        {"  -o, --output=FILE ", "      --syntax=NAME ", "      --prefix=NAME ",
         "      --define=NAME=ADDR ", "      --org=ADDR ", "      --segment=NAME ",
         "      --limit=ADDR ", "      --alternate ", "      --frame-budget=CYCLES ",
         "      --map[=FILE] ", "      --csv ", "      --help ", "      --version ",
+        "      --region=START-END ", "      --reserve=START-END ", "      --machine=NAME ",
+        "      --ld65-config=FILE ",
         "45 to 55", "36 more in the loop's last call"})
     EXPECT_NE(std::string::npos, play_help_text.find(option)) << option;
 }
