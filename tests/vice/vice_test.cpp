@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "../asm/asm_support.h"
 #include "c64_roms.h"
 #include "x64sc_runner.h"
 
@@ -60,7 +61,9 @@ class vice_folder_test : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(VICE_WORK_DIR);
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string pattern = (fs::path(VICE_WORK_DIR) / info->name()).string();
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // a parameterised test's
+    std::string pattern = (fs::path(VICE_WORK_DIR) / name).string();
     pattern += ".XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     dir_ = pattern;
@@ -257,10 +260,14 @@ struct play_file {
 
 // What framepoke and framepoke-play are asked for.
 struct play_case {
+  std::string name;
   std::vector<play_file> files;
   std::string options;  // framepoke-play's, beside --define, --org, the map and the output
   unsigned org;
+  bool alternate = false;  // --alternate is among the options: the files take turns
 };
+
+void PrintTo(const play_case& c, std::ostream* os) { *os << c.name; }
 
 play_case example_case() {
   auto frames = [](const std::string& stem) {
@@ -269,9 +276,27 @@ play_case example_case() {
       list.push_back(read_bytes(fs::path(EXAMPLES_DIR) / (stem + std::to_string(k) + ".bin")));
     return list;
   };
-  return {{{"SCREEN", 0x0400, frames("screen")}, {"COLOUR", 0xd800, frames("colour")}},
+  return {"example",
+          {{"SCREEN", 0x0400, frames("screen")}, {"COLOUR", 0xd800, frames("colour")}},
           "--limit=0xd000",
           0x1000};
+}
+
+// Two files of 4 frames of 512 bytes, played in turns, each step cut into
+// parts by a budget far below any routine's cycles.
+play_case cut_case() {
+  play_case c{"alternate_cut", {}, "--alternate --frame-budget=400", 0x4000, true};
+  asm_test::random_source random(25);
+  for (unsigned f = 0; f < 2; ++f) {
+    c.files.push_back({f == 0 ? "BUF_A" : "BUF_B", 0x2000 + 0x400 * f, {}});
+    bytes frame(512);
+    for (auto& b : frame) b = random.byte();
+    for (int k = 0; k < 4; ++k) {
+      c.files[f].frames.push_back(frame);
+      asm_test::scribble(frame, 300, random);
+    }
+  }
+  return c;
 }
 
 // What one proof run showed, call by call.
@@ -381,7 +406,8 @@ std::vector<std::string> findings(const play_case& c, const proof_result& r) {
                     std::to_string(3 * per_loop));
     return found;
   }
-  std::size_t frame = 0;  // the frame every file shows
+  std::vector<std::size_t> frame(c.files.size(), 0);  // the frame each file shows
+  std::size_t steps = 0;
   for (std::size_t i = 0; i < r.calls.size(); ++i) {
     const call_seen& call = r.calls[i];
     const std::string name =
@@ -391,15 +417,21 @@ std::vector<std::string> findings(const play_case& c, const proof_result& r) {
                       std::to_string(r.map_cycles[i % per_loop]) + " and the timer's " +
                       std::to_string(call.overhead));
     if (!call.carry) continue;
-    frame = (frame + 1) % c.files[0].frames.size();
-    for (const play_file& file : c.files) {
+    // A completed step: every file's next routine, or the next file's.
+    for (std::size_t f = 0; f < c.files.size(); ++f)
+      if (!c.alternate || steps % c.files.size() == f)
+        frame[f] = (frame[f] + 1) % c.files[f].frames.size();
+    ++steps;
+    for (std::size_t f = 0; f < c.files.size(); ++f) {
+      const play_file& file = c.files[f];
+      const bytes& expected = file.frames[frame[f]];
       std::string wrong;
       std::size_t count = 0;
-      for (std::size_t k = 0; k < file.frames[frame].size(); ++k) {
+      for (std::size_t k = 0; k < expected.size(); ++k) {
         const unsigned address = file.address + static_cast<unsigned>(k);
         const auto held = call.memory.find(address);
         const unsigned mask = colour_ram(address) ? 0x0f : 0xff;
-        if (held != call.memory.end() && (held->second & mask) == (file.frames[frame][k] & mask))
+        if (held != call.memory.end() && (held->second & mask) == (expected[k] & mask))
           continue;
         if (++count <= 4)
           wrong += cat({" $", hex4(address),
@@ -407,7 +439,7 @@ std::vector<std::string> findings(const play_case& c, const proof_result& r) {
                                                   : cat({" ", std::to_string(held->second)})});
       }
       if (count)
-        found.push_back(name + ": " + file.label + " differs from frame " + std::to_string(frame) +
+        found.push_back(name + ": " + file.label + " differs from frame " + std::to_string(frame[f]) +
                         " in " + std::to_string(count) + " bytes:" + wrong);
     }
   }
@@ -420,37 +452,45 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-using PlayOnX64sc = vice_folder_test;
+class PlayOnX64sc : public vice_folder_test, public ::testing::WithParamInterface<play_case> {};
 
 // Two loops of the animation started on raster line 251, outside the
 // display window: every completed step leaves every file's next frame, and
 // every call takes the map's cycles. The third loop, started on line 60,
 // inside the window, is shown as data: there the badlines take cycles too.
-TEST_F(PlayOnX64sc, TheExampleLeavesTheNextFramesInTheMapsCycles) {
+TEST_P(PlayOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
   REQUIRE_X64SC();
-  const play_case c = example_case();
+  const play_case& c = GetParam();
   const proof_result r = run_proof(dir_, c);
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ("", joined(findings(c, r))) << r.vice.summary() << '\n' << r.vice.process.out;
-  ASSERT_EQ(3 * r.map_cycles.size(), r.calls.size());
+  const std::size_t per_loop = r.map_cycles.size();
+  ASSERT_EQ(3 * per_loop, r.calls.size());
   EXPECT_EQ(251u, r.calls.front().line);
-  for (std::size_t i = 2 * r.map_cycles.size(); i < r.calls.size(); ++i) {
+  std::string more;  // each call's cycles past the map's, on line 60
+  for (std::size_t i = 2 * per_loop; i < r.calls.size(); ++i) {
     const call_seen& call = r.calls[i];
-    const unsigned map = r.map_cycles[i % r.map_cycles.size()];
+    const unsigned map = r.map_cycles[i % per_loop];
     EXPECT_EQ(60u, call.line);
-    const std::string figure = std::to_string(call.cycles - call.overhead) + " (the map's " +
-                               std::to_string(map) + " + " +
-                               std::to_string(static_cast<long>(call.cycles - call.overhead) -
-                                              static_cast<long>(map)) + ")";
-    std::cout << "call " << (i % r.map_cycles.size()) + 1 << " started on raster line 60: "
-              << figure << " cycles\n";
-    RecordProperty("line_60_call_" + std::to_string(i % r.map_cycles.size() + 1), figure);
+    const long past = static_cast<long>(call.cycles - call.overhead) - static_cast<long>(map);
+    more += cat({more.empty() ? "" : " ", std::to_string(past)});
+    RecordProperty(cat({"line_60_call_", std::to_string(i % per_loop + 1)}),
+                   cat({std::to_string(map), " + ", std::to_string(past)}));
   }
+  std::cout << c.name << ", started on raster line 60, each call's cycles past the map's: " << more
+            << '\n';
 }
+
+std::string case_name(const ::testing::TestParamInfo<play_case>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayOnX64sc, ::testing::Values(example_case(), cut_case()),
+                         case_name);
+
+using PlantedFaults = vice_folder_test;
 
 // A wrong byte in a routine fails the memory check; a routine two cycles
 // longer than the map says fails the cycle check.
-TEST_F(PlayOnX64sc, EachPlantedFaultFailsIt) {
+TEST_F(PlantedFaults, EachFailsTheProofOnX64sc) {
   REQUIRE_X64SC();
   struct fault {
     std::string name;  // also its folder's
