@@ -113,7 +113,8 @@ bytes chargen_image() {
       const unsigned base = set * 2048 + code * 8;
       if (code != 0x20) {
         for (unsigned row = 0; row < 5; ++row) {
-          const unsigned pixels = (digit[code >> 4][row] << 5) | (digit[code & 15][row] << 1);
+          const unsigned high = digit[code >> 4][row], low = digit[code & 15][row];
+          const unsigned pixels = high << 5 | low << 1;
           image[base + 1 + set + row] = static_cast<std::uint8_t>(pixels);
         }
       }

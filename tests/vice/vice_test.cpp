@@ -135,7 +135,7 @@ TEST(C64Roms, TheImagesHoldTheirSizesVectorsAndCharacters) {
   // lower in the second set, and $a1 is its reverse.
   const bytes twenty_one = {0x00, 0xe4, 0x2c, 0xe4, 0x84, 0xee, 0x00, 0x00};
   auto glyph = [&](unsigned set, unsigned code) {
-    const auto at = chargen.begin() + set * 2048 + code * 8;
+    const auto at = chargen.begin() + static_cast<std::ptrdiff_t>(set * 2048 + code * 8);
     return bytes(at, at + 8);
   };
   EXPECT_EQ(bytes(8, 0x00), glyph(0, 0x20));
