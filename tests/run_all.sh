@@ -221,7 +221,9 @@ install_packages() {
     fi
   fi
   export DEBIAN_FRONTEND=noninteractive
-  if ((${#missing_vice[@]})); then
+  # contrib is Debian's: another distribution (Ubuntu has vice in
+  # multiverse) keeps its sources as they are.
+  if ((${#missing_vice[@]})) && [[ $os_release == debian-* ]]; then
     local codename changed
     codename=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}") || true)
     if [[ -n $codename ]]; then
