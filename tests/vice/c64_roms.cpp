@@ -12,7 +12,8 @@ constexpr std::uint8_t hi(unsigned address) { return static_cast<std::uint8_t>(a
 
 void write_image(const std::filesystem::path& path, const bytes& image) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   out.close();
   if (!out) throw std::runtime_error("couldn't write " + path.string());
 }

@@ -93,7 +93,8 @@ deb822() {
 }
 
 shopt -s nullglob
-for file in "$apt_dir/sources.list" "$apt_dir"/sources.list.d/*.list "$apt_dir"/sources.list.d/*.sources; do
+for file in "$apt_dir/sources.list" "$apt_dir"/sources.list.d/*.list \
+  "$apt_dir"/sources.list.d/*.sources; do
   [[ -f $file ]] || continue
   case $file in
     *.sources) changed=$(deb822 "$file") ;;

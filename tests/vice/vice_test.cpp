@@ -82,7 +82,8 @@ class vice_folder_test : public ::testing::Test {
 // acme for the 6502 programs, and x64sc under Xvfb.
 std::string missing_for_x64sc() {
   std::string missing = c64::missing_x64sc_tools();
-  if (!tool_exists("acme")) missing += std::string(missing.empty() ? "" : ", ") + "acme (Debian package acme)";
+  if (!tool_exists("acme"))
+    missing += cat({missing.empty() ? "" : ", ", "acme (Debian package acme)"});
   return missing;
 }
 
@@ -345,7 +346,8 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
     std::istringstream rows(read_file(dir / "play.csv"));
     for (std::string row; std::getline(rows, row);)
       if (row.compare(0, 5, "call,") == 0)
-        result.map_cycles.push_back(static_cast<unsigned>(std::stoul(row.substr(row.rfind(',') + 1))));
+        result.map_cycles.push_back(
+            static_cast<unsigned>(std::stoul(row.substr(row.rfind(',') + 1))));
   }
   if (plant) {
     std::string source = read_file(dir / "play.asm");
@@ -364,7 +366,12 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
   if (::testing::Test::HasFailure()) return result;
 
   // At every call's stop: the figures, then every file's memory.
-  std::string command = "command 1 \"m 00f7 00fd";
+  const fs::path labels = dir / "proof.lbl";
+  const unsigned overhead_at = label_address(labels, "proof_overhead"),
+                 line_at = label_address(labels, "proof_line"),
+                 cycles_at = label_address(labels, "proof_cycles"),
+                 carry_at = label_address(labels, "proof_carry");
+  std::string command = cat({"command 1 \"m ", hex4(overhead_at), " ", hex4(carry_at)});
   for (const play_file& file : c.files)
     command += cat({" ; m ", hex4(file.address), " ",
                     hex4(file.address + static_cast<unsigned>(file.frames[0].size()) - 1)});
@@ -375,18 +382,18 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
   const unsigned long limit = 19'656ul * (calls + 4) + 100'000ul * c.files.size();
   result.vice = c64::run_x64sc({dir,
                                 "proof.prg",
-                                {"break exec " + hex4(label_address(dir / "proof.lbl", "proof_stepped")),
+                                {"break exec " + hex4(label_address(labels, "proof_stepped")),
                                  command},
-                                label_address(dir / "proof.lbl", "proof_start"),
+                                label_address(labels, "proof_start"),
                                 limit,
                                 {}});
   for (c64::monitor_stop& stop : c64::read_monitor_log(result.vice.monitor_log)) {
     auto word = [&](unsigned at) { return stop.memory[at] | stop.memory[at + 1] << 8; };
     call_seen seen;
-    seen.overhead = static_cast<unsigned>(word(0xf7));
-    seen.line = static_cast<unsigned>(word(0xf9));
-    seen.cycles = static_cast<unsigned>(word(0xfb));
-    seen.carry = stop.memory[0xfd] != 0;
+    seen.overhead = static_cast<unsigned>(word(overhead_at));
+    seen.line = static_cast<unsigned>(word(line_at));
+    seen.cycles = static_cast<unsigned>(word(cycles_at));
+    seen.carry = stop.memory[carry_at] != 0;
     seen.memory = std::move(stop.memory);
     result.calls.push_back(std::move(seen));
   }
@@ -439,7 +446,8 @@ std::vector<std::string> findings(const play_case& c, const proof_result& r) {
                                                   : cat({" ", std::to_string(held->second)})});
       }
       if (count)
-        found.push_back(name + ": " + file.label + " differs from frame " + std::to_string(frame[f]) +
+        found.push_back(name + ": " + file.label + " differs from frame " +
+                        std::to_string(frame[f]) +
                         " in " + std::to_string(count) + " bytes:" + wrong);
     }
   }
@@ -568,7 +576,8 @@ TEST_F(DebianContrib, TheReleasesOwnEntriesGainContrib) {
       "Suites: stable\n"
       "Components: main\n";
   std::string deb822_out = deb822_in;
-  deb822_out.replace(deb822_out.find("main non-free-firmware"), 22, "main non-free-firmware contrib");
+  deb822_out.replace(deb822_out.find("main non-free-firmware"), 22,
+                     "main non-free-firmware contrib");
   write_file(dir_ / "sources.list", one_line_in);
   fs::create_directories(dir_ / "sources.list.d");
   write_file(dir_ / "sources.list.d" / "debian.sources", deb822_in);
@@ -581,7 +590,8 @@ TEST_F(DebianContrib, TheReleasesOwnEntriesGainContrib) {
             first.out);
   EXPECT_EQ(one_line_out, read_file(dir_ / "sources.list"));
   EXPECT_EQ(deb822_out, read_file(dir_ / "sources.list.d" / "debian.sources"));
-  EXPECT_EQ("deb http://x/debian bookworm main\n", read_file(dir_ / "sources.list.d" / "other.list"));
+  EXPECT_EQ("deb http://x/debian bookworm main\n",
+            read_file(dir_ / "sources.list.d" / "other.list"));
   const outcome second = run_command(dir_, {"bash", script, "trixie", dir_.string()});
   EXPECT_EQ(0, second.status) << second.err;
   EXPECT_EQ("", second.out);
