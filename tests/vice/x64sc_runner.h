@@ -66,8 +66,9 @@ struct monitor_stop {
 
 /// The stops of a monitor log. A stop starts with a line such as
 /// `#1 (Stop on  exec 08f3)  251/$0fb,  62/$3e`; the memory lines after it
-/// (`>C:0400  00 01 ...`) hold 16 bytes each in VICE 3.7 and 4 in 3.9,
-/// which shows the text column's bytes as they are, line feeds included.
+/// (`>C:0400  00 01 ...`) hold 16 bytes each in VICE 3.7 and fewer in 3.9
+/// (4 or 8), which shows the text column's bytes as they are, line feeds
+/// included.
 /// So a memory line counts only when its start has that form whole, up to
 /// the three spaces before the text column, which is never read.
 std::vector<monitor_stop> read_monitor_log(const std::string& log);
