@@ -5,10 +5,11 @@
 ; Assembled with acme -f cbm in a folder that holds:
 ;
 ;   play.asm   framepoke-play's output (ACME syntax) with its --org
-;   proof.inc  CALLS, the calls of one loop of the animation, and
-;              proof_files: per file its label, its first frame's bytes and
-;              their count (three words), up to proof_files_end; placed
-;              after play.asm
+;   proof.inc  CALLS, the calls of one loop of the animation;
+;              proof_files: per file three words, its label, the address of
+;              its first frame and the frame's size, up to proof_files_end;
+;              and the first frames themselves. It is placed after
+;              play.asm, so its frames lie above the routines.
 ;
 ; Started at proof_start by the monitor (g), with nothing of the KERNAL's
 ; set up. It copies every first frame into place, calls play_init, then
