@@ -486,7 +486,8 @@ TEST_P(PlayOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
                    cat({std::to_string(map), " + ", std::to_string(past)}));
   }
   std::cout << c.name << ", started on raster line 60, each call's cycles past the map's: " << more
-            << '\n';
+            << " (the timer's own cycles, not counted: " << r.calls.front().overhead << ")\n";
+  RecordProperty("timer_cycles", static_cast<int>(r.calls.front().overhead));
 }
 
 std::string case_name(const ::testing::TestParamInfo<play_case>& param) { return param.param.name; }
