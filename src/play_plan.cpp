@@ -96,21 +96,33 @@ play_plan plan_calls(const std::vector<play_file>& files,
   };
 
   if (settings.frame_budget) {
-    // The smallest budget that works: a call of the costliest single store
-    // (or store-less routine) alone, the player counted at its worst.
+    // The smallest budget that works. A step fits whole, or is cut; cut,
+    // each store must fit in a call alone, which completes no step (a clc
+    // in its stub) unless it is the step's last store, and any budget that
+    // fits every such call is met by the cut below.
     std::uint64_t smallest = 0;
     step_member costliest{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
       const bool last = k + 1 == steps.size();
+      std::uint64_t whole_step = overhead(steps[k].size(), true, last);
+      std::uint64_t alone = 0;
+      step_member at{};
       for (const step_member& m : steps[k]) {
         const routine_shape& s = shapes[m.file][m.routine];
-        for (std::size_t i = 0; i < std::max<std::size_t>(s.stores.size(), 1); ++i) {
-          const std::uint64_t cost = overhead(1, false, last) + part_cycles(s, i, i + 1);
-          if (cost > smallest) {
-            smallest = cost;
-            costliest = m;
+        whole_step += whole(m).cycles;
+        const std::size_t n = std::max<std::size_t>(s.stores.size(), 1);
+        for (std::size_t i = 0; i < n; ++i) {
+          const bool completes = &m == &steps[k].back() && i + 1 == n;
+          const std::uint64_t cost = overhead(1, completes, last) + part_cycles(s, i, i + 1);
+          if (cost > alone) {
+            alone = cost;
+            at = m;
           }
         }
+      }
+      if (std::min(whole_step, alone) > smallest) {
+        smallest = std::min(whole_step, alone);
+        costliest = at;
       }
     }
     if (*settings.frame_budget < smallest)

@@ -57,9 +57,11 @@ std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::siz
 /// Plans the calls of `steps` over `files`. Without --frame-budget each
 /// step is one call. With it, a step whose routines and the player's own
 /// cycles (its worst case) take more than the budget is cut between stores
-/// into parts, each call within the budget; a budget smaller than the
-/// player and the costliest single store throws play_overflow naming the
-/// smallest budget that works.
+/// into parts, each call within the budget. A budget below the smallest
+/// that works throws play_overflow naming that smallest: over all steps,
+/// the larger of what each step needs, which is the smaller of the step in
+/// one call and its costliest store in a call alone (a call that completes
+/// no step but for the step's last store), the player counted at its worst.
 play_plan plan_calls(const std::vector<play_file>& files,
                      const std::vector<std::vector<step_member>>& steps,
                      const play_settings& settings);

@@ -20,6 +20,7 @@
 #include "interrupts.h"
 #include "play_options.h"
 #include "play_output.h"
+#include "play_player.h"
 
 namespace fs = std::filesystem;
 
@@ -157,9 +158,11 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: old.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=old.asm", "-o", "old_soft.asm", "one.asm"}, 2,
        "framepoke-play: old_soft.asm: is named for both the source and the map\n"},
-      {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
-       "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
-       "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
+      // 55 (the player at its worst) + 36 + 3 (the loop's last call's jsr
+      // play_init and jmp) + 12: a call that completes its step has no clc.
+      {{"--define=S=1024", "--frame-budget=105", "one.asm"}, 1,
+       "framepoke-play: --frame-budget=105 is too small for the player and one store: one.asm: "
+       "e_to_f needs a call of 106 cycles; the smallest budget that works is 106\n"},
   };
   for (const row& r : rows) {
     std::string line;
@@ -171,6 +174,98 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   }
   EXPECT_EQ(one, read_file("one.asm"));
   EXPECT_EQ("old\n", read_file("old.asm"));
+}
+
+// The smallest --frame-budget a refusal names is met, and one less is not,
+// over routines of every kind: short and long, of loads, stores and steps,
+// zero-page and absolute, one file or several, in turns or not.
+TEST_F(PlayRun, TheSmallestFrameBudgetNamedWorksAndOneLessFails) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const std::string smallest_is = "the smallest budget that works is ";
+  for (int input = 0; input < 24; ++input) {
+    const std::uint32_t file_count = 1 + next(3), routines = 1 + next(3);
+    std::vector<std::string> args = {"--define=S=$0400", "--define=Z=$0010", "--syntax=ca65",
+                                     "--map"};
+    if (next(2)) args.push_back("--alternate");
+    for (std::uint32_t f = 0; f < file_count; ++f) {
+      // Appended piece by piece, against g++ 12's false -Wrestrict alarm
+      // on long sums of temporaries.
+      std::string text;
+      auto add = [&](std::initializer_list<std::string_view> pieces) {
+        for (std::string_view piece : pieces) text += piece;
+        text += '\n';
+      };
+      for (std::uint32_t r = 0; r < routines; ++r) {
+        add({"f", std::to_string(f), "_", std::to_string(r), ":"});
+        const std::string reg(1, "axy"[next(3)]);
+        const std::uint32_t stores = next(4) == 0 ? 0 : 1 + next(input % 3 == 0 ? 40 : 4);
+        if (stores > 0) add({"    ld", reg, " #$01"});
+        for (std::uint32_t i = 0; i < stores; ++i) {
+          add({"    st", reg, next(3) == 0 ? " Z+$000" : " S+$000",
+               std::string(1, "0123456789abcdef"[next(16)])});
+          switch (next(4)) {
+            case 0: add({"    ld", reg, " #$07"}); break;
+            case 1:
+              if (reg != "a") add({"    in", reg});
+              break;
+            default: break;
+          }
+        }
+        text += "    rts\n";
+      }
+      const std::string file = "gen" + std::to_string(f) + ".asm";
+      write_file(file, text);
+      args.push_back(file);
+    }
+    auto with_budget = [&](std::uint64_t budget) {
+      std::vector<std::string> a = args;
+      a.insert(a.begin(), "--frame-budget=" + std::to_string(budget));
+      return run(a);
+    };
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    const result refused = with_budget(1);
+    ASSERT_EQ(1, refused.status) << line << "\n" << refused.err;
+    const std::size_t at = refused.err.find(smallest_is);
+    ASSERT_NE(std::string::npos, at) << refused.err;
+    const std::uint64_t smallest = std::stoull(refused.err.substr(at + smallest_is.size()));
+    const result met = with_budget(smallest);
+    EXPECT_EQ(0, met.status) << line << " with " << smallest << "\n" << met.err;
+    // And it is no more than needed: some call takes all of it, counted as
+    // the budget counts it (the player at its worst, and every call of the
+    // loop's last step with the jsr play_init of its last call), from what
+    // the map shows as laid out.
+    struct call_row {
+      std::size_t step, pieces;
+      std::uint64_t own, cycles;
+      bool completes;
+    };
+    std::vector<call_row> calls;
+    std::istringstream map(met.err.substr(met.err.find("\ncall  step") + 1));
+    std::string header, carry;
+    std::getline(map, header);
+    for (std::size_t call; map >> call;) {
+      call_row c{};
+      map >> c.step >> c.pieces >> c.own >> c.cycles >> carry;
+      c.completes = carry == "set";
+      calls.push_back(c);
+    }
+    ASSERT_FALSE(calls.empty()) << met.err;
+    std::uint64_t costliest = 0;
+    for (const call_row& c : calls)
+      costliest = std::max(costliest, c.cycles - c.own + player_worst_cycles +
+                                          stub_cycles(c.pieces, c.completes,
+                                                      c.step == calls.back().step));
+    EXPECT_EQ(smallest, costliest) << line << "\n" << met.err;
+    const result short_by_one = with_budget(smallest - 1);
+    EXPECT_EQ(1, short_by_one.status) << line << " with " << smallest - 1;
+    EXPECT_NE(std::string::npos, short_by_one.err.find(smallest_is + std::to_string(smallest)))
+        << short_by_one.err;
+  }
 }
 
 // A part's, a call list's, a table's and the player's labels each collide
