@@ -23,7 +23,7 @@ bool check_routines(const cost_settings& settings, const cost_file& file, name_w
   names.begin_file(file.name);
   for (const routine_cost& r : file.routines) {
     if (settings.budget && r.cycles() > *settings.budget) {
-      err << program << shown_text(file.name) << ": " << shown_text(r.name) << " takes "
+      err << program << shown_file_name(file.name) << ": " << shown_text(r.name) << " takes "
           << counted(r.cycles(), "cycle") << ", more than the budget of " << *settings.budget
           << "\n";
       over = true;
@@ -84,7 +84,7 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
       for (const step_member& m : members[k]) {
         const cost_file& file = files[m.file];
         const routine_cost& r = file.routines[m.routine];
-        err << (&m == members[k].data() ? " " : ", ") << shown_text(file.name) << ": "
+        err << (&m == members[k].data() ? " " : ", ") << shown_file_name(file.name) << ": "
             << shown_text(r.name) << " (" << r.cycles() << ")";
       }
       err << "\n";

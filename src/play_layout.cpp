@@ -42,7 +42,7 @@ void check_limit(const play_layout& layout, const play_plan& plan,
   for (std::size_t i = 0; i < plan.pieces.size() && layout.pieces <= settings.limit; ++i) {
     if (layout.piece_address[i] + plan.pieces[i].bytes <= settings.limit) continue;
     const play_piece& p = plan.pieces[i];
-    first = files[p.file].name + ": " + shown_text(files[p.file].routines[p.routine].name);
+    first = shown_file_name(files[p.file].name) + ": " + shown_text(files[p.file].routines[p.routine].name);
     if (p.parts > 1) first += " part " + std::to_string(p.part);
     first += " at " + address_text(layout.piece_address[i]);
     break;
@@ -62,8 +62,9 @@ void check_piece_labels(const play_plan& plan, const std::vector<play_file>& fil
     if (p.part == 1) continue;
     const std::string label = piece_label(files, p);
     if (!labels.try_emplace(label).second)
-      throw cost_error("the label " + label + " of a part of " + files[p.file].name + ": " +
-                       files[p.file].routines[p.routine].name +
+      throw cost_error("the label " + label + " of a part of " +
+                       shown_file_name(files[p.file].name) + ": " +
+                       shown_text(files[p.file].routines[p.routine].name) +
                        " would be defined twice in the output (rename the frames)");
   }
   for (std::size_t c = 0; c < plan.calls.size(); ++c) {

@@ -128,7 +128,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     if (*settings.frame_budget < smallest)
       throw play_overflow("--frame-budget=" + std::to_string(*settings.frame_budget) +
                           " is too small for the player and one store: " +
-                          files[costliest.file].name + ": " +
+                          shown_file_name(files[costliest.file].name) + ": " +
                           shown_text(files[costliest.file].routines[costliest.routine].name) +
                           " needs a call of " + counted(smallest, "cycle") +
                           "; the smallest budget that works is " + std::to_string(smallest));

@@ -6,6 +6,7 @@
 
 #include "cost_error.h"
 #include "cost_steps.h"
+#include "cost_text.h"
 #include "file_system.h"
 #include "gnu_program.h"
 #include "interrupts.h"
@@ -35,11 +36,12 @@ void check_outputs(const play_settings& settings) {
     if (output.empty()) continue;
     for (const std::string& input : settings.files)
       if (input != "-" && same_file(output, input))
-        throw cost_error(output + ": is also an input file");
+        throw cost_error(shown_file_name(output) + ": is also an input file");
   }
   if (!settings.output.empty() && !settings.map_file.empty() &&
       (settings.output == settings.map_file || same_file(settings.output, settings.map_file)))
-    throw cost_error(settings.output + ": is named for both the source and the map");
+    throw cost_error(shown_file_name(settings.output) +
+                     ": is named for both the source and the map");
 }
 
 // Reads, plans, lays out and writes; returns the exit status.

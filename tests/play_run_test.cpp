@@ -176,6 +176,74 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   EXPECT_EQ("old\n", read_file("old.asm"));
 }
 
+// Every message that names a file shows its controls as framepoke-cost
+// does, so that a name cannot move the cursor or start a new line.
+TEST_F(PlayRun, FileNamesInMessagesShowTheirControls) {
+  const std::string name = "e\x1b[31m\nx.asm", shown = "e\\x1b[31m\\x0ax.asm";
+  write_file(name, read_file("one.asm"));
+  std::string stores = "    lda #$01\n";
+  for (int i = 0; i < 41; ++i) stores += "    sta S+$0000\n";
+  const std::string cut = "c\x1b\n.asm", cut_shown = "c\\x1b\\x0a.asm";
+  write_file(cut, "a_to_b:\n" + stores + "    rts\na_to_b_part2:\n    rts\n");
+  const std::string spaced = "s\x1b\n.asm", spaced_shown = "s\\x1b\\x0a.asm";
+  const std::string far = "f\x1b\n.asm", far_shown = "f\\x1b\\x0a.asm";
+  write_file(far, read_file("far.asm"));
+  write_file(spaced, read_file("spaced.asm"));
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : std::vector<row>{
+           {{name}, shown + ":3: label S is not defined: give --define=S=ADDRESS"},
+           {{"--define=S=$fff0", far}, far_shown + ":3: store past $ffff: S is $fff0, the offset $0010"},
+           {{"--define=S=1024", spaced}, spaced_shown + ":1: routine \"frame 1_to_frame 2\" has a "
+            "label not every assembler takes: name the frames with letters, digits and '_' (a "
+            "letter or '_' first) and run framepoke again"},
+           {{"--define=S=1024", "screen.asm", name},
+            "cannot add up the frame steps: screen.asm holds 2 routines, " + shown + " holds 1"},
+           {{"--define=S=1024", "--frame-budget=1", name},
+            "--frame-budget=1 is too small for the player and one store: " + shown +
+                ": e_to_f needs a call of 106 cycles; the smallest budget that works is 106"},
+           {{"--define=S=1024", "--limit=$1040", name},
+            "the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first that does "
+            "not fit: " + shown + ": e_to_f at $103d"},
+           {{"--define=S=1024", "--frame-budget=150", cut},
+            "the label a_to_b_part2 of a part of " + cut_shown +
+                ": a_to_b would be defined twice in the output (rename the frames)"},
+           {{"--define=S=1024", "-o", name, name}, shown + ": is also an input file"},
+           {{"--define=S=1024", "--map=" + name, "-o", name, "one.asm"},
+            shown + ": is named for both the source and the map"},
+           {{"--define=S=1024", "-o", "no\x1b/such/p.asm", "one.asm"},
+            "no\\x1b/such/p.asm: No such file or directory"},
+           {{"--define=S=1024", "no\x1b\n.asm"}, "no\\x1b\\x0a.asm: No such file or directory"},
+       }) {
+    const result got = run(r.args);
+    EXPECT_EQ("framepoke-play: " + r.err + "\n", got.err) << r.err;
+  }
+}
+
+// The offset named is the store's, not a '$' of a comment after it.
+TEST_F(PlayRun, StorePastFfffNamesTheStoresOffset) {
+  struct row {
+    std::string store, offset;
+  };
+  for (const row& r : std::vector<row>{
+           {"    sta S+$0010 ; was $ff", "$0010"},
+           {"    sta S+$0010;$ff", "$0010"},
+           {"    STA S+$001F\t \t; $fe $ff", "$001F"},
+           {"\tsta S+$10000", "$10000"},
+           {"    sta S+$0010", "$0010"},
+       }) {
+    write_file("far.asm", "g_to_h:\n    lda #$01\n" + r.store + "\n    rts\n");
+    const result got = run({"--define=S=$fff0", "far.asm"});
+    EXPECT_EQ(2, got.status) << r.store;
+    EXPECT_EQ("framepoke-play: far.asm:3: store past $ffff: S is $fff0, the offset " + r.offset +
+                  "\n",
+              got.err)
+        << r.store;
+  }
+}
+
 // The smallest --frame-budget a refusal names is met, and one less is not,
 // over routines of every kind: short and long, of loads, stores and steps,
 // zero-page and absolute, one file or several, in turns or not.
