@@ -336,6 +336,32 @@ TEST_F(PlayRun, TheSmallestFrameBudgetNamedWorksAndOneLessFails) {
   }
 }
 
+// Where nothing is left below --limit, the CSV's "left" line has no
+// addresses, as the text's has "-", not a first address after its last.
+TEST_F(PlayRun, TheCsvMapLeavesNoRangeWhereTheTextShowsNone) {
+  struct row {
+    std::string limit;
+    int status;
+    std::string text, csv;
+  };
+  for (const row& r : std::vector<row>{
+           {"--limit=$1044", 0, "left below $1044  $1043-$1043      1", "left,,,,,,$1043,$1043,1,"},
+           {"--limit=$1043", 0, "left below $1043            -      0", "left,,,,,,,,0,"},
+           {"--limit=$1040", 1, "left below $1040            -      0", "left,,,,,,,,0,"},
+       }) {
+    for (const bool csv : {false, true}) {
+      std::vector<std::string> args = {"--define=S=1024", r.limit, "--map=map.txt", "-o", "p.asm",
+                                       "one.asm"};
+      if (csv) args.push_back("--csv");
+      const result got = run(args);
+      EXPECT_EQ(r.status, got.status) << r.limit;
+      const std::string map = read_file("map.txt");
+      const std::string wanted = csv ? r.csv : r.text;
+      EXPECT_NE(std::string::npos, map.find("\n" + wanted + "\n")) << r.limit << "\n" << map;
+    }
+  }
+}
+
 // A part's, a call list's, a table's and the player's labels each collide
 // with a routine's or a --define's.
 TEST_F(PlayRun, NoLabelIsDefinedTwice) {
