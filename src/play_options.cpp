@@ -87,7 +87,13 @@ constexpr option_row<play_scan> options[] = {
      "cut a step that takes more than CYCLES cycles in\n"
      "one call into parts played in successive calls"},
     {"map", option_kind::equals_value,
-     [](auto& s, auto& use) { s.map = true; s.map_file = use.value; }, "FILE",
+     [](auto& s, auto& use) {
+       // "--map=" is no name: standard error is "--map" alone.
+       if (use.after_equals && use.value.empty()) refuse_option_value(use, "a file name");
+       s.map = true;
+       s.map_file = use.value;
+     },
+     "FILE",
      "write the memory map on standard error, or to FILE"},
     {"csv", option_kind::flag, [](auto& s, auto&) { s.csv = true; }, "",
      "write the map as comma-separated values"},

@@ -174,6 +174,7 @@ TEST(PlayOptions, UsageErrors) {
            {{"-", "-"}, "'-' (standard input) given twice"},
            {{"-o"}, "option requires an argument -- 'o'"},
            {{"--output="}, "invalid --output value '' (a file name)"},
+           {{"--map=", "f"}, "invalid --map value '' (a file name)"},
            {{"--prefix=1x", "f"}, "invalid --prefix value '1x' (a letter or '_' first, then letters, digits and '_')"},
            {{"--define=A", "f"}, "invalid --define value 'A' (NAME=ADDRESS: a letter or '_' first, then letters, digits and '_'; an address from 0 to 65535, decimal or hex after $ or 0x)"},
            {{"--org=255", "f"}, "invalid --org value '255' (an address from 256 to 65535, decimal or hex after $ or 0x)"},
