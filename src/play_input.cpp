@@ -114,9 +114,7 @@ play_file read_play_file(const std::string& path, play_holding& held) {
 }
 
 const play_define* find_define(const play_settings& settings, const std::string& name) {
-  for (const play_define& d : settings.defines)
-    if (d.name == name) return &d;
-  return nullptr;
+  return settings.defines.find(name);
 }
 
 output_labels check_play_files(const std::vector<play_file>& files, const play_settings& settings) {

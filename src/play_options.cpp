@@ -40,12 +40,7 @@ void add_define(play_settings& settings, const option_use& use) {
   if (!is_portable_label(name) || number > 0xffff)
     refuse_option_value(use, "NAME=ADDRESS: " + std::string(label_rule) +
                                  "; an address from 0 to 65535, decimal or hex after $ or 0x");
-  const auto same = std::find_if(settings.defines.begin(), settings.defines.end(),
-                                 [&](const play_define& d) { return d.name == name; });
-  if (same != settings.defines.end())
-    same->address = static_cast<std::uint32_t>(number);
-  else
-    settings.defines.push_back({name, static_cast<std::uint32_t>(number)});
+  settings.defines.set(name, static_cast<std::uint32_t>(number));
 }
 
 // The help's lines stand as --help shows them.
@@ -129,6 +124,25 @@ const std::string play_help_text = option_help<play_scan>(
     "file that cannot be used, files of unequal routine counts, a label that is\n"
     "not defined or that not every assembler takes). Nothing is written but the\n"
     "map when the status is not 0.\n");
+
+void play_defines::set(const std::string& name, std::uint32_t address) {
+  if (const auto at = index_.find(name); at != index_.end()) {
+    in_order_[at->second].address = address;
+    return;
+  }
+  in_order_.push_back({name, address});
+  try {
+    index_.emplace(name, in_order_.size() - 1);
+  } catch (...) {
+    in_order_.pop_back();
+    throw;
+  }
+}
+
+const play_define* play_defines::find(std::string_view name) const {
+  const auto at = index_.find(name);
+  return at == index_.end() ? nullptr : &in_order_[at->second];
+}
 
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";

@@ -2,7 +2,9 @@
 // cycles, the costs of routine parts, the option scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cost_error.h"
@@ -97,7 +99,7 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
     r.lines.push_back(line);
   }
   play_settings settings;
-  settings.defines.push_back({"S", 0x400});
+  settings.defines.set("S", 0x400);
   const routine_shape shape = shape_of(r, settings);
   struct row {
     std::size_t first, end;
@@ -114,11 +116,42 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
     EXPECT_EQ(p.cycles, part_cycles(shape, p.first, p.end)) << p.first << "-" << p.end;
   }
   // Zero page, as all but ACME assemble it.
-  settings.defines[0].address = 0x10;
+  settings.defines.set("S", 0x10);
   settings.syntax = play_syntax::ca65;
   EXPECT_EQ(11u, part_bytes(shape_of(r, settings), 0, 3));
   settings.syntax = play_syntax::acme;
   EXPECT_EQ(14u, part_bytes(shape_of(r, settings), 0, 3));
+}
+
+// Defines found by name, the last address given counting, in the order
+// first given: against a plain search of the command line.
+TEST(PlayOptions, DefinesAreFoundByNameAndKeepTheirFirstPlace) {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::uint32_t>> plain;  // in the order first given
+  std::uint32_t seed = 7;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string name = "L" + std::to_string((seed >> 16) % 1000);
+    args.push_back("--define=" + name + "=" + std::to_string(i));
+    const auto same = std::find_if(plain.begin(), plain.end(),
+                                   [&](const auto& d) { return d.first == name; });
+    if (same == plain.end())
+      plain.emplace_back(name, i);
+    else
+      same->second = i;
+  }
+  args.push_back("f");
+  const play_settings settings = parse_play_options(args);
+  ASSERT_EQ(plain.size(), settings.defines.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].first, settings.defines[i].name);
+    EXPECT_EQ(plain[i].second, settings.defines[i].address) << plain[i].first;
+    const play_define* found = settings.defines.find(plain[i].first);
+    ASSERT_NE(nullptr, found) << plain[i].first;
+    EXPECT_EQ(&settings.defines[i], found);
+  }
+  for (const char* none : {"L1000", "L", "l1", "", "L1 "})
+    EXPECT_EQ(nullptr, settings.defines.find(none)) << none;
 }
 
 TEST(PlayOptions, ValuesAndDefaults) {
