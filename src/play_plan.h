@@ -13,12 +13,19 @@
 #include "cost_steps.h"
 #include "play_input.h"
 
-/// A routine's lines and what each costs, as the chosen assembler
-/// assembles them (zero-page stores but in ACME).
+/// What a routine's lines cost, as the chosen assembler assembles them
+/// (zero-page stores but in ACME), kept as running sums so that what any
+/// run of its lines costs is one subtraction: worked out once per routine,
+/// however many parts it is cut into.
 struct routine_shape {
-  std::vector<instruction_cost> lines;  ///< per line; {0, 0} for blank lines
-  std::vector<std::size_t> stores;      ///< indices of its store lines
-  char reg = 'a';                       ///< its register
+  /// before[i]: the bytes and cycles of lines [0, i), blank lines costing
+  /// nothing; one entry more than the routine has lines.
+  std::vector<instruction_cost> before{{0, 0}};
+  std::vector<std::size_t> stores;  ///< indices of its store lines
+  /// Per store: the value its register holds there, which a part that
+  /// begins with that store loads again.
+  std::vector<std::uint8_t> held;
+  char reg = 'a';  ///< its register
 };
 
 /// The shape of `r` for `settings` (its --syntax and --define values).

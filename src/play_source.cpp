@@ -123,7 +123,10 @@ class source_writer {
 
   void piece(const play_piece& p) {
     const play_routine& r = files_[p.file].routines[p.routine];
-    const routine_shape shape = shape_of(r, settings_);
+    // A routine's parts come one after another: its shape is worked out at
+    // its first.
+    if (p.part == 1) shape_ = shape_of(r, settings_);
+    const routine_shape& shape = shape_;
     const std::vector<play_line>& lines = r.lines;
     auto is_code = [](const play_line& l) { return l.what != speedcode_line::kind::blank; };
     if (p.part == 1) {
@@ -157,12 +160,7 @@ class source_writer {
       if (loads == 1 && others == 0) {
         from = lead_begin;
       } else {
-        std::uint8_t value = 0;
-        for (std::size_t i = 0; i < lead_end; ++i) {
-          if (lines[i].what == speedcode_line::kind::load) value = lines[i].value;
-          if (lines[i].what == speedcode_line::kind::step) value = static_cast<std::uint8_t>(value + 1);
-        }
-        own(std::string("ld") + shape.reg + " #$" + hex2(value));
+        own(std::string("ld") + shape.reg + " #$" + hex2(shape.held[p.first_store]));
         from = lead_end;
       }
     }
@@ -176,6 +174,7 @@ class source_writer {
   const play_layout& layout_;
   const play_settings& settings_;
   std::string out_;
+  routine_shape shape_;  // of the routine whose parts are being written
 };
 
 }  // namespace

@@ -123,6 +123,91 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
   EXPECT_EQ(14u, part_bytes(shape_of(r, settings), 0, 3));
 }
 
+// The running sums of a routine's shape against the plain sums of the lines
+// each part runs, for every part of routines of every kind of line.
+TEST(RoutineParts, RunningSumsGiveThePlainSumsOfEveryPart) {
+  using kind = speedcode_line::kind;
+  std::uint32_t seed = 99;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  play_settings settings;
+  settings.defines.set("S", 0x400);
+  settings.defines.set("Z", 0x10);
+  settings.syntax = play_syntax::xa;
+  for (int routine = 0; routine < 40; ++routine) {
+    play_routine r;
+    const char reg = "axy"[next(3)];
+    auto add = [&](kind what, std::uint8_t value, const char* label) {
+      play_line line;
+      line.what = what;
+      line.reg = what == kind::blank ? 0 : reg;
+      line.value = value;
+      line.label = label;
+      line.offset = next(8);
+      r.lines.push_back(line);
+    };
+    const std::uint32_t lines = next(30);
+    for (std::uint32_t i = 0; i < lines; ++i) {
+      switch (next(5)) {
+        case 0: add(kind::load, static_cast<std::uint8_t>(next(256)), ""); break;
+        case 1: add(reg == 'a' ? kind::blank : kind::step, 0, ""); break;
+        case 2: add(kind::blank, 0, ""); break;
+        default: add(kind::store, 0, next(2) ? "S" : "Z"); break;
+      }
+    }
+    add(kind::rts, 0, "");
+    // What each line costs, and the register's value at each store, the
+    // plain way.
+    std::vector<instruction_cost> cost;
+    std::vector<std::size_t> stores;
+    std::vector<std::uint8_t> held;
+    std::uint8_t value = 0;
+    for (const play_line& l : r.lines) {
+      instruction_cost c{0, 0};
+      if (l.what == kind::load) {
+        c = cost_of(instruction::load);
+        value = l.value;
+      } else if (l.what == kind::step) {
+        c = cost_of(instruction::step);
+        ++value;
+      } else if (l.what == kind::rts) {
+        c = cost_of(instruction::rts);
+      } else if (l.what == kind::store) {
+        c = cost_of(l.label == "Z" ? instruction::zero_page_store : instruction::absolute_store);
+        stores.push_back(cost.size());
+        held.push_back(value);
+      }
+      cost.push_back(c);
+    }
+    auto plain = [&](std::size_t first, std::size_t end, std::uint64_t instruction_cost::*field) {
+      std::uint64_t total = 0;
+      const std::size_t from = first == 0 ? 0 : stores[first];
+      const std::size_t to = end == stores.size() ? cost.size() : stores[end - 1] + 1;
+      for (std::size_t i = from; i < to; ++i) total += cost[i].*field;
+      if (first > 0) total += cost_of(instruction::load).*field;
+      if (end < stores.size()) total += cost_of(instruction::rts).*field;
+      return total;
+    };
+    const routine_shape shape = shape_of(r, settings);
+    ASSERT_EQ(stores, shape.stores);
+    EXPECT_EQ(held, shape.held);
+    EXPECT_EQ(reg, shape.reg);
+    if (stores.empty()) {
+      EXPECT_EQ(plain(0, 0, &instruction_cost::cycles), part_cycles(shape, 0, 0));
+      EXPECT_EQ(plain(0, 0, &instruction_cost::bytes), part_bytes(shape, 0, 0));
+    }
+    for (std::size_t first = 0; first < stores.size(); ++first)
+      for (std::size_t end = first + 1; end <= stores.size(); ++end) {
+        EXPECT_EQ(plain(first, end, &instruction_cost::cycles), part_cycles(shape, first, end))
+            << routine << ": " << first << "-" << end;
+        EXPECT_EQ(plain(first, end, &instruction_cost::bytes), part_bytes(shape, first, end))
+            << routine << ": " << first << "-" << end;
+      }
+  }
+}
+
 // Defines found by name, the last address given counting, in the order
 // first given: against a plain search of the command line.
 TEST(PlayOptions, DefinesAreFoundByNameAndKeepTheirFirstPlace) {
