@@ -10,6 +10,7 @@
 #include "cost_text.h"
 #include "cost_warnings.h"
 #include "gnu_program.h"
+#include "line_buffer.h"
 
 namespace {
 
@@ -115,7 +116,12 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
 
 int run_framepoke_cost(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
-  return run_gnu_program("framepoke-cost", argc, argv, out, err, parse_cost_options,
-                         cost_help_text,
-                         [&](const cost_settings& settings) { return report(settings, out, err); });
+  // A line at a time: standard error writes each piece at once, and a run
+  // may have a message for every routine. Every line is out before the
+  // table, as before, so the two keep their order in one file.
+  line_buffer lines(err);
+  std::ostream messages(&lines);
+  return run_gnu_program(
+      "framepoke-cost", argc, argv, out, messages, parse_cost_options, cost_help_text,
+      [&](const cost_settings& settings) { return report(settings, out, messages); });
 }
