@@ -45,6 +45,7 @@ set(framepoke_cost_core_sources
   cost_steps.cpp
   cost_text.cpp
   cost_warnings.cpp
+  line_buffer.cpp
   option_table.cpp)
 set(framepoke_play_core_sources
   play_error.cpp

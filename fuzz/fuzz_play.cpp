@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const play_line& l : r.lines) {
       if (l.what != speedcode_line::kind::store || find_define(settings, l.label)) continue;
       if (!is_label_shape(l.label)) return 0;
-      settings.defines.push_back({l.label, 0x1000});
+      settings.defines.set(l.label, 0x1000);
     }
   if (mode & 1) settings.frame_budget = 100 + (mode >> 1) * 4;
   output_labels labels;

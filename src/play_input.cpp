@@ -13,7 +13,15 @@ namespace {
 
 // "FILE:LINE", as messages name a line.
 std::string where(const play_file& file, std::uint64_t line) {
-  return file.name + ":" + std::to_string(line);
+  return file_line(file.name, line);
+}
+
+// A store's offset as the line spells it: the last '$' of the code, before
+// any comment, to the code's end.
+std::string_view offset_text(std::string_view store) {
+  const std::string_view code = store.substr(0, store.find(';'));
+  const std::string_view offset = code.substr(code.rfind('$'));
+  return offset.substr(0, offset.find_last_not_of(" \t") + 1);
 }
 
 // Reads one file, collecting the lines it has checked into routines.
@@ -107,9 +115,7 @@ play_file read_play_file(const std::string& path, play_holding& held) {
 }
 
 const play_define* find_define(const play_settings& settings, const std::string& name) {
-  for (const play_define& d : settings.defines)
-    if (d.name == name) return &d;
-  return nullptr;
+  return settings.defines.find(name);
 }
 
 void check_label_for_syntax(const play_settings& settings, const std::string& name,
@@ -166,7 +172,7 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
         if (line.offset > 0xffff || d->address + line.offset > 0xffff)
           throw cost_error(where(file, line.number) + ": store past $ffff: " +
                            shown_text(line.label) + " is " + address_text(d->address) +
-                           ", the offset " + shown_text(line.text.substr(line.text.rfind('$'))));
+                           ", the offset " + shown_text(offset_text(line.text)));
       }
     }
   }

@@ -147,7 +147,7 @@ std::string store_into(const std::vector<play_file>& files, const play_settings&
         const play_define* d = find_define(settings, line.label);
         if (d && d->address + line.offset == address) {
           const std::size_t code = line.text.find_first_not_of(" \t");
-          return file.name + ":" + std::to_string(line.number) + " (" +
+          return file_line(file.name, line.number) + " (" +
                  shown_text(line.text.substr(code == std::string::npos ? 0 : code)) + ")";
         }
       }
@@ -203,8 +203,8 @@ std::string item_name(const play_layout& layout, const play_plan& plan,
     case layout_item::kind::lists: return "the player's tables and call lists";
     case layout_item::kind::piece: {
       const play_piece& p = plan.pieces[item.index];
-      std::string name =
-          files[p.file].name + ": " + shown_text(files[p.file].routines[p.routine].name);
+      std::string name = shown_file_name(files[p.file].name) + ": " +
+                         shown_text(files[p.file].routines[p.routine].name);
       if (p.parts > 1) name += " part " + std::to_string(p.part);
       return name;
     }
@@ -310,12 +310,11 @@ void check_piece_labels(const play_plan& plan, const play_layout& layout,
   for (const play_piece& p : plan.pieces) {
     if (p.part == 1) continue;
     const std::string label = piece_label(files, p);
-    check_label_for_syntax(settings, label,
-                           "a part of " + files[p.file].name + ": " +
-                               files[p.file].routines[p.routine].name);
+    const std::string piece = shown_file_name(files[p.file].name) + ": " +
+                              shown_text(files[p.file].routines[p.routine].name);
+    check_label_for_syntax(settings, label, "a part of " + piece);
     if (!labels.try_emplace(label_key(settings.syntax, label)).second)
-      throw cost_error("the label " + label + " of a part of " + files[p.file].name + ": " +
-                       files[p.file].routines[p.routine].name +
+      throw cost_error("the label " + label + " of a part of " + piece +
                        " would be defined twice in the output (rename the frames)");
   }
   for (std::size_t c = 0; c < plan.calls.size(); ++c) {

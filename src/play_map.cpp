@@ -109,8 +109,14 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     if (one && !needs) {
       out << "total,,,,,," << address_text(layout.org) << "," << address_text(layout.end - 1)
           << "," << layout.end - layout.org << ",\n";
-      out << "left,,,,,," << address_text(std::min(layout.end, limit)) << ","
-          << address_text(limit - 1) << "," << left << ",\n";
+      // No range when nothing is left, as the text's "-": its fields empty,
+      // as a call's.
+      out << "left,,,,,,";
+      if (layout.end < limit)
+        out << address_text(layout.end) << "," << address_text(limit - 1);
+      else
+        out << ",";
+      out << "," << left << ",\n";
       return;
     }
     // A region's line: what must hold in the file column, where it runs;

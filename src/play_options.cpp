@@ -44,12 +44,7 @@ void add_define(play_settings& settings, const option_use& use) {
   if (!is_label_shape(name) || number > 0xffff)
     refuse_option_value(use, "NAME=ADDRESS: " + std::string(label_rule) +
                                  "; an address from 0 to 65535, decimal or hex after $ or 0x");
-  const auto same = std::find_if(settings.defines.begin(), settings.defines.end(),
-                                 [&](const play_define& d) { return d.name == name; });
-  if (same != settings.defines.end())
-    same->address = static_cast<std::uint32_t>(number);
-  else
-    settings.defines.push_back({name, static_cast<std::uint32_t>(number)});
+  settings.defines.set(name, static_cast<std::uint32_t>(number));
 }
 
 // START-END, both addresses of the 6502, END included.
@@ -157,7 +152,13 @@ constexpr option_row<play_scan> options[] = {
      "cut a step that takes more than CYCLES cycles in\n"
      "one call into parts played in successive calls"},
     {"map", option_kind::equals_value,
-     [](auto& s, auto& use) { s.map = true; s.map_file = use.value; }, "FILE",
+     [](auto& s, auto& use) {
+       // "--map=" is no name: standard error is "--map" alone.
+       if (use.after_equals && use.value.empty()) refuse_option_value(use, "a file name");
+       s.map = true;
+       s.map_file = use.value;
+     },
+     "FILE",
      "write the memory map on standard error, or to FILE"},
     {"csv", option_kind::flag, [](auto& s, auto&) { s.csv = true; }, "",
      "write the map as comma-separated values"},
@@ -195,6 +196,25 @@ const std::string play_help_text = option_help<play_scan>(
     "of unequal routine counts, a label that is not defined, that not every\n"
     "assembler takes or that the --syntax refuses). Nothing is written but the\n"
     "map when the status is not 0.\n");
+
+void play_defines::set(const std::string& name, std::uint32_t address) {
+  if (const auto at = index_.find(name); at != index_.end()) {
+    in_order_[at->second].address = address;
+    return;
+  }
+  in_order_.push_back({name, address});
+  try {
+    index_.emplace(name, in_order_.size() - 1);
+  } catch (...) {
+    in_order_.pop_back();
+    throw;
+  }
+}
+
+const play_define* play_defines::find(std::string_view name) const {
+  const auto at = index_.find(name);
+  return at == index_.end() ? nullptr : &in_order_[at->second];
+}
 
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";

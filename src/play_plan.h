@@ -13,12 +13,19 @@
 #include "cost_steps.h"
 #include "play_input.h"
 
-/// A routine's lines and what each costs, as the chosen assembler
-/// assembles them (zero-page stores but in ACME).
+/// What a routine's lines cost, as the chosen assembler assembles them
+/// (zero-page stores but in ACME), kept as running sums so that what any
+/// run of its lines costs is one subtraction: worked out once per routine,
+/// however many parts it is cut into.
 struct routine_shape {
-  std::vector<instruction_cost> lines;  ///< per line; {0, 0} for blank lines
-  std::vector<std::size_t> stores;      ///< indices of its store lines
-  char reg = 'a';                       ///< its register
+  /// before[i]: the bytes and cycles of lines [0, i), blank lines costing
+  /// nothing; one entry more than the routine has lines.
+  std::vector<instruction_cost> before{{0, 0}};
+  std::vector<std::size_t> stores;  ///< indices of its store lines
+  /// Per store: the value its register holds there, which a part that
+  /// begins with that store loads again.
+  std::vector<std::uint8_t> held;
+  char reg = 'a';  ///< its register
 };
 
 /// The shape of `r` for `settings` (its --syntax and --define values).
@@ -57,9 +64,11 @@ std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::siz
 /// Plans the calls of `steps` over `files`. Without --frame-budget each
 /// step is one call. With it, a step whose routines and the player's own
 /// cycles (its worst case) take more than the budget is cut between stores
-/// into parts, each call within the budget; a budget smaller than the
-/// player and the costliest single store throws play_overflow naming the
-/// smallest budget that works.
+/// into parts, each call within the budget. A budget below the smallest
+/// that works throws play_overflow naming that smallest: over all steps,
+/// the larger of what each step needs, which is the smaller of the step in
+/// one call and its costliest store in a call alone (a call that completes
+/// no step but for the step's last store), the player counted at its worst.
 play_plan plan_calls(const std::vector<play_file>& files,
                      const std::vector<std::vector<step_member>>& steps,
                      const play_settings& settings);

@@ -8,6 +8,7 @@
 
 #include "cost_error.h"
 #include "cost_steps.h"
+#include "cost_text.h"
 #include "file_system.h"
 #include "gnu_program.h"
 #include "interrupts.h"
@@ -42,14 +43,14 @@ void check_outputs(const play_settings& settings) {
     if (output->empty()) continue;
     for (const std::string& input : settings.files)
       if (input != "-" && same_file(*output, input))
-        throw cost_error(*output + ": is also an input file");
+        throw cost_error(shown_file_name(*output) + ": is also an input file");
   }
   for (std::size_t a = 0; a < std::size(outputs); ++a)
     for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
       const std::string& one = *outputs[a].first;
       const std::string& other = *outputs[b].first;
       if (!one.empty() && !other.empty() && (one == other || same_file(one, other)))
-        throw cost_error(one + ": is named for both " + outputs[a].second + " and " +
+        throw cost_error(shown_file_name(one) + ": is named for both " + outputs[a].second + " and " +
                          outputs[b].second);
     }
 }

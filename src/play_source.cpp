@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "framepoke_version.h"
 #include "play_player.h"
@@ -210,7 +211,14 @@ class source_writer {
 
   void piece(const play_piece& p) {
     const play_routine& r = files_[p.file].routines[p.routine];
-    const routine_shape shape = shape_of(r, settings_);
+    // A routine's shape is worked out once for the run of its parts that
+    // are written one after another, which is all of them in one region;
+    // regions may write a routine's parts apart, and then each run pays.
+    if (!shape_of_ || shape_of_->first != p.file || shape_of_->second != p.routine) {
+      shape_ = shape_of(r, settings_);
+      shape_of_.emplace(p.file, p.routine);
+    }
+    const routine_shape& shape = shape_;
     const std::vector<play_line>& lines = r.lines;
     auto is_code = [](const play_line& l) { return l.what != speedcode_line::kind::blank; };
     if (p.part == 1) {
@@ -244,12 +252,7 @@ class source_writer {
       if (loads == 1 && others == 0) {
         from = lead_begin;
       } else {
-        std::uint8_t value = 0;
-        for (std::size_t i = 0; i < lead_end; ++i) {
-          if (lines[i].what == speedcode_line::kind::load) value = lines[i].value;
-          if (lines[i].what == speedcode_line::kind::step) value = static_cast<std::uint8_t>(value + 1);
-        }
-        own(std::string("ld") + shape.reg + " #$" + hex2(value));
+        own(std::string("ld") + shape.reg + " #$" + hex2(shape.held[p.first_store]));
         from = lead_end;
       }
     }
@@ -263,6 +266,8 @@ class source_writer {
   const play_layout& layout_;
   const play_settings& settings_;
   std::string out_;
+  routine_shape shape_;  // of the routine whose parts are being written
+  std::optional<std::pair<std::size_t, std::size_t>> shape_of_;  // its file and routine
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "interrupts.h"
 #include "play_options.h"
 #include "play_output.h"
+#include "play_player.h"
 
 namespace fs = std::filesystem;
 
@@ -210,9 +211,11 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--define=S=$0400", "--region=$1000-$1040", "--region=$2000-$2003", "one.asm"}, 1,
        "framepoke-play: the output does not fit its regions: 6 bytes fit nowhere; the first that "
        "does not fit: one.asm: e_to_f (6 bytes)\n"},
-      {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
-       "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
-       "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
+      // 55 (the player at its worst) + 36 + 3 (the loop's last call's jsr
+      // play_init and jmp) + 12: a call that completes its step has no clc.
+      {{"--define=S=1024", "--frame-budget=105", "one.asm"}, 1,
+       "framepoke-play: --frame-budget=105 is too small for the player and one store: one.asm: "
+       "e_to_f needs a call of 106 cycles; the smallest budget that works is 106\n"},
   };
   for (const row& r : rows) {
     std::string line;
@@ -224,6 +227,192 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   }
   EXPECT_EQ(one, read_file("one.asm"));
   EXPECT_EQ("old\n", read_file("old.asm"));
+}
+
+// Every message that names a file shows its controls as framepoke-cost
+// does, so that a name cannot move the cursor or start a new line.
+TEST_F(PlayRun, FileNamesInMessagesShowTheirControls) {
+  const std::string name = "e\x1b[31m\nx.asm", shown = "e\\x1b[31m\\x0ax.asm";
+  write_file(name, read_file("one.asm"));
+  std::string stores = "    lda #$01\n";
+  for (int i = 0; i < 41; ++i) stores += "    sta S+$0000\n";
+  const std::string cut = "c\x1b\n.asm", cut_shown = "c\\x1b\\x0a.asm";
+  write_file(cut, "a_to_b:\n" + stores + "    rts\na_to_b_part2:\n    rts\n");
+  const std::string spaced = "s\x1b\n.asm", spaced_shown = "s\\x1b\\x0a.asm";
+  const std::string far = "f\x1b\n.asm", far_shown = "f\\x1b\\x0a.asm";
+  write_file(far, read_file("far.asm"));
+  write_file(spaced, read_file("spaced.asm"));
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : std::vector<row>{
+           {{name}, shown + ":3: label S is not defined: give --define=S=ADDRESS"},
+           {{"--define=S=$fff0", far}, far_shown + ":3: store past $ffff: S is $fff0, the offset $0010"},
+           {{"--define=S=1024", spaced}, spaced_shown + ":1: routine \"frame 1_to_frame 2\" has a "
+            "label not every assembler takes: name the frames with letters, digits and '_' (a "
+            "letter or '_' first) and run framepoke again"},
+           {{"--define=S=1024", "screen.asm", name},
+            "cannot add up the frame steps: screen.asm holds 2 routines, " + shown + " holds 1"},
+           {{"--define=S=1024", "--frame-budget=1", name},
+            "--frame-budget=1 is too small for the player and one store: " + shown +
+                ": e_to_f needs a call of 106 cycles; the smallest budget that works is 106"},
+           {{"--define=S=1024", "--limit=$1040", name},
+            "the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first that does "
+            "not fit: " + shown + ": e_to_f at $103d"},
+           {{"--define=S=1024", "--frame-budget=150", cut},
+            "the label a_to_b_part2 of a part of " + cut_shown +
+                ": a_to_b would be defined twice in the output (rename the frames)"},
+           {{"--define=S=1024", "-o", name, name}, shown + ": is also an input file"},
+           {{"--define=S=1024", "--map=" + name, "-o", name, "one.asm"},
+            shown + ": is named for both the source and the map"},
+           {{"--define=S=1024", "-o", "no\x1b/such/p.asm", "one.asm"},
+            "no\\x1b/such/p.asm: No such file or directory"},
+           {{"--define=S=1024", "no\x1b\n.asm"}, "no\\x1b\\x0a.asm: No such file or directory"},
+       }) {
+    const result got = run(r.args);
+    EXPECT_EQ("framepoke-play: " + r.err + "\n", got.err) << r.err;
+  }
+}
+
+// The offset named is the store's, not a '$' of a comment after it.
+TEST_F(PlayRun, StorePastFfffNamesTheStoresOffset) {
+  struct row {
+    std::string store, offset;
+  };
+  for (const row& r : std::vector<row>{
+           {"    sta S+$0010 ; was $ff", "$0010"},
+           {"    sta S+$0010;$ff", "$0010"},
+           {"    STA S+$001F\t \t; $fe $ff", "$001F"},
+           {"\tsta S+$10000", "$10000"},
+           {"    sta S+$0010", "$0010"},
+       }) {
+    write_file("far.asm", "g_to_h:\n    lda #$01\n" + r.store + "\n    rts\n");
+    const result got = run({"--define=S=$fff0", "far.asm"});
+    EXPECT_EQ(2, got.status) << r.store;
+    EXPECT_EQ("framepoke-play: far.asm:3: store past $ffff: S is $fff0, the offset " + r.offset +
+                  "\n",
+              got.err)
+        << r.store;
+  }
+}
+
+// The smallest --frame-budget a refusal names is met, and one less is not,
+// over routines of every kind: short and long, of loads, stores and steps,
+// zero-page and absolute, one file or several, in turns or not.
+TEST_F(PlayRun, TheSmallestFrameBudgetNamedWorksAndOneLessFails) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const std::string smallest_is = "the smallest budget that works is ";
+  for (int input = 0; input < 24; ++input) {
+    const std::uint32_t file_count = 1 + next(3), routines = 1 + next(3);
+    std::vector<std::string> args = {"--define=S=$0400", "--define=ZP=$0010", "--syntax=ca65",
+                                     "--map"};
+    if (next(2)) args.push_back("--alternate");
+    for (std::uint32_t f = 0; f < file_count; ++f) {
+      // Appended piece by piece, against g++ 12's false -Wrestrict alarm
+      // on long sums of temporaries.
+      std::string text;
+      auto add = [&](std::initializer_list<std::string_view> pieces) {
+        for (std::string_view piece : pieces) text += piece;
+        text += '\n';
+      };
+      for (std::uint32_t r = 0; r < routines; ++r) {
+        add({"f", std::to_string(f), "_", std::to_string(r), ":"});
+        const std::string reg(1, "axy"[next(3)]);
+        const std::uint32_t stores = next(4) == 0 ? 0 : 1 + next(input % 3 == 0 ? 40 : 4);
+        if (stores > 0) add({"    ld", reg, " #$01"});
+        for (std::uint32_t i = 0; i < stores; ++i) {
+          add({"    st", reg, next(3) == 0 ? " ZP+$000" : " S+$000",
+               std::string(1, "0123456789abcdef"[next(16)])});
+          switch (next(4)) {
+            case 0: add({"    ld", reg, " #$07"}); break;
+            case 1:
+              if (reg != "a") add({"    in", reg});
+              break;
+            default: break;
+          }
+        }
+        text += "    rts\n";
+      }
+      const std::string file = "gen" + std::to_string(f) + ".asm";
+      write_file(file, text);
+      args.push_back(file);
+    }
+    auto with_budget = [&](std::uint64_t budget) {
+      std::vector<std::string> a = args;
+      a.insert(a.begin(), "--frame-budget=" + std::to_string(budget));
+      return run(a);
+    };
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    const result refused = with_budget(1);
+    ASSERT_EQ(1, refused.status) << line << "\n" << refused.err;
+    const std::size_t at = refused.err.find(smallest_is);
+    ASSERT_NE(std::string::npos, at) << refused.err;
+    const std::uint64_t smallest = std::stoull(refused.err.substr(at + smallest_is.size()));
+    const result met = with_budget(smallest);
+    EXPECT_EQ(0, met.status) << line << " with " << smallest << "\n" << met.err;
+    // And it is no more than needed: some call takes all of it, counted as
+    // the budget counts it (the player at its worst, and every call of the
+    // loop's last step with the jsr play_init of its last call), from what
+    // the map shows as laid out.
+    struct call_row {
+      std::size_t step, pieces;
+      std::uint64_t own, cycles;
+      bool completes;
+    };
+    std::vector<call_row> calls;
+    std::istringstream map(met.err.substr(met.err.find("\ncall  step") + 1));
+    std::string header, carry;
+    std::getline(map, header);
+    for (std::size_t call; map >> call;) {
+      call_row c{};
+      map >> c.step >> c.pieces >> c.own >> c.cycles >> carry;
+      c.completes = carry == "set";
+      calls.push_back(c);
+    }
+    ASSERT_FALSE(calls.empty()) << met.err;
+    std::uint64_t costliest = 0;
+    for (const call_row& c : calls)
+      costliest = std::max(costliest, c.cycles - c.own + player_worst_cycles +
+                                          stub_cycles(c.pieces, c.completes,
+                                                      c.step == calls.back().step));
+    EXPECT_EQ(smallest, costliest) << line << "\n" << met.err;
+    const result short_by_one = with_budget(smallest - 1);
+    EXPECT_EQ(1, short_by_one.status) << line << " with " << smallest - 1;
+    EXPECT_NE(std::string::npos, short_by_one.err.find(smallest_is + std::to_string(smallest)))
+        << short_by_one.err;
+  }
+}
+
+// Where nothing is left below --limit, the CSV's "left" line has no
+// addresses, as the text's has "-", not a first address after its last.
+TEST_F(PlayRun, TheCsvMapLeavesNoRangeWhereTheTextShowsNone) {
+  struct row {
+    std::string limit;
+    int status;
+    std::string text, csv;
+  };
+  for (const row& r : std::vector<row>{
+           {"--limit=$1044", 0, "left below $1044  $1043-$1043      1", "left,,,,,,$1043,$1043,1,"},
+           {"--limit=$1043", 0, "left below $1043            -      0", "left,,,,,,,,0,"},
+           {"--limit=$1040", 1, "left below $1040            -      0", "left,,,,,,,,0,"},
+       }) {
+    for (const bool csv : {false, true}) {
+      std::vector<std::string> args = {"--define=S=1024", r.limit, "--map=map.txt", "-o", "p.asm",
+                                       "one.asm"};
+      if (csv) args.push_back("--csv");
+      const result got = run(args);
+      EXPECT_EQ(r.status, got.status) << r.limit;
+      const std::string map = read_file("map.txt");
+      const std::string wanted = csv ? r.csv : r.text;
+      EXPECT_NE(std::string::npos, map.find("\n" + wanted + "\n")) << r.limit << "\n" << map;
+    }
+  }
 }
 
 // A part's, a call list's, a table's and the player's labels each collide
