@@ -7,8 +7,8 @@
 #   framepoke_cost_core_sources      framepoke-cost's portable part
 #   framepoke_cost_core_posix_sources   and its platform code: POSIX's
 #   framepoke_cost_core_windows_sources and Windows's
-#   framepoke_console_sources        the console streams of every program,
-#   framepoke_console_posix_sources  on POSIX
+#   framepoke_console_sources        the console streams and the command-line
+#   framepoke_console_posix_sources  check of every program, on POSIX
 #   framepoke_console_windows_sources and on Windows
 #   framepoke_play_core_sources      framepoke-play's portable part (it links
 #                                    framepoke_cost_core for the reader and
@@ -34,6 +34,7 @@ set(framepoke_core_sources
 set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp)
 set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp)
 set(framepoke_cost_core_sources
+  assembler_labels.cpp
   cost_error.cpp
   cost_line.cpp
   cost_model.cpp
@@ -44,11 +45,13 @@ set(framepoke_cost_core_sources
   cost_steps.cpp
   cost_text.cpp
   cost_warnings.cpp
+  line_buffer.cpp
   option_table.cpp)
 set(framepoke_play_core_sources
   play_error.cpp
   play_input.cpp
   play_layout.cpp
+  play_ld65.cpp
   play_map.cpp
   play_options.cpp
   play_output.cpp
@@ -62,8 +65,8 @@ set(framepoke_play_core_windows_sources play_platform_windows.cpp)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
 set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
 set(framepoke_console_sources console_text.cpp)
-set(framepoke_console_posix_sources console_streams_posix.cpp)
-set(framepoke_console_windows_sources console_streams_windows.cpp)
+set(framepoke_console_posix_sources command_line_posix.cpp console_streams_posix.cpp)
+set(framepoke_console_windows_sources command_line_windows.cpp console_streams_windows.cpp)
 foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_windows_sources
         framepoke_cost_core_sources framepoke_cost_core_posix_sources
         framepoke_cost_core_windows_sources framepoke_console_sources

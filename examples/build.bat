@@ -1,11 +1,11 @@
 @echo off
-rem Builds the example C64 program in cmd.exe, as the Makefile here does
-rem with make: framepoke turns the screen frames and the colour frames into
+rem Builds the example C64 program in cmd.exe: framepoke turns the screen
+rem frames and the colour frames into
 rem speedcode, framepoke-cost checks that every frame step fits the raster
 rem time it has, framepoke-play writes the player, its tables and the
 rem routines into play.asm (and the memory map into play.map), and ACME
-rem assembles it with player.asm into player.prg. Unlike make, it makes
-rem everything anew on every run; that takes a moment.
+rem assembles it with player.asm into player.prg. It makes everything anew
+rem on every run; that takes a moment.
 rem
 rem   build.bat                    framepoke.exe, framepoke-cost.exe and
 rem                                framepoke-play.exe from the folder above

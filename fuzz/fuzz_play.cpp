@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler_labels.h"
 #include "cost_error.h"
 #include "cost_reader.h"
 #include "cost_steps.h"
@@ -113,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const play_routine& r : files[0].routines)
     for (const play_line& l : r.lines) {
       if (l.what != speedcode_line::kind::store || find_define(settings, l.label)) continue;
-      if (!is_portable_label(l.label)) return 0;
-      settings.defines.push_back({l.label, 0x1000});
+      if (!is_label_shape(l.label)) return 0;
+      settings.defines.set(l.label, 0x1000);
     }
   if (mode & 1) settings.frame_budget = 100 + (mode >> 1) * 4;
   output_labels labels;
@@ -143,12 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t r = 0; r < costs.size(); ++r)
     if (next_store[r] != costs[r].stores()) fail("the parts do not cover the stores", costs[r].name);
 
+  const play_layout layout = lay_out(plan, settings);
   try {
-    check_piece_labels(plan, files, settings, labels);
+    check_piece_labels(plan, layout, files, settings, labels);
   } catch (const cost_error&) {
     return 0;
   }
-  const play_layout layout = lay_out(plan, settings);
   const std::string source = play_source(files, plan, layout, settings);
   // The routine as read, run alone, against its parts run one by one.
   std::string original;
@@ -160,9 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto got = stores_by_label(source);
   for (const play_routine& r : files[0].routines) {
     store_list joined;
-    for (const play_piece& p : plan.pieces) {
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+      const play_piece& p = plan.pieces[i];
       if (files[0].routines[p.routine].name != r.name) continue;
-      const auto part = got.find(piece_label(files, plan.pieces[p.copy]));
+      const auto part = got.find(piece_label(files, plan.pieces[copy_of(plan, i)]));
       if (part != got.end()) joined.insert(joined.end(), part->second.begin(), part->second.end());
     }
     const auto whole = want.find(r.name);

@@ -1,5 +1,6 @@
 #include "cost_text.h"
 
+#include "assembler_labels.h"
 #include "cost_platform.h"
 
 namespace {
@@ -42,6 +43,12 @@ void escape(std::string& shown, unsigned char byte) {
 
 std::string shown_text(std::string_view text) { return shown_text(text, c1_controls_possible()); }
 
+std::string shown_file_name(std::string_view name) { return shown_text(name); }
+
+std::string file_line(std::string_view name, std::uint64_t line) {
+  return shown_file_name(name) + ":" + std::to_string(line);
+}
+
 std::string shown_text(std::string_view text, bool escape_c1) {
   std::string shown;
   shown.reserve(text.size());
@@ -77,11 +84,7 @@ std::string shown_text(std::string_view text, bool escape_c1) {
 }
 
 bool is_portable_label(std::string_view name) {
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  if (name.empty() || !letter(name[0])) return false;
-  for (char c : name)
-    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
-  return true;
+  return is_label_shape(name) && label_refusals(name).empty();
 }
 
 std::string csv_field(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "assembler_labels.h"
 #include "cost_text.h"
 
 void name_warnings::begin_file(std::string file_name) { files_.push_back(std::move(file_name)); }
@@ -16,7 +17,7 @@ void name_warnings::note(const routine_cost& r) {
 }
 
 std::string name_warnings::where(place p) const {
-  return shown_text(files_[p.file]) + ":" + std::to_string(p.line);
+  return file_line(files_[p.file], p.line);
 }
 
 void name_warnings::write(std::ostream& err) const {
@@ -31,8 +32,10 @@ void name_warnings::write(std::ostream& err) const {
     const auto& [name, record] = *entry;
     if (!record.portable && ++foreign <= shown_warnings)
       err << warning << where(record.first) << ": label " << shown_text(name)
-          << " is not one every assembler takes (a letter or '_' first, then letters, digits "
-             "and '_')\n";
+          << " is not one every assembler takes ("
+          << (is_label_shape(name) ? label_refusals(name)
+                                   : "a letter or '_' first, then letters, digits and '_'")
+          << ")\n";
     if (record.count > 1 && ++twice <= shown_warnings)
       err << warning << where(record.second) << ": routine " << shown_text(name)
           << " is also at " << where(record.first) << "; assembled together, its label is defined "

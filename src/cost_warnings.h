@@ -35,7 +35,10 @@ class name_warnings {
   /// Writes on `err`, each line starting with "framepoke-cost: warning: ",
   /// for every name in the order first read:
   /// "FILE:N: label NAME is not one every assembler takes (a letter or '_'
-  /// first, then letters, digits and '_')" at its first place, and
+  /// first, then letters, digits and '_')" at its first place (for a name
+  /// of that shape that some assembler refuses, the parentheses say which
+  /// and why, as label_refusals does: "(ca65 reads it as a register
+  /// name)"), and
   /// "FILE2:N2: routine NAME is also at FILE:N; assembled together, its
   /// label is defined twice" (or "K times") at its second place; at most
   /// shown_warnings of each kind, then "... and M more names that not every

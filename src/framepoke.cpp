@@ -2,9 +2,11 @@
 
 #include <clocale>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "command_line.h"
 #include "console_streams.h"
 #include "difference_table.h"
 #include "help_text.h"
@@ -57,6 +59,10 @@ namespace {
 int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
   run_settings settings;
   print_info(out);
+  // Before help and options: a name the platform would have changed must
+  // reach no file, and no wording of it should pass for what was typed.
+  if (const std::optional<std::string> refusal = argument_outside_code_page())
+    throw run_error(*refusal + ".");
   if (argc < 2 || is_help_word(argv[1])) {
     print_help(out);
     return 0;

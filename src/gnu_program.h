@@ -5,15 +5,19 @@
 #define FRAMEPOKE_GNU_PROGRAM_H_
 
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "cost_error.h"
 #include "framepoke_version.h"
 
-/// Runs program `name` on argv[1..argc): `parse` turns the arguments into
+/// Runs program `name` on argv[1..argc): an argument that the platform
+/// would hand on as another name (argument_outside_code_page) is a usage
+/// error before anything else; `parse` turns the arguments into
 /// settings (throwing usage_error, which gives "NAME: MESSAGE" and the
 /// --help hint, status 2); their `what` picks `help` for --help, "NAME
 /// (framepoke) VERSION" for --version, and otherwise `work(settings)` gives
@@ -28,6 +32,8 @@ int run_gnu_program(std::string_view name, int argc, const char* const argv[], s
   try {
     decltype(parse(args)) settings;
     try {
+      if (const std::optional<std::string> refusal = argument_outside_code_page())
+        throw usage_error(*refusal);
       settings = parse(args);
     } catch (const usage_error& e) {
       err << name << ": " << e.what() << "\nTry '" << name << " --help' for more information.\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "assembler_labels.h"
 #include "cost_error.h"
 #include "cost_reader.h"
 #include "cost_text.h"
@@ -12,7 +13,15 @@ namespace {
 
 // "FILE:LINE", as messages name a line.
 std::string where(const play_file& file, std::uint64_t line) {
-  return file.name + ":" + std::to_string(line);
+  return file_line(file.name, line);
+}
+
+// A store's offset as the line spells it: the last '$' of the code, before
+// any comment, to the code's end.
+std::string_view offset_text(std::string_view store) {
+  const std::string_view code = store.substr(0, store.find(';'));
+  const std::string_view offset = code.substr(code.rfind('$'));
+  return offset.substr(0, offset.find_last_not_of(" \t") + 1);
 }
 
 // Reads one file, collecting the lines it has checked into routines.
@@ -137,8 +146,8 @@ class routine_collector : public speedcode_reader {
 
 // A store's offset as the line gives it, or, where its text is not kept,
 // as framepoke writes it: four hex digits, or more without leading zeros.
-std::string offset_text(const play_line& line) {
-  if (!line.text.empty()) return shown_text(line.text.substr(line.text.rfind('$')));
+std::string store_offset_text(const play_line& line) {
+  if (!line.text.empty()) return shown_text(offset_text(line.text));
   static constexpr char digits[] = "0123456789abcdef";
   std::string text;
   for (std::uint64_t rest = line.offset; rest != 0 || text.size() < 4; rest >>= 4)
@@ -155,32 +164,53 @@ play_file read_play_file(const std::string& path, play_holding& held) {
 }
 
 const play_define* find_define(const play_settings& settings, const std::string& name) {
-  for (const play_define& d : settings.defines)
-    if (d.name == name) return &d;
-  return nullptr;
+  return settings.defines.find(name);
+}
+
+void check_label_for_syntax(const play_settings& settings, const std::string& name,
+                            const std::string& given_by) {
+  const std::string_view why = label_refusal(settings.syntax, name);
+  if (why.empty()) return;
+  const std::string syntax(assembler_name(settings.syntax));
+  throw cost_error(given_by + ": label " + shown_text(name) + " is not one " + syntax +
+                   " takes: " + syntax + " reads it as " + std::string(why));
 }
 
 output_labels check_play_files(const std::vector<play_file>& files, const play_settings& settings) {
   output_labels defined;
-  auto define = [&](const std::string& name, const std::string& origin) {
-    const auto [at, added] = defined.try_emplace(name, origin);
-    if (!added)
-      throw cost_error(origin + ": label " + shown_text(name) +
-                       " would be defined twice in the output, also by " + at->second +
-                       " (rename the frames, or give another --prefix)");
+  // `given_by` names what the user can change: for the player's labels,
+  // its --prefix.
+  auto define = [&](const std::string& name, const std::string& origin,
+                    const std::string& given_by) {
+    check_label_for_syntax(settings, name, given_by);
+    const auto [at, added] =
+        defined.try_emplace(label_key(settings.syntax, name), output_label{name, origin});
+    if (added) return;
+    const output_label& other = at->second;
+    const bool by_case = other.name != name;
+    throw cost_error(
+        origin + ": label " + shown_text(name) + " would be defined twice in the output, also " +
+        (by_case ? "as " + shown_text(other.name) + " " : "") + "by " + other.origin +
+        (by_case ? ", as " + std::string(assembler_name(settings.syntax)) + " ignores case" : "") +
+        " (rename the frames, or give another --prefix)");
   };
+  const std::string prefix_given = "--prefix=" + settings.prefix;
   for (const player_line& line : player_text(settings.prefix))
-    if (!line.label.empty()) define(line.label, "the player");
-  for (const char* table : {"_lo", "_hi"}) define(settings.prefix + table, "the player");
-  for (const play_define& d : settings.defines) define(d.name, "--define=" + d.name);
+    if (!line.label.empty()) define(line.label, "the player", prefix_given);
+  for (const char* table : {"_lo", "_hi"})
+    define(settings.prefix + table, "the player", prefix_given);
+  for (const play_define& d : settings.defines) {
+    const std::string given = "--define=" + d.name;
+    define(d.name, given, given);
+  }
   for (const play_file& file : files) {
     for (const play_routine& r : file.routines) {
-      if (!is_portable_label(r.name))
+      if (!is_label_shape(r.name))
         throw cost_error(where(file, r.line) + ": routine \"" + shown_text(r.name) +
                          "\" has a label not every assembler takes: name the frames with "
                          "letters, digits and '_' (a letter or '_' first) and run framepoke "
                          "again");
-      define(r.name, where(file, r.line));
+      define(r.name, where(file, r.line), where(file, r.line));
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;
         const play_define* d = find_define(settings, line.label);
@@ -191,7 +221,7 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
         if (line.offset > 0xffff || d->address + line.offset > 0xffff)
           throw cost_error(where(file, line.number) + ": store past $ffff: " +
                            shown_text(line.label) + " is " + address_text(d->address) +
-                           ", the offset " + offset_text(line));
+                           ", the offset " + store_offset_text(line));
       }
     }
   }

@@ -78,14 +78,32 @@ struct play_holding {
 /// the lines' records included, passes max_held_text.
 play_file read_play_file(const std::string& path, play_holding& held);
 
-/// Every label the output defines, and where it comes from, for messages.
-using output_labels = std::map<std::string, std::string>;
+/// A label the output defines, as written, and where it comes from, for
+/// messages.
+struct output_label {
+  std::string name;
+  std::string origin;
+};
+
+/// Every label the output defines, by its label_key in the chosen syntax,
+/// so that two labels 64tass takes as one are found as one.
+using output_labels = std::map<std::string, output_label>;
+
+/// Throws cost_error (status 2) "GIVEN_BY: label NAME is not one SYNTAX
+/// takes: SYNTAX reads it as WHAT" when --syntax's assembler refuses
+/// `name` (label_refusal); `given_by` says where it came from: "--define=X",
+/// "--prefix=P" or "FILE:N".
+void check_label_for_syntax(const play_settings& settings, const std::string& name,
+                            const std::string& given_by);
 
 /// Checks what every assembler must take, throwing cost_error (status 2)
-/// at the first fault: each routine's label one that every assembler
-/// takes, by framepoke-cost's rule, is_portable_label ("FILE:N: routine
-/// \"NAME\" has a label not every assembler takes: name the frames with
-/// letters, digits and '_' ..."); each store's label given
+/// at the first fault: each routine's label of the shape every assembler
+/// takes, is_label_shape ("FILE:N: routine \"NAME\" has a label not every
+/// assembler takes: name the frames with letters, digits and '_' ...");
+/// every label the output defines, the player's, its tables', the
+/// --define's and the routines', one that --syntax's assembler takes
+/// (check_label_for_syntax), and none equal to another but for case where
+/// it ignores case; each store's label given
 /// by --define ("FILE:N: label NAME is not defined: give
 /// --define=NAME=ADDRESS"), its address at most $ffff; no label defined
 /// twice in the output, the player's and its tables' included. Returns

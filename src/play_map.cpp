@@ -49,44 +49,27 @@ std::string range(std::uint32_t first, std::uint32_t end) {
   return address_text(first) + "-" + address_text(end - 1);
 }
 
-// The map's figures, worked out once for the text and the CSV.
-struct map_facts {
-  std::vector<std::size_t> call_of;  // per piece
-  std::uint64_t best = ~std::uint64_t{0}, worst = 0;
-  std::uint32_t player_end = 0;
-};
-
-map_facts facts_of(const play_plan& plan, const play_layout& layout) {
-  map_facts facts;
-  facts.call_of.resize(plan.pieces.size());
-  for (std::size_t c = 0; c < plan.calls.size(); ++c)
-    for (std::size_t i : plan.calls[c].pieces) facts.call_of[i] = c;
-  for (std::size_t c = 0; c < plan.calls.size(); ++c) {
-    facts.best = std::min(facts.best, layout.calls[c].own_cycles);
-    facts.worst = std::max(facts.worst, layout.calls[c].own_cycles);
-  }
-  facts.player_end = layout.org + player_bytes;
-  return facts;
-}
-
 // What a piece adds to the output: nothing when it runs another's copy.
 std::uint64_t own_bytes(const play_plan& plan, std::size_t i) {
-  return plan.pieces[i].copy == i ? plan.pieces[i].bytes : 0;
+  return plan.pieces[i].shares ? 0 : plan.pieces[i].bytes;
 }
 
 // A piece's first and last address, "-" for one without a place.
 std::pair<std::string, std::string> piece_range(const play_plan& plan, const play_layout& layout,
-                                                std::size_t i, const play_settings& settings) {
-  if (!is_placed(layout, plan, i, settings)) return {"-", "-"};
+                                                std::size_t i) {
+  if (!is_placed(layout, plan, i)) return {"-", "-"};
   const std::uint32_t first = layout.piece_address[i];
   return {address_text(first),
           address_text(first + static_cast<std::uint32_t>(plan.pieces[i].bytes) - 1)};
 }
 
-// What the output lacks to fit, named as the message names it.
-std::string over_text(const play_settings& settings) {
-  return settings.limit == 0x10000 ? std::string("past $ffff")
-                                   : "over --limit " + address_text(settings.limit);
+// "FILE ROUTINE" or "FILE ROUTINE part K" of the copy piece `i` runs.
+std::string same_as(const std::vector<play_file>& files, const play_plan& plan, std::size_t i) {
+  const play_piece& copy = plan.pieces[copy_of(plan, i)];
+  std::string text = shown_text(files[copy.file].name) + " " +
+                     shown_text(files[copy.file].routines[copy.routine].name);
+  if (copy.parts > 1) text += " part " + std::to_string(copy.part);
+  return text;
 }
 
 }  // namespace
@@ -94,36 +77,63 @@ std::string over_text(const play_settings& settings) {
 void write_play_map(std::ostream& out, const std::vector<play_file>& files,
                     const play_plan& plan, const play_layout& layout,
                     const play_settings& settings) {
-  const map_facts facts = facts_of(plan, layout);
-  const std::uint32_t limit = settings.limit;
-  const bool fits = layout.end <= limit;
-  // An area's addresses, or "-" when it does not fit.
+  // The call of each piece.
+  std::vector<std::size_t> call_of(plan.pieces.size());
+  for (std::size_t c = 0; c < plan.calls.size(); ++c)
+    for (std::size_t i : plan.calls[c].pieces) call_of[i] = c;
+  std::uint64_t best = ~std::uint64_t{0}, worst = 0;
+  for (std::size_t c = 0; c < plan.calls.size(); ++c) {
+    best = std::min(best, layout.calls[c].own_cycles);
+    worst = std::max(worst, layout.calls[c].own_cycles);
+  }
+  const std::uint32_t player_end = layout.lo_table;
+  const std::uint32_t player_size = player_end - layout.org;
+  // One region says it all in its totals; several, or one that asks for
+  // something of the machine, get a line each.
+  const bool one = layout.one_region;
+  bool needs = false;
+  for (std::size_t r = 0; r < layout.regions.size(); ++r)
+    needs = needs || !region_needs(layout, r).empty();
+  const std::uint32_t limit = layout.limit;
+  // An area's addresses, or "-" for one that does not fit below the limit.
   auto area = [&](std::uint32_t first, std::uint32_t end) {
     return end <= limit ? range(first, end) : std::string("-");
   };
-  auto same_as = [&](std::size_t i) {
-    const play_piece& copy = plan.pieces[plan.pieces[i].copy];
-    std::string text = shown_text(files[copy.file].name) + " " +
-                       shown_text(files[copy.file].routines[copy.routine].name);
-    if (copy.parts > 1) text += " part " + std::to_string(copy.part);
-    return text;
+  auto csv_area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= limit ? address_text(first) + "," + address_text(end - 1) : std::string("-,-");
+  };
+  // What the output lacks to fit, named as the message names it.
+  const std::string over = limit == 0x10000 ? std::string("past $ffff")
+                                            : "over --limit " + address_text(limit);
+  std::uint64_t routines = 0, left = 0;
+  for (std::size_t i = 0; i < plan.pieces.size(); ++i) routines += own_bytes(plan, i);
+  const std::uint64_t moving = layout.moves ? move_bytes(layout.move_list) : 0;
+  std::uint64_t images = 0;
+  for (const region_move& m : layout.move_list) images += m.bytes;
+  for (const layout_region& r : layout.regions)
+    if (r.fill < r.end) left += r.end - r.fill;
+  const std::uint64_t total = (layout.pieces - layout.org) + routines + moving + images;
+  auto used = [&](const layout_region& r) { return r.fill > r.first; };
+  auto run_range = [&](const layout_region& r) {
+    return used(r) ? range(r.first, r.fill) : std::string("-");
+  };
+  auto load_range = [&](const layout_region& r) {
+    if (!r.moved) return std::string("here");
+    return used(r) ? range(r.load, r.load + (r.fill - r.first)) : std::string("-");
   };
 
   if (settings.csv) {
-    auto csv_area = [&](std::uint32_t first, std::uint32_t end) {
-      return end <= limit ? address_text(first) + "," + address_text(end - 1) : std::string("-,-");
-    };
     out << "what,file,routine,part,step,call,first,last,bytes,cycles\n";
     for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
       const play_piece& p = plan.pieces[i];
-      const auto [first, last] = piece_range(plan, layout, i, settings);
+      const auto [first, last] = piece_range(plan, layout, i);
       out << "routine," << csv_field(files[p.file].name) << ","
           << csv_field(files[p.file].routines[p.routine].name) << "," << p.part << ","
-          << plan.calls[facts.call_of[i]].step + 1 << "," << facts.call_of[i] + 1 << "," << first
-          << "," << last << "," << own_bytes(plan, i) << "," << p.cycles << "\n";
-      if (p.copy == i) continue;
+          << plan.calls[call_of[i]].step + 1 << "," << call_of[i] + 1 << "," << first << ","
+          << last << "," << own_bytes(plan, i) << "," << p.cycles << "\n";
+      if (!p.shares) continue;
       // The piece whose copy the routine above runs.
-      const play_piece& copy = plan.pieces[p.copy];
+      const play_piece& copy = plan.pieces[*p.shares];
       out << "same," << csv_field(files[copy.file].name) << ","
           << csv_field(files[copy.file].routines[copy.routine].name) << "," << copy.part
           << ",,,,,,\n";
@@ -131,19 +141,48 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     for (std::size_t c = 0; c < plan.calls.size(); ++c)
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
           << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles << "\n";
-    out << "player,,,,,," << csv_area(layout.org, facts.player_end) << "," << player_bytes << ","
-        << facts.best << "-" << facts.worst << "\n";
+    out << "player,,,,,," << csv_area(layout.org, player_end) << "," << player_size << ","
+        << best << "-" << worst << "\n";
     out << "tables,,,,,," << csv_area(layout.lo_table, layout.stubs) << ","
         << layout.stubs - layout.lo_table << ",\n";
     out << "calls,,,,,," << csv_area(layout.stubs, layout.pieces) << ","
         << layout.pieces - layout.stubs << ",\n";
-    out << "total,,,,,," << csv_area(layout.org, layout.end) << "," << layout.end - layout.org
-        << ",\n";
-    if (fits)
-      out << "left,,,,,," << address_text(layout.end) << "," << address_text(limit - 1) << ","
-          << limit - layout.end << ",\n";
-    else
-      out << "over,,,,,,-,-," << layout.end - limit << ",\n";
+    if (layout.moves)
+      out << "move,,,,,," << address_text(layout.move_at) << ","
+          << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1) << ","
+          << moving << ",\n";
+    if (one && !needs) {
+      out << "total,,,,,," << csv_area(layout.org, layout.end) << ","
+          << layout.end - layout.org << ",\n";
+      if (layout.end > limit) {
+        out << "over,,,,,,,," << layout.end - limit << ",\n";
+        return;
+      }
+      // No range when nothing is left, as the text's "-": its fields empty,
+      // as a call's.
+      out << "left,,,,,,";
+      if (layout.end < limit)
+        out << address_text(layout.end) << "," << address_text(limit - 1);
+      else
+        out << ",";
+      out << "," << left << ",\n";
+      return;
+    }
+    // A region's line: what must hold in the file column, where it runs;
+    // a moved one's load line after it.
+    for (std::size_t r = 0; r < layout.regions.size(); ++r) {
+      const layout_region& region = layout.regions[r];
+      out << "region," << csv_field(region_needs(layout, r)) << ",,,,,"
+          << address_text(region.first) << "," << address_text(region.end - 1) << ","
+          << region.fill - region.first << ",\n";
+      if (region.moved && used(region))
+        out << "load,,,,,," << address_text(region.load) << ","
+            << address_text(region.load + (region.fill - region.first) - 1) << ","
+            << region.fill - region.first << ",\n";
+    }
+    out << "total,,,,,,,," << total << ",\n";
+    out << "left,,,,,,,," << left << ",\n";
+    if (layout.unplaced) out << "nowhere,,,,,,,," << layout.unplaced_bytes << ",\n";
     return;
   }
 
@@ -151,13 +190,12 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
                      "cycles"});
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
     const play_piece& p = plan.pieces[i];
-    const auto [first, last] = piece_range(plan, layout, i, settings);
+    const auto [first, last] = piece_range(plan, layout, i);
     pieces.add({shown_text(files[p.file].name), shown_text(files[p.file].routines[p.routine].name),
                 p.parts == 1 ? "-" : std::to_string(p.part) + "/" + std::to_string(p.parts),
-                std::to_string(plan.calls[facts.call_of[i]].step + 1),
-                std::to_string(facts.call_of[i] + 1), first, last,
-                std::to_string(own_bytes(plan, i)), std::to_string(p.cycles)},
-               p.copy == i ? "" : "same as " + same_as(i));
+                std::to_string(plan.calls[call_of[i]].step + 1), std::to_string(call_of[i] + 1),
+                first, last, std::to_string(own_bytes(plan, i)), std::to_string(p.cycles)},
+               !p.shares ? "" : "same as " + same_as(files, plan, i));
   }
   pieces.write(out);
   out << '\n';
@@ -169,21 +207,47 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   calls.write(out);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
-  totals.add({"player", area(layout.org, facts.player_end), std::to_string(player_bytes)});
+  totals.add({"player", area(layout.org, player_end), std::to_string(player_size)});
   totals.add({"tables", area(layout.lo_table, layout.stubs),
               std::to_string(layout.stubs - layout.lo_table)});
   totals.add({"call lists", area(layout.stubs, layout.pieces),
               std::to_string(layout.pieces - layout.stubs)});
-  totals.add({"routines", area(layout.pieces, layout.end),
-              std::to_string(layout.end - layout.pieces)});
-  totals.add({"total", area(layout.org, layout.end), std::to_string(layout.end - layout.org)});
-  if (fits)
-    totals.add({"left below " + address_text(limit),
-                layout.end < limit ? range(layout.end, limit) : "-",
-                std::to_string(limit - layout.end)});
-  else
-    totals.add({over_text(settings), "-", std::to_string(layout.end - limit)});
+  if (one) {
+    totals.add({"routines", area(layout.pieces, layout.end),
+                std::to_string(layout.end - layout.pieces)});
+    totals.add({"total", area(layout.org, layout.end), std::to_string(layout.end - layout.org)});
+    if (layout.end <= limit)
+      totals.add({"left below " + address_text(limit),
+                  layout.end < limit ? range(layout.end, limit) : "-", std::to_string(left)});
+    else
+      totals.add({over, "-", std::to_string(layout.end - limit)});
+  } else {
+    totals.add({"routines", "-", std::to_string(routines)});
+    if (layout.moves) {
+      totals.add({"play_init's move",
+                  range(layout.move_at, layout.move_at + static_cast<std::uint32_t>(moving)),
+                  std::to_string(moving)});
+      totals.add({"load images", "-", std::to_string(images)});
+    }
+    totals.add({"total", "-", std::to_string(total)});
+    totals.add({"left in the regions", "-", std::to_string(left)});
+    if (layout.unplaced) totals.add({"fits nowhere", "-", std::to_string(layout.unplaced_bytes)});
+  }
   totals.write(out);
-  out << "the player's own cycles per call, jsr play and call lists included: " << facts.best
-      << " at best, " << facts.worst << " at worst\n";
+  out << "the player's own cycles per call, jsr play and call lists included: " << best
+      << " at best, " << worst << " at worst\n";
+  if (one && !needs) return;
+  out << '\n';
+  columns regions(4, {"region", "needs", "runs at", "loads at", "bytes", "left"});
+  for (std::size_t r = 0; r < layout.regions.size(); ++r) {
+    const layout_region& region = layout.regions[r];
+    const std::string need = region_needs(layout, r);
+    regions.add({range(region.first, region.end), need.empty() ? "-" : need, run_range(region),
+                 load_range(region), std::to_string(region.fill - region.first),
+                 std::to_string(region.fill < region.end ? region.end - region.fill : 0)});
+  }
+  regions.write(out);
+  if (layout.moves)
+    out << "play_init moves each region loaded elsewhere into place, with ROMs and I/O banked "
+           "out and interrupts held, then puts $01 back\n";
 }

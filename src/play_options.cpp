@@ -1,5 +1,6 @@
 #include "play_options.h"
 
+#include <optional>
 #include <utility>
 
 #include "option_table.h"
@@ -9,6 +10,9 @@ namespace {
 // What the checks after the scan need to know besides the settings.
 struct play_scan : play_settings {
   bool segment_given = false;
+  bool org_or_limit_given = false;
+  /// Each --region as spelled, for the messages about two of them.
+  std::vector<std::string> region_values;
 };
 
 constexpr std::string_view label_rule = "a letter or '_' first, then letters, digits and '_'";
@@ -27,7 +31,7 @@ void set_syntax(play_settings& settings, const option_use& use) {
 
 // A label the output names: the player's, or the segment's.
 std::string label_value(const option_use& use) {
-  if (!is_portable_label(use.value)) refuse_option_value(use, label_rule);
+  if (!is_label_shape(use.value)) refuse_option_value(use, label_rule);
   return use.value;
 }
 
@@ -37,15 +41,48 @@ void add_define(play_settings& settings, const option_use& use) {
   std::uint64_t number = 0x10000;
   if (equals != std::string::npos)
     number = read_cost_number(use.value.substr(equals + 1)).value_or(0x10000);
-  if (!is_portable_label(name) || number > 0xffff)
+  if (!is_label_shape(name) || number > 0xffff)
     refuse_option_value(use, "NAME=ADDRESS: " + std::string(label_rule) +
                                  "; an address from 0 to 65535, decimal or hex after $ or 0x");
-  const auto same = std::find_if(settings.defines.begin(), settings.defines.end(),
-                                 [&](const play_define& d) { return d.name == name; });
-  if (same != settings.defines.end())
-    same->address = static_cast<std::uint32_t>(number);
+  settings.defines.set(name, static_cast<std::uint32_t>(number));
+}
+
+// START-END, both addresses of the 6502, END included.
+address_range range_value(const option_use& use) {
+  const std::size_t dash = use.value.find('-');
+  std::optional<std::uint64_t> first, last;
+  if (dash != std::string::npos) {
+    first = read_cost_number(std::string_view(use.value).substr(0, dash));
+    last = read_cost_number(std::string_view(use.value).substr(dash + 1));
+  }
+  if (!first || !last || *first > 0xffff || *last > 0xffff || *first > *last)
+    refuse_option_value(use, "START-END: two addresses from 0 to 65535, decimal or hex after $ "
+                             "or 0x, START not after END, which is included");
+  return {static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(*last)};
+}
+
+void add_region(play_scan& scan, const option_use& use) {
+  const address_range region = range_value(use);
+  // The zero page and the stack are the 6502's own, and the player's
+  // operands must be absolute ones.
+  if (region.first < 0x200)
+    refuse_option_value(use, "a region lies at $0200 or above, clear of the zero page and "
+                             "the stack");
+  for (std::size_t i = 0; i < scan.regions.size(); ++i)
+    if (region.first <= scan.regions[i].last && scan.regions[i].first <= region.last)
+      throw usage_error("--region=" + shown_text(use.value) + " overlaps --region=" +
+                        shown_text(scan.region_values[i]));
+  scan.regions.push_back(region);
+  scan.region_values.push_back(use.value);
+}
+
+void set_machine(play_settings& settings, const option_use& use) {
+  if (use.value == "c64")
+    settings.machine = play_machine::c64;
+  else if (use.value == "6502")
+    settings.machine = play_machine::plain_6502;
   else
-    settings.defines.push_back({name, static_cast<std::uint32_t>(number)});
+    refuse_option_value(use, "c64 or 6502");
 }
 
 // The help's lines stand as --help shows them.
@@ -68,15 +105,43 @@ constexpr option_row<play_scan> options[] = {
      "label the routines use must be defined"},
     // Below $0100 the player's own operands would be zero-page ones.
     {"org", option_kind::value,
-     [](auto& s, auto& use) { s.org = address_option(use, 0x100, 0xffff); }, "ADDR",
+     [](auto& s, auto& use) {
+       s.org = address_option(use, 0x100, 0xffff);
+       s.org_or_limit_given = true;
+     },
+     "ADDR",
      "the output starts at ADDR (default $1000); for\n"
      "ca65, where its segment starts"},
     {"segment", option_kind::value,
      [](auto& s, auto& use) { s.segment = label_value(use); s.segment_given = true; }, "NAME",
      "for ca65: the segment to put it in (default CODE)"},
     {"limit", option_kind::value,
-     [](auto& s, auto& use) { s.limit = address_option(use, 0, 0x10000); }, "ADDR",
+     [](auto& s, auto& use) {
+       s.limit = address_option(use, 0, 0x10000);
+       s.org_or_limit_given = true;
+     },
+     "ADDR",
      "fail when the output reaches ADDR (default $10000)"},
+    {"region", option_kind::value, [](auto& s, auto& use) { add_region(s, use); },
+     "START-END",
+     "place the output in START to END (END included);\n"
+     "give one for each free area, the first holds the\n"
+     "player; not with --org or --limit"},
+    {"reserve", option_kind::value,
+     [](auto& s, auto& use) { s.reserves.push_back(range_value(use)); }, "START-END",
+     "keep the output out of START to END (END\n"
+     "included), memory the program keeps for itself"},
+    {"machine", option_kind::value, [](auto& s, auto& use) { set_machine(s, use); }, "NAME",
+     "c64 (the default): keep the C64's rules for ROM,\n"
+     "I/O and loading; 6502: none of them"},
+    {"ld65-config", option_kind::value,
+     [](auto& s, auto& use) {
+       if (use.value.empty()) refuse_option_value(use, "a file name");
+       s.ld65_config = use.value;
+     },
+     "FILE",
+     "for ca65: write ld65's MEMORY and SEGMENTS lines\n"
+     "that place each region to FILE"},
     {"alternate", option_kind::flag, [](auto& s, auto&) { s.alternate = true; }, "",
      "the files take turns, for double buffering: step\n"
      "1 is FILE 1's routine 1, step 2 the next FILE's\n"
@@ -87,7 +152,13 @@ constexpr option_row<play_scan> options[] = {
      "cut a step that takes more than CYCLES cycles in\n"
      "one call into parts played in successive calls"},
     {"map", option_kind::equals_value,
-     [](auto& s, auto& use) { s.map = true; s.map_file = use.value; }, "FILE",
+     [](auto& s, auto& use) {
+       // "--map=" is no name: standard error is "--map" alone.
+       if (use.after_equals && use.value.empty()) refuse_option_value(use, "a file name");
+       s.map = true;
+       s.map_file = use.value;
+     },
+     "FILE",
      "write the memory map on standard error, or to FILE"},
     {"csv", option_kind::flag, [](auto& s, auto&) { s.csv = true; }, "",
      "write the map as comma-separated values"},
@@ -119,10 +190,31 @@ const std::string play_help_text = option_help<play_scan>(
     options,
     "\n"
     "Exit status: 0 if the source is written, 1 if it would pass --limit or $ffff\n"
-    "or a step part does not fit --frame-budget, 2 if trouble (an option or a\n"
-    "file that cannot be used, files of unequal routine counts, a label that is\n"
-    "not defined or that not every assembler takes). Nothing is written but the\n"
+    "or fit in no region, lie where a routine stores or in a --reserve, lie under\n"
+    "the C64's I/O area beside a store into it, or a step part does not fit\n"
+    "--frame-budget, 2 if trouble (an option or a file that cannot be used, files\n"
+    "of unequal routine counts, a label that is not defined, that not every\n"
+    "assembler takes or that the --syntax refuses). Nothing is written but the\n"
     "map when the status is not 0.\n");
+
+void play_defines::set(const std::string& name, std::uint32_t address) {
+  if (const auto at = index_.find(name); at != index_.end()) {
+    in_order_[at->second].address = address;
+    return;
+  }
+  in_order_.push_back({name, address});
+  try {
+    index_.emplace(name, in_order_.size() - 1);
+  } catch (...) {
+    in_order_.pop_back();
+    throw;
+  }
+}
+
+const play_define* play_defines::find(std::string_view name) const {
+  const auto at = index_.find(name);
+  return at == index_.end() ? nullptr : &in_order_[at->second];
+}
 
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -140,10 +232,25 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
   if (!read_options<play_scan>(options, args, scan)) return scan;
   if (scan.segment_given && scan.syntax != play_syntax::ca65)
     throw usage_error("option '--segment' is for --syntax=ca65 only");
-  // The default --limit lies above every --org.
-  if (scan.limit <= scan.org)
-    throw usage_error("--limit " + address_text(scan.limit) + " is not above --org " +
-                      address_text(scan.org));
+  if (!scan.ld65_config.empty() && scan.syntax != play_syntax::ca65)
+    throw usage_error("option '--ld65-config' is for --syntax=ca65 only");
+  if (!scan.regions.empty()) {
+    if (scan.org_or_limit_given)
+      throw usage_error("--region cannot be given with --org or --limit");
+    scan.org = scan.regions.front().first;
+  } else {
+    // The default --limit lies above every --org.
+    if (scan.limit <= scan.org)
+      throw usage_error("--limit " + address_text(scan.limit) + " is not above --org " +
+                        address_text(scan.org));
+    scan.regions.push_back({scan.org, scan.limit - 1});
+  }
+  // play_init, which moves what lies at or above $d000 into place, cannot
+  // move itself.
+  if (scan.machine == play_machine::c64 && scan.org >= 0xd000)
+    throw usage_error("the first region, " + address_text(scan.org) +
+                      " on, holds the player and must start below $d000 on the C64 (or "
+                      "give --machine=6502)");
   if (scan.csv) scan.map = true;
   if (scan.files.empty()) throw usage_error("missing file operand");
   return scan;

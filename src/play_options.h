@@ -3,19 +3,58 @@
 #ifndef FRAMEPOKE_PLAY_OPTIONS_H_
 #define FRAMEPOKE_PLAY_OPTIONS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assembler_labels.h"
+
 /// The assemblers framepoke-play writes for.
-enum class play_syntax { acme, ca65, tass64, xa, dasm };
+using play_syntax = assembler;
 
 /// A label the routines store relative to, and its address.
 struct play_define {
   std::string name;
   std::uint32_t address;
+};
+
+/// Addresses from `first` to `last`, both included.
+struct address_range {
+  std::uint32_t first = 0, last = 0;
+  bool operator==(const address_range&) const = default;
+};
+
+/// The machine whose memory rules the layout keeps: the C64's (ROM, I/O,
+/// loading) or none beyond the 6502's own.
+enum class play_machine { c64, plain_6502 };
+
+/// The --define values, in command-line order, each name once; found by
+/// name in logarithmic time, so that many defines and many stores cost
+/// n log n, not n times n.
+class play_defines {
+ public:
+  /// Defines `name` at `address`; a name defined again keeps its place and
+  /// takes the new address.
+  void set(const std::string& name, std::uint32_t address);
+  /// The define of `name`; nullptr when it has none.
+  const play_define* find(std::string_view name) const;
+
+  std::size_t size() const { return in_order_.size(); }
+  const play_define& operator[](std::size_t i) const { return in_order_[i]; }
+  std::vector<play_define>::const_iterator begin() const { return in_order_.begin(); }
+  std::vector<play_define>::const_iterator end() const { return in_order_.end(); }
+
+ private:
+  std::vector<play_define> in_order_;
+  // A sorted index rather than a hash map: std::unordered_map's bucket
+  // allocation raises the programs' libstdc++ dependency (GLIBCXX_3.4.29,
+  // libstdc++6 11) on Debian 12's build.
+  std::map<std::string, std::size_t, std::less<>> index_;
 };
 
 /// What the command line asks for.
@@ -31,13 +70,23 @@ struct play_settings {
   bool alternate = false;
   /// --define, in command-line order; a name given again replaces its
   /// address.
-  std::vector<play_define> defines;
+  play_defines defines;
   /// --org: where the player, its tables and the routines start.
   std::uint32_t org = 0x1000;
   /// --segment (ca65 only): the segment the output goes into.
   std::string segment = "CODE";
   /// --limit: the first address the output must not reach, at most $10000.
   std::uint32_t limit = 0x10000;
+  /// --region, in command-line order, or the one region from --org to
+  /// --limit - 1 when none is given; never empty after parse_play_options.
+  std::vector<address_range> regions;
+  /// --reserve: memory the program keeps for itself.
+  std::vector<address_range> reserves;
+  /// --machine: c64 (the default) or 6502.
+  play_machine machine = play_machine::c64;
+  /// --ld65-config: where the ld65 MEMORY and SEGMENTS lines go; none
+  /// when empty.
+  std::string ld65_config;
   /// --frame-budget: the most cycles one call of the player may take.
   std::optional<std::uint64_t> frame_budget;
   /// --map: the memory map is written; to `map_file`, or to standard
@@ -57,9 +106,11 @@ struct play_settings {
 /// its FILE only after '='. --csv without --map means --map. Throws
 /// usage_error, in framepoke-cost's words, for an unknown option, a missing
 /// or surplus value, a bad value ("invalid --org value 'V' (...)", likewise
-/// --define, --limit, --frame-budget, --syntax, --prefix), --segment
-/// without --syntax=ca65, a --limit not above --org, standard input named
-/// twice and no file named.
+/// --define, --limit, --frame-budget, --syntax, --prefix, --region,
+/// --reserve, --machine), --segment or --ld65-config without --syntax=ca65,
+/// a --limit not above --org, --region beside --org or --limit, regions
+/// that overlap or reach below $0200, standard input named twice and no
+/// file named.
 play_settings parse_play_options(const std::vector<std::string>& args);
 
 /// `address` as "$hhhh" (lowercase; more digits past $ffff, "$10000" and up).

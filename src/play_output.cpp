@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cost_error.h"
+#include "cost_text.h"
 #include "file_system.h"
 #include "interrupts.h"
 
@@ -36,7 +37,7 @@ void write_file_in_place(const std::string& path, const std::string& text) {
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     const int failure = file ? write_and_close(file, text) : errno;
-    if (failure != 0) throw cost_error(path + ": " + std::strerror(failure));
+    if (failure != 0) throw cost_error(shown_file_name(path) + ": " + std::strerror(failure));
     return;
   }
   // A name of its own per run, so that two runs on one output do not
@@ -53,11 +54,11 @@ void write_file_in_place(const std::string& path, const std::string& text) {
   if (!file) {
     const int failure = errno;
     release_interrupts();
-    throw cost_error(path + ": " + std::strerror(failure));
+    throw cost_error(shown_file_name(path) + ": " + std::strerror(failure));
   }
   int failure = write_and_close(file, text);
   if (failure == 0 && !interrupt_received() && !replace_file(temporary, path)) failure = errno;
   if (failure != 0 || interrupt_received()) std::remove(temporary.c_str());
   release_interrupts();
-  if (failure != 0) throw cost_error(path + ": " + std::strerror(failure));
+  if (failure != 0) throw cost_error(shown_file_name(path) + ": " + std::strerror(failure));
 }

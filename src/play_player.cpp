@@ -1,5 +1,9 @@
 #include "play_player.h"
 
+#include <algorithm>
+
+#include "play_options.h"
+
 namespace {
 
 // Offsets from the player's start, as player_text lays it out.
@@ -39,6 +43,56 @@ std::uint64_t player_cycles(std::uint32_t org, std::uint32_t lo_entry, std::uint
          advance_cycles(((hi_entry + 1) & 0xff) == 0, org + second_branch_next,
                         org + second_branch_target) +
          2 + 3;
+}
+
+std::vector<player_line> player_text(const std::string& p, bool moves) {
+  std::vector<player_line> lines = player_text(p);
+  if (moves) {
+    lines.insert(lines.begin() + 1, {{"", "jsr " + p + "_move"}, {p + "_reset", ""}});
+  }
+  return lines;
+}
+
+namespace {
+// A run of one loop: ldx #n, then lda, sta, dex, bne.
+constexpr std::uint32_t move_run = 255;
+constexpr std::uint32_t move_loop_bytes = 2 + 3 + 3 + 1 + 2;
+// php, sei, lda $01, pha, lda #$34, sta $01; and pla, sta $01, plp, rts.
+constexpr std::uint32_t move_frame_bytes = 9 + 5;
+}  // namespace
+
+std::size_t move_loops(const std::vector<region_move>& moves) {
+  std::size_t loops = 0;
+  for (const region_move& m : moves) loops += (m.bytes + move_run - 1) / move_run;
+  return loops;
+}
+
+std::uint32_t move_bytes(const std::vector<region_move>& moves) {
+  return move_frame_bytes + static_cast<std::uint32_t>(move_loops(moves)) * move_loop_bytes;
+}
+
+std::vector<player_line> move_text(const std::string& p, const std::vector<region_move>& moves) {
+  // RAM everywhere for the copy: the bytes go under the I/O area and the
+  // KERNAL, and may come from under BASIC. The loops count down, so that
+  // one register does for index and count, and name no zero-page pointer
+  // the program may use.
+  std::vector<player_line> lines = {{p + "_move", ""}, {"", "php"}, {"", "sei"},
+                                    {"", "lda $01"},   {"", "pha"},  {"", "lda #$34"},
+                                    {"", "sta $01"}};
+  std::size_t loop = 0;
+  for (const region_move& m : moves)
+    for (std::uint32_t done = 0; done < m.bytes; done += move_run) {
+      const std::uint32_t n = std::min(move_run, m.bytes - done);
+      const std::string label = p + "_move_" + std::to_string(++loop);
+      lines.push_back({"", "ldx #" + std::to_string(n)});
+      lines.push_back({label, ""});
+      lines.push_back({"", "lda " + address_text(m.load + done - 1) + ",x"});
+      lines.push_back({"", "sta " + address_text(m.run + done - 1) + ",x"});
+      lines.push_back({"", "dex"});
+      lines.push_back({"", "bne " + label});
+    }
+  for (const char* end : {"pla", "sta $01", "plp", "rts"}) lines.push_back({"", end});
+  return lines;
 }
 
 std::vector<player_line> player_text(const std::string& p) {

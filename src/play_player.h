@@ -11,6 +11,9 @@
 
 /// Bytes of play_init and play together; play_init comes first.
 inline constexpr std::uint32_t player_bytes = 53;
+/// What a player whose play_init moves regions into place adds in front:
+/// a jsr to the move (move_text), PREFIX_reset being the rest of play_init.
+inline constexpr std::uint32_t player_move_bytes = 3;
 /// Cycles of one call of play up to its jump, the jsr play included: at
 /// best (no table pointer crosses a page, no branch either) and at worst
 /// (both table pointers cross a page).
@@ -42,5 +45,24 @@ struct player_line {
 
 /// The player's lines, its labels starting with `prefix`.
 std::vector<player_line> player_text(const std::string& prefix);
+/// The same; with `moves`, play_init first calls PREFIX_move
+/// (player_move_bytes), and PREFIX_reset, the rest of play_init, is where
+/// the loop's last call starts the loop again, without the move.
+std::vector<player_line> player_text(const std::string& prefix, bool moves);
+
+/// One copy play_init's move makes: `bytes` bytes from `load` to `run`.
+struct region_move {
+  std::uint32_t load = 0, run = 0, bytes = 0;
+};
+
+/// The label the move starts at, and its bytes: it banks ROM and I/O out
+/// ($01 = $34) with interrupts held, copies each region and puts $01 and
+/// the interrupt flag back. It copies in runs of up to 255 bytes, each
+/// a loop of its own (PREFIX_move_K), with no zero-page pointer.
+std::uint32_t move_bytes(const std::vector<region_move>& moves);
+std::vector<player_line> move_text(const std::string& prefix,
+                                   const std::vector<region_move>& moves);
+/// How many loops move_text writes, for the labels it defines.
+std::size_t move_loops(const std::vector<region_move>& moves);
 
 #endif  // FRAMEPOKE_PLAY_PLAYER_H_

@@ -1,16 +1,20 @@
 #include "play_run.h"
 
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <sstream>
 #include <string_view>
 
 #include "cost_error.h"
 #include "cost_steps.h"
+#include "cost_text.h"
 #include "file_system.h"
 #include "gnu_program.h"
 #include "interrupts.h"
 #include "play_input.h"
 #include "play_layout.h"
+#include "play_ld65.h"
 #include "play_map.h"
 #include "play_options.h"
 #include "play_output.h"
@@ -32,15 +36,24 @@ bool same_file(const std::string& a, const std::string& b) {
 // An output that is an input, or the map's file the source's, would be
 // replaced by the run: refused before anything is read.
 void check_outputs(const play_settings& settings) {
-  for (const std::string& output : {settings.output, settings.map_file}) {
-    if (output.empty()) continue;
+  const std::pair<const std::string*, const char*> outputs[] = {
+      {&settings.output, "the source"},
+      {&settings.map_file, "the map"},
+      {&settings.ld65_config, "the ld65 configuration"}};
+  for (const auto& [output, _] : outputs) {
+    if (output->empty()) continue;
     for (const std::string& input : settings.files)
-      if (input != "-" && same_file(output, input))
-        throw cost_error(output + ": is also an input file");
+      if (input != "-" && same_file(*output, input))
+        throw cost_error(shown_file_name(*output) + ": is also an input file");
   }
-  if (!settings.output.empty() && !settings.map_file.empty() &&
-      (settings.output == settings.map_file || same_file(settings.output, settings.map_file)))
-    throw cost_error(settings.output + ": is named for both the source and the map");
+  for (std::size_t a = 0; a < std::size(outputs); ++a)
+    for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
+      const std::string& one = *outputs[a].first;
+      const std::string& other = *outputs[b].first;
+      if (!one.empty() && !other.empty() && (one == other || same_file(one, other)))
+        throw cost_error(shown_file_name(one) + ": is named for both " + outputs[a].second + " and " +
+                         outputs[b].second);
+    }
 }
 
 // Reads, plans, lays out and writes; returns the exit status.
@@ -71,11 +84,12 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
   play_plan plan = plan_calls(files, steps, settings);
   share_pieces(plan, files, settings);
-  check_piece_labels(plan, files, settings, std::move(labels));
   const play_layout layout = lay_out(plan, settings);
+  check_piece_labels(plan, layout, files, settings, std::move(labels));
   std::optional<std::string> over;
   try {
-    check_limit(layout, plan, files, settings);
+    check_limit(layout, plan, files);
+    check_overlaps(layout, plan, files, settings);
   } catch (const play_overflow& e) {
     over = e.what();
   }
@@ -92,6 +106,8 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
     return 1;
   }
   const std::string source = play_source(files, plan, layout, settings);
+  if (!settings.ld65_config.empty())
+    write_file_in_place(settings.ld65_config, play_ld65_config(layout, settings));
   if (settings.output.empty())
     out << source;
   else

@@ -69,15 +69,15 @@ void share_pieces(play_plan& plan, const std::vector<play_file>& files,
     for (const play_routine& r : files[f].routines) all[f].push_back(shape_of(r, settings));
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
     play_piece& piece = plan.pieces[i];
-    piece.copy = i;
+    piece.shares.reset();
     const std::vector<std::uint32_t> code = code_of(piece, files, all, settings);
     const std::uint64_t hash = hash_of(code);
     const auto [first, last] = written.equal_range(hash);
     for (auto at = first; at != last; ++at)
       if (code_of(plan.pieces[at->second], files, all, settings) == code) {
-        piece.copy = at->second;
+        piece.shares = at->second;
         break;
       }
-    if (piece.copy == i) written.emplace(hash, i);
+    if (!piece.shares) written.emplace(hash, i);
   }
 }

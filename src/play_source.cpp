@@ -1,5 +1,6 @@
 #include "play_source.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -46,7 +47,7 @@ class source_writer {
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const play_piece& p = plan_.pieces[i];
       const play_routine& r = files_[p.file].routines[p.routine];
-      if (p.copy == i && !r.text_kept)
+      if (!p.shares && !r.text_kept)
         throw cost_error(files_[p.file].name + ":" + std::to_string(r.line) +
                          ": the text of routine " + shown_text(r.name) +
                          " was not kept, as the routines read up to it took more than 65536 "
@@ -54,21 +55,27 @@ class source_writer {
                          "fewer routines at a time");
     }
     head();
-    for (const player_line& line : player_text(settings_.prefix)) {
-      if (!line.label.empty()) label(line.label);
-      if (!line.instruction.empty()) code(line.instruction);
+    // The regions in address order, each from its own org line, so that
+    // xa, which only counts on from an org, is given the gaps to fill.
+    std::vector<std::size_t> order;
+    for (std::size_t r = 0; r < layout_.regions.size(); ++r)
+      if (!layout_.regions[r].moved && layout_.regions[r].fill > layout_.regions[r].first)
+        order.push_back(r);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return layout_.regions[a].first < layout_.regions[b].first;
+    });
+    std::uint32_t at = 0;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      const layout_region& region = layout_.regions[order[n]];
+      place(order[n], n == 0 ? std::nullopt : std::optional<std::uint32_t>(at));
+      region_items(order[n]);
+      at = region.fill;
     }
-    tables();
-    stubs();
-    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
-      const play_piece& p = plan_.pieces[i];
-      if (p.copy == i) {
-        piece(p);
-      } else {
-        // The label stays defined, at the copy, for the program's own use.
-        out_ += piece_label(files_, p) + " = " + run_label(i) + "\n";
-      }
-    }
+    // A piece that runs an earlier one's copy keeps its label, defined at
+    // the copy, for the program's own use.
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i)
+      if (plan_.pieces[i].shares)
+        out_ += piece_label(files_, plan_.pieces[i]) + " = " + run_label(i) + "\n";
     return std::move(out_);
   }
 
@@ -88,12 +95,92 @@ class source_writer {
     out_ += '\n';
   }
 
+  // The items of a region in address order, which is the order placed.
+  void region_items(std::size_t r) {
+    if (r == 0) {
+      lines(player_text(settings_.prefix, layout_.moves));
+      tables();
+      stubs();
+    }
+    std::vector<std::pair<std::uint32_t, layout_item>> items;
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i)
+      if (!plan_.pieces[i].shares && layout_.piece_region[i] == r)
+        items.push_back({layout_.piece_address[i], {layout_item::kind::piece, i}});
+    if (layout_.moves && layout_.move_region == r)
+      items.push_back({layout_.move_at, {layout_item::kind::move}});
+    for (std::size_t k = 0; k < layout_.moved_regions.size(); ++k)
+      if (layout_.regions[layout_.moved_regions[k]].load_region == r)
+        items.push_back({layout_.move_list[k].load, {layout_item::kind::image, k}});
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [address, item] : items) {
+      switch (item.what) {
+        case layout_item::kind::piece: piece(plan_.pieces[item.index]); break;
+        case layout_item::kind::move:
+          lines(move_text(settings_.prefix, layout_.move_list));
+          break;
+        case layout_item::kind::image: image(r, item.index); break;
+        default: break;
+      }
+    }
+  }
+
+  // A moved region's bytes, assembled where they run and loaded here.
+  void image(std::size_t load_region, std::size_t k) {
+    const std::size_t moved = layout_.moved_regions[k];
+    const std::string run = address_text(layout_.regions[moved].first);
+    const region_move& m = layout_.move_list[k];
+    switch (settings_.syntax) {
+      case play_syntax::acme: out_ += "!pseudopc " + run + " {\n"; break;
+      case play_syntax::tass64: code(".logical " + run); break;
+      case play_syntax::dasm: code("rorg " + run); break;
+      case play_syntax::xa: out_ += "*=" + run + "\n"; break;
+      case play_syntax::ca65: code(".segment \"" + segment_name(moved) + "\""); break;
+    }
+    region_items(moved);
+    switch (settings_.syntax) {
+      case play_syntax::acme: out_ += "}\n"; break;
+      case play_syntax::tass64: code(".here"); break;
+      case play_syntax::dasm: code("rend"); break;
+      case play_syntax::xa: out_ += "*=" + address_text(m.load + m.bytes) + "\n"; break;
+      case play_syntax::ca65: code(".segment \"" + segment_name(load_region) + "\""); break;
+    }
+  }
+
+  // Where region r's bytes go; `from`, for all but the first, where the
+  // one before it ends.
+  void place(std::size_t r, std::optional<std::uint32_t> from) {
+    const std::uint32_t first = layout_.regions[r].first;
+    switch (settings_.syntax) {
+      case play_syntax::ca65: code(".segment \"" + segment_name(r) + "\""); break;
+      // dasm fills a gap with $ff unless told; the others with 0.
+      case play_syntax::dasm: code("org " + address_text(first) + (from ? ",0" : "")); break;
+      case play_syntax::xa:
+        if (from && *from < first)
+          code(".dsb " + std::to_string(first - *from) + ", 0");
+        out_ += "*=" + address_text(first) + "\n";
+        break;
+      default: out_ += "* = " + address_text(first) + "\n"; break;
+    }
+  }
+
+  std::string segment_name(std::size_t r) const {
+    return play_segment_name(settings_, r);
+  }
+
+  void lines(const std::vector<player_line>& text) {
+    for (const player_line& line : text) {
+      if (!line.label.empty()) label(line.label);
+      if (!line.instruction.empty()) code(line.instruction);
+    }
+  }
+
   void head() {
     const std::string& p = settings_.prefix;
     // No ':' in these comments: xa reads it as the end of a statement even
     // there.
     std::size_t written = 0;
-    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) written += plan_.pieces[i].copy == i;
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) written += !plan_.pieces[i].shares;
     out_ += "; Written by framepoke-play " + std::string(framepoke_version) + " for " +
             std::string(syntax_name(settings_.syntax)) + ", a player, its tables and " +
             std::to_string(written) + " routines and parts.\n";
@@ -104,21 +191,13 @@ class source_writer {
     if (settings_.syntax == play_syntax::dasm) code("processor 6502");
     for (const play_define& d : settings_.defines)
       out_ += d.name + " = " + address_text(d.address) + "\n";
-    switch (settings_.syntax) {
-      case play_syntax::ca65:
-        // A module of its own, linked with the program that calls it.
-        code(".export " + p + "_init, " + p);
-        code(".segment \"" + settings_.segment + "\"");
-        break;
-      case play_syntax::dasm: code("org " + address_text(settings_.org)); break;
-      case play_syntax::xa: out_ += "*=" + address_text(settings_.org) + "\n"; break;
-      default: out_ += "* = " + address_text(settings_.org) + "\n"; break;
-    }
+    // A module of its own, linked with the program that calls it.
+    if (settings_.syntax == play_syntax::ca65) code(".export " + p + "_init, " + p);
   }
 
   // The label of the code a piece runs: its own, or its copy's.
   std::string run_label(std::size_t piece) const {
-    return piece_label(files_, plan_.pieces[plan_.pieces[piece].copy]);
+    return piece_label(files_, plan_.pieces[copy_of(plan_, piece)]);
   }
 
   std::string entry(std::size_t c) const {
@@ -147,7 +226,8 @@ class source_writer {
       if (layout_.calls[c].stub == 0) continue;
       const play_call& call = plan_.calls[c];
       label(settings_.prefix + "_call_" + std::to_string(c + 1));
-      if (c + 1 == plan_.calls.size()) code("jsr " + settings_.prefix + "_init");
+      if (c + 1 == plan_.calls.size())
+        code("jsr " + settings_.prefix + (layout_.moves ? "_reset" : "_init"));
       if (!call.completes) code("clc");
       for (std::size_t i = 0; i < call.pieces.size(); ++i)
         code((i + 1 < call.pieces.size() ? "jsr " : "jmp ") + run_label(call.pieces[i]));
@@ -156,10 +236,14 @@ class source_writer {
 
   void piece(const play_piece& p) {
     const play_routine& r = files_[p.file].routines[p.routine];
-    // A routine's parts come one after another: its shape is made once.
-    if (!shaped_ || shaped_->first != std::pair{p.file, p.routine})
-      shaped_.emplace(std::pair{p.file, p.routine}, shape_of(r, settings_));
-    const routine_shape& shape = shaped_->second;
+    // A routine's shape is worked out once for the run of its parts that
+    // are written one after another, which is all of them in one region;
+    // regions may write a routine's parts apart, and then each run pays.
+    if (!shape_of_ || shape_of_->first != p.file || shape_of_->second != p.routine) {
+      shape_ = shape_of(r, settings_);
+      shape_of_.emplace(p.file, p.routine);
+    }
+    const routine_shape& shape = shape_;
     const std::vector<play_line>& lines = r.lines;
     auto is_code = [](const play_line& l) { return l.what != speedcode_line::kind::blank; };
     if (p.part == 1) {
@@ -188,10 +272,16 @@ class source_writer {
   const play_layout& layout_;
   const play_settings& settings_;
   std::string out_;
-  std::optional<std::pair<std::pair<std::size_t, std::size_t>, routine_shape>> shaped_;
+  routine_shape shape_;  // of the routine whose parts are being written
+  std::optional<std::pair<std::size_t, std::size_t>> shape_of_;  // its file and routine
 };
 
 }  // namespace
+
+std::string play_segment_name(const play_settings& settings, std::size_t region) {
+  if (region == 0) return settings.segment;
+  return settings.segment + "_" + std::to_string(region + 1);
+}
 
 std::string play_source(const std::vector<play_file>& files, const play_plan& plan,
                         const play_layout& layout, const play_settings& settings) {

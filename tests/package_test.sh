@@ -263,7 +263,7 @@ zip)
   [[ -f $zip ]] || fail "no $(basename "$zip") among: $(ls "$tmp/pkg")"
   frames="colour0.bin colour1.bin colour2.bin colour3.bin screen0.bin screen1.bin screen2.bin screen3.bin"
   expect "file list of the .zip" "$(printf "framepoke-$version-win64/%s\n" CHANGELOG.txt LICENSE.txt \
-    README.md examples/ examples/build.bat $(printf 'examples/%s ' $frames | sed 's/ $//') \
+    README.txt examples/ examples/build.bat $(printf 'examples/%s ' $frames | sed 's/ $//') \
     examples/player.asm framepoke-cost.exe framepoke-cost.txt framepoke-play.exe \
     framepoke-play.txt framepoke.exe framepoke.txt | sort)" \
     "$(cmake -E tar tf "$zip" | sort)"
@@ -274,7 +274,7 @@ zip)
   # The text files end their lines in CR LF, for Notepad and cmd.exe, and
   # say what the sources say.
   crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
-  for pair in README.md=README.md LICENSE=LICENSE.txt CHANGELOG=CHANGELOG.txt \
+  for pair in doc/zip-readme.txt=README.txt LICENSE=LICENSE.txt CHANGELOG=CHANGELOG.txt \
     examples/player.asm=examples/player.asm examples/build.bat=examples/build.bat; do
     cmp -s <(crlf "$source/${pair%%=*}") "$dir/${pair#*=}" ||
       fail "${pair#*=} is not ${pair%%=*} with CR LF line ends"
@@ -292,6 +292,22 @@ zip)
       grep -q "^$word"$'\r$' "$text" || fail "$page.txt has no section $word"
     done
   done
+  # The zip's documents point to nothing it lacks: every name they give of
+  # a file of the source tree is a file of the zip, and none sends the
+  # reader to make or man, which the zip does not hold. (The CHANGELOG is
+  # the project's history, of every platform, and is left out.)
+  tree_names=$(cd "$source" && find . -path ./.git -prune -o -path './build*' -prune -o -type f -print |
+    sed 's|.*/||' | sort -u)
+  zip_names=$(cd "$dir" && find . -type f | sed 's|.*/||' | sort -u)
+  for text in README.txt framepoke.txt framepoke-cost.txt framepoke-play.txt examples/build.bat; do
+    missing=$(LC_ALL=C grep -ohE '[A-Za-z0-9_-]+(\.[A-Za-z0-9_]+)+|Makefile' "$dir/$text" | sort -u |
+      comm -12 - <(echo "$tree_names") | comm -23 - <(echo "$zip_names") | tr '\n' ' ')
+    [[ -z $missing ]] || fail "$text names files that the zip does not hold: $missing"
+    ! grep -qwE 'make|man' "$dir/$text" || fail "$text speaks of make or man: $(grep -wE 'make|man' "$dir/$text")"
+  done
+  grep -q 'PATH=' "$dir/README.txt" || fail "README.txt does not say how to put the folder on PATH"
+  grep -q 'TMP' "$dir/framepoke.txt" && ! grep -qE 'TMPDIR|/tmp' "$dir/framepoke.txt" ||
+    fail "framepoke.txt does not name the Windows temporary folder"
   grep -q 'Error: no destination file given.' "$dir/framepoke.txt" ||
     fail "framepoke.txt does not show framepoke's messages"
   grep -q -- '--step-budget=CYCLES' "$dir/framepoke-cost.txt" ||
@@ -381,6 +397,25 @@ zip)
     cmp -s "$tmp/linux-example/player.prg" "$dir/examples/player.prg" ||
       fail "player.prg from the zip's example differs from make's"
   fi
+  # The README's batch file for cmd.exe, saved in the zip's examples\ and
+  # run there with the zip's folder and ACME (the stand-in) on PATH, makes
+  # what build.bat makes.
+  awk '/^### In cmd.exe on Windows/ {section = 1} section && /^```bat$/ {block = 1; next}
+       block && /^```$/ {exit} block' "$source/README.md" | sed 's/$/\r/' >"$dir/examples/readme.bat"
+  [[ $(head -n 1 "$dir/examples/readme.bat") == '@echo off'$'\r' ]] ||
+    fail "no batch file in the README's cmd.exe section: $(cat "$dir/examples/readme.bat")"
+  rm "$tmp/acme-called.txt" "$dir"/examples/{screen,colour,play}.asm "$dir/examples/play.map"
+  status=0
+  (cd "$dir/examples" && WINEPATH="$(wine_path "$dir");$(wine_path "$tmp")" \
+    wine cmd /c readme.bat >"$tmp/bat.out" 2>"$tmp/bat.err") || status=$?
+  expect "exit status of the README's batch file: $(cat "$tmp/bat.out" "$tmp/bat.err")" 0 "$status"
+  for asm in screen.asm colour.asm play.asm play.map; do
+    cmp -s <(sed 's/$/\r/' "$tmp/linux-example/$asm") "$dir/examples/$asm" ||
+      fail "the README's batch file made no $asm, or another one than make's"
+  done
+  expect "how the README's batch file called ACME" "-f cbm -o player.prg player.asm"$'\r' \
+    "$(cat "$tmp/acme-called.txt")"
+  rm "$dir"/examples/{readme.bat,screen.log,colour.log}
   # A step over the budget stops it before ACME, with status 1.
   rm "$tmp/acme-called.txt"
   run_build_bat 405
@@ -437,7 +472,7 @@ man)
     'is also the standard error.' 'is in use by another run.' \
     'back: it may hold a partial routine.' "Error: couldn't write standard output." \
     'is named more than once, but it can be read only once.' \
-    "Error: couldn't read the temporary copy of file"; do
+    "Error: couldn't read the temporary copy of file" 'is outside the ANSI code page'; do
     [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
   done
 
@@ -454,10 +489,12 @@ man)
     'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095' \
     '--step-budget=CYCLES' '--bytes-budget=BYTES' ' --alternate' 'more than the step budget of' \
     'more than the bytes budget of' 'cannot add up the frame steps' 'holds no routine' \
-    'is not one every assembler takes' 'its label is defined twice' 'out of memory' \
+    'is not one every assembler takes' 'read it as a mnemonic' 'reads it as a register name' \
+    'its label is defined twice' 'out of memory' \
     'more names that not every assembler takes' 'more names that are defined more than once' \
     "'-' (standard input) given twice" 'invalid --step-budget value' \
-    'invalid --bytes-budget value' "couldn't write standard output"; do
+    'invalid --bytes-budget value' "couldn't write standard output" \
+    'is outside the ANSI code page'; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
   done
 
@@ -469,6 +506,7 @@ man)
     '--map[=file]' ' --csv' ' --help' ' --version' 'EXIT STATUS' 'EXAMPLES' \
     'has a label not every assembler takes' 'is not defined: give --define=' 'store past $ffff' \
     'would be defined twice in the output' 'cannot add up the frame steps' 'bytes over; the first' \
+    'takes: assembler reads it as what' 'as 64tass ignores case' \
     'is too small for the player and one store' 'the smallest budget that works' \
     'same as' 'more than 64 MiB of text to hold' 'was not kept, as the routines read' \
     'out of memory' \
@@ -476,7 +514,14 @@ man)
     'invalid --limit value' 'invalid --frame-budget value' 'invalid --syntax value' \
     'invalid --prefix value' 'invalid --segment value' 'invalid --output value' \
     "option '--segment' is for --syntax=ca65 only" 'is not above --org' \
-    "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst'; do
+    "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst' \
+    'is outside the ANSI code page' \
+    '--region=start-end' '--reserve=start-end' '--machine=name' '--ld65-config=file' \
+    'invalid --region value' 'invalid --reserve value' 'invalid --machine value' \
+    'invalid --ld65-config value' "option '--ld65-config' is for --syntax=ca65 only" \
+    'cannot be given with --org or --limit' 'must start below $d000 on the C64' \
+    'does not fit its regions' 'would lie over' 'kept by --reserve=' \
+    'lies under the I/O area' 'named for both the source and the ld65 configuration'; do
     [[ $text == *"$word"* ]] || fail "framepoke-play(1) does not show: $word"
   done
   ;;

@@ -129,7 +129,7 @@ TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
   for (int i = 0; i < 40000; ++i) stores += "    sta L+$0000\n";
   stores += "    rts\n";
   write_file(dir_ / "big.asm", stores);
-  const outcome big = play({"--define=L=1024", "--map", "big.asm"});
+  const outcome big = play({"--machine=6502", "--define=L=1024", "--map", "big.asm"});
   EXPECT_EQ(1, big.status);
   EXPECT_EQ(0u, big.err.find("file     routine  part  step  call  first  last   bytes  cycles\n"
                              "big.asm  a_to_b      -     1     1      -     -  120003  160008\n"))
@@ -149,7 +149,7 @@ TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
       "{ printf 'a_to_b:\\n    lda #$01\\n'; yes '    sta L+$0000' | head -n 33000; printf "
       "'    rts\\nb_to_a:\\n    lda #$02\\n'; yes '    sta L+$0000 ; " + comment +
       "' | head -n 40000; printf '    rts\\n'; } | " + binary +
-      " --define=L=1024 --csv - 2>&1 >/dev/null");
+      " --machine=6502 --define=L=1024 --csv - 2>&1 >/dev/null");
   EXPECT_EQ(1, commented.status);
   EXPECT_EQ(0u, commented.out.find("what,file,routine,part,step,call,first,last,bytes,cycles\n"
                                    "routine,-,a_to_b,1,1,1,-,-,99003,132008\n"

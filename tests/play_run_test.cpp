@@ -21,6 +21,7 @@
 #include "interrupts.h"
 #include "play_options.h"
 #include "play_output.h"
+#include "play_player.h"
 
 namespace fs = std::filesystem;
 
@@ -125,19 +126,25 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--define=S=1024", "--limit=$1040", "one.asm"}, 1,
        "framepoke-play: the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first "
        "that does not fit: one.asm: e_to_f at $103d\n"},
-      {{"--define=S=1024", "--org=$ffc0", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffc0", "one.asm"}, 1,
        "framepoke-play: the output, $ffc0 to $10002, passes $ffff: 3 bytes over; the first that "
        "does not fit: one.asm: e_to_f at $fffd\n"},
-      {{"--define=S=1024", "--org=$ffcc", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffcc", "one.asm"}, 1,
        "framepoke-play: the output, $ffcc to $1000e, passes $ffff: 15 bytes over; the first that "
        "does not fit: the player\n"},
-      {{"--define=S=1024", "--org=$ffc8", "one.asm"}, 1,
+      {{"--define=S=1024", "--machine=6502", "--org=$ffc8", "one.asm"}, 1,
        "framepoke-play: the output, $ffc8 to $1000a, passes $ffff: 11 bytes over; the first that "
        "does not fit: the player's tables and call lists\n"},
       {{"--define=S=1024", "-o", "./one.asm", "one.asm"}, 2,
        "framepoke-play: ./one.asm: is also an input file\n"},
       {{"--define=S=1024", "--map=one.asm", "-o", "p.asm", "one.asm"}, 2,
        "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=one.asm", "one.asm"}, 2,
+       "framepoke-play: one.asm: is also an input file\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=p.asm", "-o", "p.asm", "one.asm"}, 2,
+       "framepoke-play: p.asm: is named for both the source and the ld65 configuration\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=m.txt", "--map=m.txt", "one.asm"}, 2,
+       "framepoke-play: m.txt: is named for both the map and the ld65 configuration\n"},
       {{"--define=S=1024", "--map=p.asm", "-o", "p.asm", "one.asm"}, 2,
        "framepoke-play: p.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "-o", "hard.asm", "one.asm"}, 2,
@@ -158,9 +165,58 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: old.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=old.asm", "-o", "old_soft.asm", "one.asm"}, 2,
        "framepoke-play: old_soft.asm: is named for both the source and the map\n"},
-      {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
-       "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
-       "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
+      {{"--region=$1000", "x"}, 2,
+       "framepoke-play: invalid --region value '$1000' (START-END: two addresses from 0 to 65535, "
+       "decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--region=$c000-$10000", "x"}, 2,
+       "framepoke-play: invalid --region value '$c000-$10000' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--reserve=$2000-$1fff", "x"}, 2,
+       "framepoke-play: invalid --reserve value '$2000-$1fff' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--reserve=music", "x"}, 2,
+       "framepoke-play: invalid --reserve value 'music' (START-END: two addresses from 0 to "
+       "65535, decimal or hex after $ or 0x, START not after END, which is included)" + usage},
+      {{"--region=$0100-$0fff", "x"}, 2,
+       "framepoke-play: invalid --region value '$0100-$0fff' (a region lies at $0200 or above, "
+       "clear of the zero page and the stack)" + usage},
+      {{"--region=$1000-$1fff", "--region=$1800-$27ff", "x"}, 2,
+       "framepoke-play: --region=$1800-$27ff overlaps --region=$1000-$1fff" + usage},
+      {{"--region=$1000-$1fff", "--org=$1000", "x"}, 2,
+       "framepoke-play: --region cannot be given with --org or --limit" + usage},
+      {{"--region=$e000-$efff", "x"}, 2,
+       "framepoke-play: the first region, $e000 on, holds the player and must start below $d000 "
+       "on the C64 (or give --machine=6502)" + usage},
+      {{"--machine=vic20", "x"}, 2,
+       "framepoke-play: invalid --machine value 'vic20' (c64 or 6502)" + usage},
+      {{"--ld65-config=p.cfg", "x"}, 2,
+       "framepoke-play: option '--ld65-config' is for --syntax=ca65 only" + usage},
+      {{"--define=S=$1040", "one.asm"}, 1,
+       "framepoke-play: one.asm: e_to_f at $103d-$1042 would lie over $1040, which one.asm:3 "
+       "(sta S+$0000) stores into\n"},
+      {{"--define=S=$0400", "--define=C=$1050", "screen.asm", "colour.asm"}, 1,
+       "framepoke-play: screen.asm: a_to_b at $1048-$1055 would lie over $1050, which "
+       "colour.asm:3 (stx C+$0000) stores into\n"},
+      {{"--define=S=$0400", "--reserve=$1030-$103f", "one.asm"}, 1,
+       "framepoke-play: the player at $1000-$1034 would lie over $1030, kept by "
+       "--reserve=$1030-$103f\n"},
+      {{"--define=S=$0400", "--reserve=$1037-$1037", "one.asm"}, 1,
+       "framepoke-play: the player's tables and call lists at $1035-$103c would lie over $1037, "
+       "kept by --reserve=$1037-$1037\n"},
+      {{"--define=S=$d800", "--region=$1000-$103f", "--region=$d000-$d0ff", "--region=$2000-$20ff",
+        "one.asm"}, 1,
+       "framepoke-play: one.asm: e_to_f at $d000-$d005 lies under the I/O area, which must then "
+       "be banked out while play runs, and one.asm:3 (sta S+$0000) stores into $d800: it would "
+       "reach RAM, not the I/O (give the region another place, or --machine=6502 for another "
+       "machine)\n"},
+      {{"--define=S=$0400", "--region=$1000-$1040", "--region=$2000-$2003", "one.asm"}, 1,
+       "framepoke-play: the output does not fit its regions: 6 bytes fit nowhere; the first that "
+       "does not fit: one.asm: e_to_f (6 bytes)\n"},
+      // 55 (the player at its worst) + 36 + 3 (the loop's last call's jsr
+      // play_init and jmp) + 12: a call that completes its step has no clc.
+      {{"--define=S=1024", "--frame-budget=105", "one.asm"}, 1,
+       "framepoke-play: --frame-budget=105 is too small for the player and one store: one.asm: "
+       "e_to_f needs a call of 106 cycles; the smallest budget that works is 106\n"},
   };
   for (const row& r : rows) {
     std::string line;
@@ -174,6 +230,192 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   EXPECT_EQ("old\n", read_file("old.asm"));
 }
 
+// Every message that names a file shows its controls as framepoke-cost
+// does, so that a name cannot move the cursor or start a new line.
+TEST_F(PlayRun, FileNamesInMessagesShowTheirControls) {
+  const std::string name = "e\x1b[31m\nx.asm", shown = "e\\x1b[31m\\x0ax.asm";
+  write_file(name, read_file("one.asm"));
+  std::string stores = "    lda #$01\n";
+  for (int i = 0; i < 41; ++i) stores += "    sta S+$0000\n";
+  const std::string cut = "c\x1b\n.asm", cut_shown = "c\\x1b\\x0a.asm";
+  write_file(cut, "a_to_b:\n" + stores + "    rts\na_to_b_part2:\n    rts\n");
+  const std::string spaced = "s\x1b\n.asm", spaced_shown = "s\\x1b\\x0a.asm";
+  const std::string far = "f\x1b\n.asm", far_shown = "f\\x1b\\x0a.asm";
+  write_file(far, read_file("far.asm"));
+  write_file(spaced, read_file("spaced.asm"));
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : std::vector<row>{
+           {{name}, shown + ":3: label S is not defined: give --define=S=ADDRESS"},
+           {{"--define=S=$fff0", far}, far_shown + ":3: store past $ffff: S is $fff0, the offset $0010"},
+           {{"--define=S=1024", spaced}, spaced_shown + ":1: routine \"frame 1_to_frame 2\" has a "
+            "label not every assembler takes: name the frames with letters, digits and '_' (a "
+            "letter or '_' first) and run framepoke again"},
+           {{"--define=S=1024", "screen.asm", name},
+            "cannot add up the frame steps: screen.asm holds 2 routines, " + shown + " holds 1"},
+           {{"--define=S=1024", "--frame-budget=1", name},
+            "--frame-budget=1 is too small for the player and one store: " + shown +
+                ": e_to_f needs a call of 106 cycles; the smallest budget that works is 106"},
+           {{"--define=S=1024", "--limit=$1040", name},
+            "the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first that does "
+            "not fit: " + shown + ": e_to_f at $103d"},
+           {{"--define=S=1024", "--frame-budget=150", cut},
+            "the label a_to_b_part2 of a part of " + cut_shown +
+                ": a_to_b would be defined twice in the output (rename the frames)"},
+           {{"--define=S=1024", "-o", name, name}, shown + ": is also an input file"},
+           {{"--define=S=1024", "--map=" + name, "-o", name, "one.asm"},
+            shown + ": is named for both the source and the map"},
+           {{"--define=S=1024", "-o", "no\x1b/such/p.asm", "one.asm"},
+            "no\\x1b/such/p.asm: No such file or directory"},
+           {{"--define=S=1024", "no\x1b\n.asm"}, "no\\x1b\\x0a.asm: No such file or directory"},
+       }) {
+    const result got = run(r.args);
+    EXPECT_EQ("framepoke-play: " + r.err + "\n", got.err) << r.err;
+  }
+}
+
+// The offset named is the store's, not a '$' of a comment after it.
+TEST_F(PlayRun, StorePastFfffNamesTheStoresOffset) {
+  struct row {
+    std::string store, offset;
+  };
+  for (const row& r : std::vector<row>{
+           {"    sta S+$0010 ; was $ff", "$0010"},
+           {"    sta S+$0010;$ff", "$0010"},
+           {"    STA S+$001F\t \t; $fe $ff", "$001F"},
+           {"\tsta S+$10000", "$10000"},
+           {"    sta S+$0010", "$0010"},
+       }) {
+    write_file("far.asm", "g_to_h:\n    lda #$01\n" + r.store + "\n    rts\n");
+    const result got = run({"--define=S=$fff0", "far.asm"});
+    EXPECT_EQ(2, got.status) << r.store;
+    EXPECT_EQ("framepoke-play: far.asm:3: store past $ffff: S is $fff0, the offset " + r.offset +
+                  "\n",
+              got.err)
+        << r.store;
+  }
+}
+
+// The smallest --frame-budget a refusal names is met, and one less is not,
+// over routines of every kind: short and long, of loads, stores and steps,
+// zero-page and absolute, one file or several, in turns or not.
+TEST_F(PlayRun, TheSmallestFrameBudgetNamedWorksAndOneLessFails) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const std::string smallest_is = "the smallest budget that works is ";
+  for (int input = 0; input < 24; ++input) {
+    const std::uint32_t file_count = 1 + next(3), routines = 1 + next(3);
+    std::vector<std::string> args = {"--define=S=$0400", "--define=ZP=$0010", "--syntax=ca65",
+                                     "--map"};
+    if (next(2)) args.push_back("--alternate");
+    for (std::uint32_t f = 0; f < file_count; ++f) {
+      // Appended piece by piece, against g++ 12's false -Wrestrict alarm
+      // on long sums of temporaries.
+      std::string text;
+      auto add = [&](std::initializer_list<std::string_view> pieces) {
+        for (std::string_view piece : pieces) text += piece;
+        text += '\n';
+      };
+      for (std::uint32_t r = 0; r < routines; ++r) {
+        add({"f", std::to_string(f), "_", std::to_string(r), ":"});
+        const std::string reg(1, "axy"[next(3)]);
+        const std::uint32_t stores = next(4) == 0 ? 0 : 1 + next(input % 3 == 0 ? 40 : 4);
+        if (stores > 0) add({"    ld", reg, " #$01"});
+        for (std::uint32_t i = 0; i < stores; ++i) {
+          add({"    st", reg, next(3) == 0 ? " ZP+$000" : " S+$000",
+               std::string(1, "0123456789abcdef"[next(16)])});
+          switch (next(4)) {
+            case 0: add({"    ld", reg, " #$07"}); break;
+            case 1:
+              if (reg != "a") add({"    in", reg});
+              break;
+            default: break;
+          }
+        }
+        text += "    rts\n";
+      }
+      const std::string file = "gen" + std::to_string(f) + ".asm";
+      write_file(file, text);
+      args.push_back(file);
+    }
+    auto with_budget = [&](std::uint64_t budget) {
+      std::vector<std::string> a = args;
+      a.insert(a.begin(), "--frame-budget=" + std::to_string(budget));
+      return run(a);
+    };
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    const result refused = with_budget(1);
+    ASSERT_EQ(1, refused.status) << line << "\n" << refused.err;
+    const std::size_t at = refused.err.find(smallest_is);
+    ASSERT_NE(std::string::npos, at) << refused.err;
+    const std::uint64_t smallest = std::stoull(refused.err.substr(at + smallest_is.size()));
+    const result met = with_budget(smallest);
+    EXPECT_EQ(0, met.status) << line << " with " << smallest << "\n" << met.err;
+    // And it is no more than needed: some call takes all of it, counted as
+    // the budget counts it (the player at its worst, and every call of the
+    // loop's last step with the jsr play_init of its last call), from what
+    // the map shows as laid out.
+    struct call_row {
+      std::size_t step, pieces;
+      std::uint64_t own, cycles;
+      bool completes;
+    };
+    std::vector<call_row> calls;
+    std::istringstream map(met.err.substr(met.err.find("\ncall  step") + 1));
+    std::string header, carry;
+    std::getline(map, header);
+    for (std::size_t call; map >> call;) {
+      call_row c{};
+      map >> c.step >> c.pieces >> c.own >> c.cycles >> carry;
+      c.completes = carry == "set";
+      calls.push_back(c);
+    }
+    ASSERT_FALSE(calls.empty()) << met.err;
+    std::uint64_t costliest = 0;
+    for (const call_row& c : calls)
+      costliest = std::max(costliest, c.cycles - c.own + player_worst_cycles +
+                                          stub_cycles(c.pieces, c.completes,
+                                                      c.step == calls.back().step));
+    EXPECT_EQ(smallest, costliest) << line << "\n" << met.err;
+    const result short_by_one = with_budget(smallest - 1);
+    EXPECT_EQ(1, short_by_one.status) << line << " with " << smallest - 1;
+    EXPECT_NE(std::string::npos, short_by_one.err.find(smallest_is + std::to_string(smallest)))
+        << short_by_one.err;
+  }
+}
+
+// Where nothing is left below --limit, the CSV's "left" line has no
+// addresses, as the text's has "-", not a first address after its last.
+TEST_F(PlayRun, TheCsvMapLeavesNoRangeWhereTheTextShowsNone) {
+  struct row {
+    std::string limit;
+    int status;
+    std::string text, csv;
+  };
+  for (const row& r : std::vector<row>{
+           {"--limit=$1044", 0, "left below $1044  $1043-$1043      1", "left,,,,,,$1043,$1043,1,"},
+           {"--limit=$1043", 0, "left below $1043            -      0", "left,,,,,,,,0,"},
+           {"--limit=$1040", 1, "over --limit $1040            -      3", "over,,,,,,,,3,"},
+       }) {
+    for (const bool csv : {false, true}) {
+      std::vector<std::string> args = {"--define=S=1024", r.limit, "--map=map.txt", "-o", "p.asm",
+                                       "one.asm"};
+      if (csv) args.push_back("--csv");
+      const result got = run(args);
+      EXPECT_EQ(r.status, got.status) << r.limit;
+      const std::string map = read_file("map.txt");
+      const std::string wanted = csv ? r.csv : r.text;
+      EXPECT_NE(std::string::npos, map.find("\n" + wanted + "\n")) << r.limit << "\n" << map;
+    }
+  }
+}
+
 // A part's, a call list's, a table's and the player's labels each collide
 // with a routine's or a --define's.
 TEST_F(PlayRun, NoLabelIsDefinedTwice) {
@@ -184,6 +426,9 @@ TEST_F(PlayRun, NoLabelIsDefinedTwice) {
   write_file("call.asm", "play_call_1:\n    rts\n");
   write_file("lo.asm", "play_lo:\n    rts\n");
   write_file("jump.asm", "play_jump:\n    rts\n");
+  // 64tass takes these as the part's and the call list's labels.
+  write_file("cut_case.asm", "a_to_b:\n" + stores + "    rts\nA_TO_B_PART2:\n    rts\n");
+  write_file("call_case.asm", "Play_Call_1:\n    rts\n");
   const std::string twice = " would be defined twice in the output";
   struct row {
     std::vector<std::string> args;
@@ -196,6 +441,13 @@ TEST_F(PlayRun, NoLabelIsDefinedTwice) {
             "the label a_to_b_part2 of a part of solo.asm: a_to_b" + twice + " (rename the frames)"},
            {{"call.asm"},
             "the label play_call_1 of the player's call list 1" + twice + " (give another --prefix)"},
+           {{"--define=S=1024", "--frame-budget=150", "--syntax=64tass", "cut_case.asm"},
+            "the label a_to_b_part2 of a part of cut_case.asm: a_to_b" + twice +
+                " (rename the frames)"},
+           {{"--define=S=1024", "--frame-budget=150", "cut_case.asm"}, ""},
+           {{"--syntax=64tass", "call_case.asm"},
+            "the label play_call_1 of the player's call list 1" + twice + " (give another --prefix)"},
+           {{"call_case.asm"}, ""},
            {{"--define=play_call_1=1", "lo.asm", "--prefix=x"}, ""},
            {{"--define=play_call_1=1", "lo.asm"},
             "lo.asm:1: label play_lo" + twice + ", also by the player (rename the frames, or give "
@@ -211,6 +463,83 @@ TEST_F(PlayRun, NoLabelIsDefinedTwice) {
     EXPECT_EQ(r.err.empty() ? "" : "framepoke-play: " + r.err + "\n", got.err)
         << ::testing::PrintToString(r.args);
     EXPECT_EQ(r.err.empty() ? 0 : 2, got.status) << ::testing::PrintToString(r.args);
+  }
+}
+
+// Each label the output defines is one the --syntax's assembler takes as
+// written: none with '_' first and no two equal but for case in 64tass, no
+// register name in ca65, no mnemonic but in dasm. Each refused with the
+// label and where it came from named, and nothing written; the same command
+// for another assembler works.
+TEST_F(PlayRun, RefusesALabelTheSyntaxCannotAssemble) {
+  // framepoke -l _S, and frames A.bin and a.bin after b.bin.
+  write_file("local.asm", "a_bin_to_b_bin:\n    lda #$01\n    sta _S+$0000\n    rts\n");
+  write_file("upper.asm", "b_bin_to_A_bin:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  write_file("lower.asm", "b_bin_to_a_bin:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  write_file("x.asm", "x:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  write_file("under.asm", "_a_to_b:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  write_file("shout.asm", "PLAY:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const std::string not_one = " is not one ";
+  struct row {
+    std::vector<std::string> args;
+    std::string err;  // empty: status 0
+  };
+  std::vector<row> rows = {
+      {{"--syntax=64tass", "--define=_S=0x400", "local.asm"},
+       "--define=_S: label _S is not one 64tass takes: 64tass reads it as a local label (a '_' "
+       "first)"},
+      {{"--define=_S=0x400", "local.asm"}, ""},
+      {{"--syntax=64tass", "--define=S=0x400", "upper.asm", "lower.asm"},
+       "lower.asm:1: label b_bin_to_a_bin would be defined twice in the output, also as "
+       "b_bin_to_A_bin by upper.asm:1, as 64tass ignores case (rename the frames, or give "
+       "another --prefix)"},
+      {{"--define=S=0x400", "upper.asm", "lower.asm"}, ""},
+      {{"--syntax=64tass", "--define=s=1", "--define=S=0x400", "one.asm"},
+       "--define=S: label S would be defined twice in the output, also as s by --define=s, as "
+       "64tass ignores case (rename the frames, or give another --prefix)"},
+      {{"--syntax=ca65", "--define=s=1", "--define=S=0x400", "one.asm"}, ""},
+      {{"--define=x=1", "--syntax=ca65", "--define=S=0x400", "one.asm"},
+       "--define=x: label x is not one ca65 takes: ca65 reads it as a register name"},
+      {{"--syntax=ca65", "--prefix=a", "--define=S=0x400", "one.asm"},
+       "--prefix=a: label a is not one ca65 takes: ca65 reads it as a register name"},
+      {{"--syntax=ca65", "--define=S=0x400", "x.asm"},
+       "x.asm:1: label x is not one ca65 takes: ca65 reads it as a register name"},
+      {{"--syntax=xa", "--define=S=0x400", "x.asm", "--prefix=a", "--define=z=1"}, ""},
+      {{"--syntax=64tass", "--define=S=0x400", "under.asm"},
+       "under.asm:1: label _a_to_b is not one 64tass takes: 64tass reads it as a local label (a "
+       "'_' first)"},
+      {{"--syntax=64tass", "--prefix=_p", "--define=S=0x400", "one.asm"},
+       "--prefix=_p: label _p_init is not one 64tass takes: 64tass reads it as a local label (a "
+       "'_' first)"},
+      {{"--syntax=64tass", "--define=S=0x400", "shout.asm"},
+       "shout.asm:1: label PLAY would be defined twice in the output, also as play by the "
+       "player, as 64tass ignores case (rename the frames, or give another --prefix)"},
+      {{"--syntax=dasm", "--define=S=0x400", "--define=lda=1", "--define=rts=2", "--prefix=jmp",
+        "under.asm", "shout.asm"},
+       ""},
+  };
+  for (const char* syntax : {"acme", "ca65", "64tass", "xa"}) {
+    const std::string name = syntax == std::string("acme") ? "ACME" : syntax;
+    const std::string option = "--syntax=" + std::string(syntax);
+    for (const char* word : {"lda", "rts"})
+      rows.push_back({{option, "--define=S=0x400", "--define=" + std::string(word) + "=1",
+                       "one.asm"},
+                      "--define=" + std::string(word) + ": label " + word + not_one + name +
+                          " takes: " + name + " reads it as a mnemonic"});
+    rows.push_back({{option, "--define=S=0x400", "--prefix=jmp", "one.asm"},
+                    "--prefix=jmp: label jmp" + not_one + name + " takes: " + name +
+                        " reads it as a mnemonic"});
+  }
+  for (const row& r : rows) {
+    std::vector<std::string> args = r.args;
+    args.insert(args.begin(), {"-o", "out.asm"});
+    const result got = run(args);
+    const std::string line = ::testing::PrintToString(args);
+    EXPECT_EQ(r.err.empty() ? "" : "framepoke-play: " + r.err + "\n", got.err) << line;
+    EXPECT_EQ(r.err.empty() ? 0 : 2, got.status) << line;
+    EXPECT_EQ("", got.out) << line;
+    EXPECT_EQ(r.err.empty(), fs::exists("out.asm")) << line;
+    fs::remove("out.asm");
   }
 }
 
@@ -363,9 +692,9 @@ TEST_F(PlayRun, EachRoutineIsWrittenOnceAndEveryCallRunsThatCopy) {
       "play_call_6:\n        jsr play_init\n        jmp d_to_a\n"
       "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    rts\n"
       "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    rts\n"
-      "a_to_b_again = a_to_b\nb_to_c = b_to_a\n"
       "c_to_d:\n    ldx #$01\n    stx S+$0000\n    stx S+$0001\n    rts\n"
-      "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n";
+      "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n"
+      "a_to_b_again = a_to_b\nb_to_c = b_to_a\n";
   ASSERT_LE(tail.size(), got.out.size());
   EXPECT_EQ(tail, got.out.substr(got.out.size() - tail.size()));
   EXPECT_NE(std::string::npos, got.out.find("its tables and 4 routines and parts.\n"));
@@ -426,8 +755,8 @@ TEST_F(PlayRun, EachRoutineIsWrittenOnceAndEveryCallRunsThatCopy) {
       << cut.out;
   EXPECT_NE(std::string::npos, cut.out.find("play_call_5:\n        clc\n        jmp x_to_y\n"));
   EXPECT_NE(std::string::npos,
-            cut.out.find("    sta S+$0009\n    rts\ny_to_z_part2 = x_to_y_part2\nz_to_x = x_to_y\n"
-                         "z_to_x_part2 = x_to_y_part2\nw:\n"))
+            cut.out.find("    sta S+$0009\n    rts\nw:\n    lda #$02\n    sta S+$0000\n    rts\n"
+                         "y_to_z_part2 = x_to_y_part2\nz_to_x = x_to_y\nz_to_x_part2 = x_to_y_part2\n"))
       << cut.out;
   const std::string pieces =
       "file     routine  part  step  call  first   last  bytes  cycles\n"
@@ -463,7 +792,7 @@ TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
                              routine("b_to_c", "    lda #$02\n", false) +
                              routine("c_to_d", "  LDA #$01 ; by hand\n", true) + "; between\n" +
                              routine("d_to_a", "    lda #$03\n", false));
-  const result got = run({"--define=S=$2000", "--map", "-o", "huge_play.asm", "huge.asm"});
+  const result got = run({"--machine=6502", "--define=S=$a000", "--limit=$a000", "--map", "-o", "huge_play.asm", "huge.asm"});
   EXPECT_EQ(1, got.status);
   EXPECT_EQ("", got.out);
   EXPECT_EQ(
@@ -479,20 +808,20 @@ TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
       "   3     3         1      45   44053    set\n"
       "   4     4         1      84   44092    set\n"
       "\n"
-      "              addresses  bytes\n"
-      "player      $1000-$1034     53\n"
-      "tables      $1035-$103c      8\n"
-      "call lists  $103d-$1042      6\n"
-      "routines              -  99009\n"
-      "total                 -  99076\n"
-      "past $ffff            -  37636\n"
+      "                      addresses  bytes\n"
+      "player              $1000-$1034     53\n"
+      "tables              $1035-$103c      8\n"
+      "call lists          $103d-$1042      6\n"
+      "routines                      -  99009\n"
+      "total                         -  99076\n"
+      "over --limit $a000            -  62212\n"
       "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 at worst\n"
-      "framepoke-play: the output, $1000 to $19303, passes $ffff: 37636 bytes over; the first that "
-      "does not fit: huge.asm: b_to_c at $912e\n",
+      "framepoke-play: the output, $1000 to $19303, reaches --limit $a000: 62212 bytes over; the "
+      "first that does not fit: huge.asm: b_to_c at $912e\n",
       got.err);
   EXPECT_FALSE(fs::exists("huge_play.asm"));
 
-  const result csv = run({"--define=S=$2000", "--csv", "--limit=$d000", "huge.asm"});
+  const result csv = run({"--machine=6502", "--define=S=$a000", "--csv", "--limit=$a000", "huge.asm"});
   EXPECT_EQ(1, csv.status);
   EXPECT_EQ("", csv.out);
   EXPECT_EQ(
@@ -510,8 +839,8 @@ TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
       "tables,,,,,,$1035,$103c,8,\n"
       "calls,,,,,,$103d,$1042,6,\n"
       "total,,,,,,-,-,99076,\n"
-      "over,,,,,,-,-,49924,\n"
-      "framepoke-play: the output, $1000 to $19303, reaches --limit $d000: 49924 bytes over; the "
+      "over,,,,,,,,62212,\n"
+      "framepoke-play: the output, $1000 to $19303, reaches --limit $a000: 62212 bytes over; the "
       "first that does not fit: huge.asm: b_to_c at $912e\n",
       csv.err);
 
@@ -520,7 +849,7 @@ TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
                              routine("b_to_c", "    lda #$02\n", false) +
                              "c_to_d:\n    lda #$01\n    sta S+$e000\n    rts\n");
   EXPECT_EQ("framepoke-play: past.asm:22009: store past $ffff: S is $2000, the offset $e000\n",
-            run({"--define=S=$2000", "past.asm"}).err);
+            run({"--machine=6502", "--define=S=$2000", "past.asm"}).err);
 }
 
 // Routines read again count once against the 6502's memory, as the output
@@ -531,7 +860,7 @@ TEST_F(PlayRun, RepeatedRoutinesCountOnceAsTheyAreRead) {
   auto routine = [](const std::string& name, const char* load) {
     std::string text = name + ":\n" + load;
     char store[32];
-    for (unsigned i = 0; i < 10000; ++i) {
+    for (unsigned i = 0; i < 6000; ++i) {
       std::snprintf(store, sizeof store, "    sta S+$%04x\n", i);
       text += store;
     }
@@ -543,13 +872,13 @@ TEST_F(PlayRun, RepeatedRoutinesCountOnceAsTheyAreRead) {
     blink += routine(std::string("b_to_a") + round, "    lda #$00\n");
   }
   write_file("blink.asm", blink + "c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n");
-  const result got = run({"--define=S=$2000", "blink.asm"});
+  const result got = run({"--define=S=$b000", "blink.asm"});
   EXPECT_EQ(0, got.status) << got.err;
   EXPECT_EQ("", got.err);
   EXPECT_NE(std::string::npos, got.out.find("\nb_to_a1:\n    lda #$00\n    sta S+$0000\n"));
-  EXPECT_NE(std::string::npos, got.out.find("    rts\na_to_b2 = a_to_b1\nb_to_a2 = b_to_a1\n"
-                                            "a_to_b3 = a_to_b1\nb_to_a3 = b_to_a1\n"
-                                            "c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n"));
+  EXPECT_NE(std::string::npos, got.out.find("c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n"
+                                            "a_to_b2 = a_to_b1\nb_to_a2 = b_to_a1\n"
+                                            "a_to_b3 = a_to_b1\nb_to_a3 = b_to_a1\n"));
 
   // What the reader cannot know: routines of the same stores through three
   // labels at one address count three times as they are read, so that the
@@ -565,7 +894,7 @@ TEST_F(PlayRun, RepeatedRoutinesCountOnceAsTheyAreRead) {
     aliased += text + "    rts\n";
   }
   write_file("aliased.asm", aliased + "last:\n    lda #$02\n    sta S+$0000\n    rts\n");
-  const result cut = run({"--define=S=$2000", "--define=T=$2000", "--define=U=$2000", "aliased.asm"});
+  const result cut = run({"--define=S=$a000", "--define=T=$a000", "--define=U=$a000", "aliased.asm"});
   EXPECT_EQ(2, cut.status);
   EXPECT_EQ("framepoke-play: aliased.asm:33010: the text of routine last was not kept, as the "
             "routines read up to it took more than 65536 bytes, yet with routines shared the "
@@ -598,6 +927,82 @@ TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {
       "left below $d000  $1075-$cfff  49035\n"
       "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n",
       got.err);
+}
+
+// Three regions: the player's, one under the KERNAL that takes step 1 and
+// is loaded into the third, which takes step 2, the move and the image.
+TEST_F(PlayRun, TheMapNamesEachRegionWhereItLoadsAndWhatItNeeds) {
+  const std::vector<std::string> args = {
+      "--define=S=$0400", "--define=C=$d800", "--region=$1000-$104f", "--region=$e000-$e01f",
+      "--region=$2000-$20ff", "-o", "play.asm", "screen.asm", "colour.asm"};
+  std::vector<std::string> text = args, csv = args;
+  text.push_back("--map");
+  csv.push_back("--csv");
+  const result got = run(text);
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_EQ(
+      "file        routine  part  step  call  first   last  bytes  cycles\n"
+      "screen.asm  a_to_b      -     1     1  $e000  $e00d     14      22\n"
+      "colour.asm  c_to_d      -     1     1  $e00e  $e017     10      18\n"
+      "screen.asm  b_to_a      -     2     2  $2000  $200b     12      20\n"
+      "colour.asm  d_to_c      -     2     2  $200c  $2014      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         2      54      94    set\n"
+      "   2     2         2      90     126    set\n"
+      "\n"
+      "                       addresses  bytes\n"
+      "player               $1000-$1037     56\n"
+      "tables               $1038-$103b      4\n"
+      "call lists           $103c-$104a     15\n"
+      "routines                       -     45\n"
+      "play_init's move     $2015-$202d     25\n"
+      "load images                    -     24\n"
+      "total                          -    169\n"
+      "left in the regions            -    199\n"
+      "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n"
+      "\n"
+      "region       needs                                    runs at      loads at     bytes  left\n"
+      "$1000-$104f  -                                        $1000-$104a  here            75     5\n"
+      "$e000-$e01f  KERNAL ROM banked out, $01 = $35 or $34  $e000-$e017  $202e-$2045     24     8\n"
+      "$2000-$20ff  -                                        $2000-$2045  here            70   186\n"
+      "play_init moves each region loaded elsewhere into place, with ROMs and I/O banked out and "
+      "interrupts held, then puts $01 back\n",
+      got.err);
+  const std::string source = read_file("play.asm");
+  // The move copies the image from its load address to $e000, 24 bytes
+  // counted down; the loop's last call starts again after it.
+  EXPECT_NE(std::string::npos,
+            source.find("play_init:\n        jsr play_move\nplay_reset:\n")) << source;
+  EXPECT_NE(std::string::npos,
+            source.find("        ldx #24\nplay_move_1:\n        lda $202d,x\n        sta $dfff,x\n"
+                        "        dex\n        bne play_move_1\n        pla\n        sta $01\n"
+                        "        plp\n        rts\n!pseudopc $e000 {\na_to_b:\n"))
+      << source;
+  EXPECT_NE(std::string::npos, source.find("        jsr play_reset\n        jsr b_to_a\n"));
+  const result listed = run(csv);
+  ASSERT_EQ(0, listed.status) << listed.err;
+  const std::string tail =
+      "move,,,,,,$2015,$202d,25,\n"
+      "region,,,,,,$1000,$104f,75,\n"
+      "region,\"KERNAL ROM banked out, $01 = $35 or $34\",,,,,$e000,$e01f,24,\n"
+      "load,,,,,,$202e,$2045,24,\n"
+      "region,,,,,,$2000,$20ff,70,\n"
+      "total,,,,,,,,169,\n"
+      "left,,,,,,,,199,\n";
+  ASSERT_LE(tail.size(), listed.err.size());
+  EXPECT_EQ(tail, listed.err.substr(listed.err.size() - tail.size()));
+}
+
+// The move's labels are checked like the others'.
+TEST_F(PlayRun, TheMovesLabelsAreNotDefinedTwice) {
+  write_file("moved.asm", "play_move_1:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$0400", "--region=$1000-$103f", "--region=$e000-$e0ff",
+                          "--region=$2000-$20ff", "moved.asm"});
+  EXPECT_EQ(2, got.status);
+  EXPECT_EQ("framepoke-play: the label play_move_1 of play_init's move would be defined twice "
+            "in the output (give another --prefix)\n",
+            got.err);
 }
 
 }  // namespace

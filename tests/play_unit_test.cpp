@@ -2,11 +2,14 @@
 // cycles, the costs of routine parts, the option scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cost_error.h"
 #include "cost_steps.h"
+#include "play_layout.h"
 #include "play_options.h"
 #include "play_plan.h"
 #include "play_player.h"
@@ -97,7 +100,7 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
     r.lines.push_back(line);
   }
   play_settings settings;
-  settings.defines.push_back({"S", 0x400});
+  settings.defines.set("S", 0x400);
   const routine_shape shape = shape_of(r, settings);
   struct row {
     std::size_t first, end;
@@ -114,11 +117,129 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
     EXPECT_EQ(p.cycles, part_cycles(shape, p.first, p.end)) << p.first << "-" << p.end;
   }
   // Zero page, as all but ACME assemble it.
-  settings.defines[0].address = 0x10;
+  settings.defines.set("S", 0x10);
   settings.syntax = play_syntax::ca65;
   EXPECT_EQ(11u, part_bytes(shape_of(r, settings), 0, 3));
   settings.syntax = play_syntax::acme;
   EXPECT_EQ(14u, part_bytes(shape_of(r, settings), 0, 3));
+}
+
+// The running sums of a routine's shape against the plain sums of the lines
+// each part runs, for every part of routines of every kind of line.
+TEST(RoutineParts, RunningSumsGiveThePlainSumsOfEveryPart) {
+  using kind = speedcode_line::kind;
+  std::uint32_t seed = 99;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  play_settings settings;
+  settings.defines.set("S", 0x400);
+  settings.defines.set("Z", 0x10);
+  settings.syntax = play_syntax::xa;
+  for (int routine = 0; routine < 40; ++routine) {
+    play_routine r;
+    const char reg = "axy"[next(3)];
+    // The label comes as a string moved in: assigned from a const char*,
+    // g++ 12 at -O3 raises a false -Wrestrict alarm (GCC bug 105651).
+    auto add = [&](kind what, std::uint8_t value, std::string label) {
+      play_line line;
+      line.what = what;
+      line.reg = what == kind::blank ? 0 : reg;
+      line.value = value;
+      line.label = std::move(label);
+      line.offset = next(8);
+      r.lines.push_back(line);
+    };
+    const std::uint32_t lines = next(30);
+    for (std::uint32_t i = 0; i < lines; ++i) {
+      switch (next(5)) {
+        case 0: add(kind::load, static_cast<std::uint8_t>(next(256)), ""); break;
+        case 1: add(reg == 'a' ? kind::blank : kind::step, 0, ""); break;
+        case 2: add(kind::blank, 0, ""); break;
+        default: add(kind::store, 0, next(2) ? "S" : "Z"); break;
+      }
+    }
+    add(kind::rts, 0, "");
+    // What each line costs, and the register's value at each store, the
+    // plain way.
+    std::vector<instruction_cost> cost;
+    std::vector<std::size_t> stores;
+    std::vector<std::uint8_t> held;
+    std::uint8_t value = 0;
+    for (const play_line& l : r.lines) {
+      instruction_cost c{0, 0};
+      if (l.what == kind::load) {
+        c = cost_of(instruction::load);
+        value = l.value;
+      } else if (l.what == kind::step) {
+        c = cost_of(instruction::step);
+        ++value;
+      } else if (l.what == kind::rts) {
+        c = cost_of(instruction::rts);
+      } else if (l.what == kind::store) {
+        c = cost_of(l.label == "Z" ? instruction::zero_page_store : instruction::absolute_store);
+        stores.push_back(cost.size());
+        held.push_back(value);
+      }
+      cost.push_back(c);
+    }
+    auto plain = [&](std::size_t first, std::size_t end, std::uint64_t instruction_cost::*field) {
+      std::uint64_t total = 0;
+      const std::size_t from = first == 0 ? 0 : stores[first];
+      const std::size_t to = end == stores.size() ? cost.size() : stores[end - 1] + 1;
+      for (std::size_t i = from; i < to; ++i) total += cost[i].*field;
+      if (first > 0) total += cost_of(instruction::load).*field;
+      if (end < stores.size()) total += cost_of(instruction::rts).*field;
+      return total;
+    };
+    const routine_shape shape = shape_of(r, settings);
+    ASSERT_EQ(stores, shape.stores);
+    EXPECT_EQ(held, shape.held);
+    EXPECT_EQ(reg, shape.reg);
+    if (stores.empty()) {
+      EXPECT_EQ(plain(0, 0, &instruction_cost::cycles), part_cycles(shape, 0, 0));
+      EXPECT_EQ(plain(0, 0, &instruction_cost::bytes), part_bytes(shape, 0, 0));
+    }
+    for (std::size_t first = 0; first < stores.size(); ++first)
+      for (std::size_t end = first + 1; end <= stores.size(); ++end) {
+        EXPECT_EQ(plain(first, end, &instruction_cost::cycles), part_cycles(shape, first, end))
+            << routine << ": " << first << "-" << end;
+        EXPECT_EQ(plain(first, end, &instruction_cost::bytes), part_bytes(shape, first, end))
+            << routine << ": " << first << "-" << end;
+      }
+  }
+}
+
+// Defines found by name, the last address given counting, in the order
+// first given: against a plain search of the command line.
+TEST(PlayOptions, DefinesAreFoundByNameAndKeepTheirFirstPlace) {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::uint32_t>> plain;  // in the order first given
+  std::uint32_t seed = 7;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string name = "L" + std::to_string((seed >> 16) % 1000);
+    args.push_back("--define=" + name + "=" + std::to_string(i));
+    const auto same = std::find_if(plain.begin(), plain.end(),
+                                   [&](const auto& d) { return d.first == name; });
+    if (same == plain.end())
+      plain.emplace_back(name, i);
+    else
+      same->second = i;
+  }
+  args.push_back("f");
+  const play_settings settings = parse_play_options(args);
+  ASSERT_EQ(plain.size(), settings.defines.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].first, settings.defines[i].name);
+    EXPECT_EQ(plain[i].second, settings.defines[i].address) << plain[i].first;
+    const play_define* found = settings.defines.find(plain[i].first);
+    ASSERT_NE(nullptr, found) << plain[i].first;
+    EXPECT_EQ(&settings.defines[i], found);
+  }
+  for (const char* none : {"L1000", "L", "l1", "", "L1 "})
+    EXPECT_EQ(nullptr, settings.defines.find(none)) << none;
 }
 
 TEST(PlayOptions, ValuesAndDefaults) {
@@ -155,12 +276,92 @@ TEST(PlayOptions, ValuesAndDefaults) {
   EXPECT_EQ((std::vector<std::string>{"f", "g"}), map.files);
 }
 
+TEST(PlayOptions, RegionsReservesAndTheMachine) {
+  const play_settings none = parse_play_options({"f"});
+  EXPECT_EQ((std::vector<address_range>{{0x1000, 0xffff}}), none.regions);
+  EXPECT_EQ(play_machine::c64, none.machine);
+  EXPECT_EQ((std::vector<address_range>{{0x0800, 0xcfff}}),
+            parse_play_options({"--org=$0800", "--limit=$d000", "f"}).regions);
+  const play_settings some = parse_play_options(
+      {"--region=$0801-$9fff", "--region", "49152-53247", "--reserve=$0801-$0fff",
+       "--reserve=0xc000-0xc000", "--machine=6502", "--syntax=ca65", "--ld65-config=l.cfg", "f"});
+  EXPECT_EQ((std::vector<address_range>{{0x0801, 0x9fff}, {0xc000, 0xcfff}}), some.regions);
+  EXPECT_EQ((std::vector<address_range>{{0x0801, 0x0fff}, {0xc000, 0xc000}}), some.reserves);
+  EXPECT_EQ(0x0801u, some.org);  // the first region's start, for the map
+  EXPECT_EQ(play_machine::plain_6502, some.machine);
+  EXPECT_EQ("l.cfg", some.ld65_config);
+  // Regions that touch do not overlap; $0200 is the first address taken.
+  EXPECT_EQ(2u, parse_play_options({"--region=$0200-$02ff", "--region=$0300-$03ff", "f"})
+                    .regions.size());
+}
+
+// What each region asks of $01, from the bytes it holds.
+TEST(Layout, RegionNeedsNameTheRomsAndTheIoArea) {
+  struct row {
+    std::uint32_t first, end, fill;
+    std::string needs;
+  };
+  for (const row& r : std::vector<row>{
+           {0x0801, 0xa000, 0x9fff, ""},
+           {0x0801, 0xa000, 0x0801, ""},  // unused
+           {0x9000, 0xc000, 0xa001, "BASIC ROM banked out, $01 = $36, $35 or $34"},
+           {0xbf00, 0xd000, 0xc000, "BASIC ROM banked out, $01 = $36, $35 or $34"},
+           {0xc000, 0xd000, 0xcfff, ""},
+           {0xe000, 0xfffa, 0xe001, "KERNAL ROM banked out, $01 = $35 or $34"},
+           {0xd000, 0xe000, 0xd001, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
+           {0xdf00, 0xffff, 0xf000, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
+           // Past its end lies what did not fit, which needs nothing.
+           {0xc000, 0xd000, 0xe000, ""},
+       }) {
+    play_layout layout;
+    layout.regions.push_back({r.first, r.end, false, r.fill});
+    EXPECT_EQ(r.needs, region_needs(layout, 0)) << address_text(r.first) << " to " << address_text(r.fill);
+  }
+}
+
+// Regions filled first fit, in step order; on the C64 one is cut at $d000.
+TEST(Layout, EachPieceGoesIntoTheFirstRegionWhereItFitsWhole) {
+  play_plan plan;
+  for (const unsigned bytes : {40u, 20u, 30u, 10u})
+    plan.pieces.push_back({0, 0, 1, 1, 0, 0, bytes, 10, std::nullopt});
+  plan.calls.push_back({0, {0, 1, 2, 3}, true});
+  play_settings settings;
+  settings.machine = play_machine::plain_6502;
+  // The player's 53, tables 2 and call list 15 leave 30 in the first; the
+  // last piece takes its last 10.
+  settings.regions = {{0x1000, 0x1063}, {0x2000, 0x2031}, {0x3000, 0x30ff}};
+  play_layout layout = lay_out(plan, settings);
+  EXPECT_FALSE(layout.unplaced);
+  EXPECT_EQ((std::vector<std::uint32_t>{0x2000, 0x1046, 0x3000, 0x105a}), layout.piece_address);
+  EXPECT_EQ((std::vector<std::size_t>{1, 0, 2, 0}), layout.piece_region);
+  EXPECT_FALSE(layout.moves);
+
+  settings.machine = play_machine::c64;
+  settings.regions = {{0xcfb0, 0xd0ff}, {0x3000, 0x30ff}};
+  layout = lay_out(plan, settings);
+  ASSERT_EQ(3u, layout.regions.size());
+  EXPECT_EQ(0xd000u, layout.regions[1].first);
+  EXPECT_TRUE(layout.regions[1].moved);
+  EXPECT_TRUE(layout.moves);
+  // The player grew by the move's jsr; the move and the image went into
+  // the region that is not moved.
+  EXPECT_EQ(0xcfb0u + 56 + 2 + 15, layout.pieces);
+  EXPECT_EQ(1u, layout.piece_region[0]);
+  EXPECT_EQ(0x3000u, layout.move_at);
+  ASSERT_EQ(1u, layout.move_list.size());
+  EXPECT_EQ(0xd000u, layout.move_list[0].run);
+  EXPECT_EQ(layout.regions[1].fill - 0xd000, layout.move_list[0].bytes);
+  EXPECT_EQ(0x3000u + move_bytes(layout.move_list), layout.move_list[0].load);
+}
+
 TEST(PlayOptions, HelpNamesEveryOptionAndThePlayersCycles) {
   for (const char* option :
        {"  -o, --output=FILE ", "      --syntax=NAME ", "      --prefix=NAME ",
         "      --define=NAME=ADDR ", "      --org=ADDR ", "      --segment=NAME ",
         "      --limit=ADDR ", "      --alternate ", "      --frame-budget=CYCLES ",
         "      --map[=FILE] ", "      --csv ", "      --help ", "      --version ",
+        "      --region=START-END ", "      --reserve=START-END ", "      --machine=NAME ",
+        "      --ld65-config=FILE ",
         "45 to 55", "36 more in the loop's last call"})
     EXPECT_NE(std::string::npos, play_help_text.find(option)) << option;
 }
@@ -174,6 +375,7 @@ TEST(PlayOptions, UsageErrors) {
            {{"-", "-"}, "'-' (standard input) given twice"},
            {{"-o"}, "option requires an argument -- 'o'"},
            {{"--output="}, "invalid --output value '' (a file name)"},
+           {{"--map=", "f"}, "invalid --map value '' (a file name)"},
            {{"--prefix=1x", "f"}, "invalid --prefix value '1x' (a letter or '_' first, then letters, digits and '_')"},
            {{"--define=A", "f"}, "invalid --define value 'A' (NAME=ADDRESS: a letter or '_' first, then letters, digits and '_'; an address from 0 to 65535, decimal or hex after $ or 0x)"},
            {{"--org=255", "f"}, "invalid --org value '255' (an address from 256 to 65535, decimal or hex after $ or 0x)"},

@@ -179,6 +179,13 @@ if [[ $amd64_host == true ]]; then
 fi
 # Ubuntu 22.04's compiler; of the Debian releases only 12 has it.
 [[ $os_release == debian-12 ]] && packages+=(g++-11)
+# VICE's cycle-exact C64, x64sc, and Xvfb to run it without a display, for
+# the C64 tests (tests/vice). vice is in Debian's contrib component, which
+# tests/vice/debian_contrib.sh adds to apt's sources where they lack it. They
+# are installed apart from the rest: where they cannot be (no contrib to
+# be had), the C64 tests report themselves skipped, naming the package, and
+# only CI, which must run them, fails.
+vice_packages=(vice xvfb xauth)
 
 install_packages() {
   command -v dpkg-query >/dev/null || {
@@ -186,28 +193,64 @@ install_packages() {
       "the equivalents of: ${packages[*]}"
     return 0
   }
-  local missing=() p
+  local missing=() missing_vice=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  ((${#missing[@]})) || return 0
+  for p in "${vice_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing_vice+=("$p")
+  done
+  ((${#missing[@]} + ${#missing_vice[@]})) || return 0
   local as_root=()
   if ((EUID != 0)); then
     # Asked with apt-get itself: a sudoers entry may allow only that.
     if command -v sudo >/dev/null && sudo -n apt-get --version >/dev/null 2>&1; then
       as_root=(sudo -n)
+    elif ((${#missing[@]} == 0)) && [[ ${CI:-} != true ]]; then
+      echo "tests/run_all.sh: VICE is not installed (${missing_vice[*]}): the C64 tests will" \
+        "report themselves skipped. To run them, add Debian's contrib component to apt's" \
+        "sources (as root: bash tests/vice/debian_contrib.sh CODENAME) and install them."
+      note "not installed: ${missing_vice[*]}"
+      return 0
     else
-      echo "tests/run_all.sh: missing Debian packages: ${missing[*]}"
-      echo "Install them as root, then run the script again:"
-      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+      echo "tests/run_all.sh: missing Debian packages: ${missing[*]} ${missing_vice[*]}"
+      echo "Install them as root, then run the script again (vice needs Debian's contrib" \
+        "component in apt's sources: bash tests/vice/debian_contrib.sh CODENAME adds it):"
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]} ${missing_vice[*]}"
       exit 1
     fi
   fi
-  echo "tests/run_all.sh: installing ${missing[*]}"
-  note "installed ${#missing[@]} packages"
   export DEBIAN_FRONTEND=noninteractive
+  # contrib is Debian's: another distribution (Ubuntu has vice in
+  # multiverse) keeps its sources as they are.
+  if ((${#missing_vice[@]})) && [[ $os_release == debian-* ]]; then
+    local codename changed
+    codename=$( (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}") || true)
+    if [[ -n $codename ]]; then
+      echo "+ bash tests/vice/debian_contrib.sh $codename" >>"$stage_log"
+      changed=$("${as_root[@]}" bash tests/vice/debian_contrib.sh "$codename" 2>>"$stage_log") ||
+        fail "tests/vice/debian_contrib.sh could not add contrib to apt's sources"
+      [[ -z $changed ]] || note "contrib added to ${changed//$'\n'/ }"
+    fi
+  fi
+  echo "tests/run_all.sh: installing ${missing[*]}${missing[*]:+ }${missing_vice[*]}"
   quietly "${as_root[@]}" apt-get update
-  quietly "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  if ((${#missing[@]})); then
+    note "installed ${#missing[@]} packages"
+    quietly "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  ((${#missing_vice[@]})) || return 0
+  echo "+ apt-get install -y --no-install-recommends ${missing_vice[*]}" >>"$stage_log"
+  if "${as_root[@]}" apt-get install -y --no-install-recommends "${missing_vice[@]}" \
+    >>"$stage_log" 2>&1 </dev/null; then
+    note "installed ${missing_vice[*]}"
+  elif [[ ${CI:-} == true ]]; then
+    fail "apt-get could not install ${missing_vice[*]}, which CI's C64 tests need"
+  else
+    echo "tests/run_all.sh: apt-get could not install ${missing_vice[*]}: the C64 tests will" \
+      "report themselves skipped (see $stage_log)"
+    note "could not install ${missing_vice[*]}"
+  fi
 }
 begin packages "the Debian packages the suite needs, the missing ones installed with apt-get"
 stage_tests=- stage_skips=-

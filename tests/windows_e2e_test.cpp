@@ -527,6 +527,103 @@ TEST_F(WindowsProgram, SameFileCheckReadsNamesInTheAnsiCodePage) {
   }
 }
 
+// Each file of `dir` and what it holds, for telling that a run wrote none.
+std::map<std::string, std::string> folder_contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), dir).string()] = read_file(entry.path());
+  return files;
+}
+
+// The command line reaches the program in the ANSI code page, converted with
+// best fit: full-width letters became ASCII ones and so other files' names,
+// Japanese letters in code page 1252 and the euro sign in code page 932 '?'.
+// Every such argument, a file a wildcard pattern matches included, is
+// refused before a file is opened, and named with what the code page lacks
+// as <U+XXXX>. What the code page holds still works: the
+// euro sign in 1252 and U+8868 in 932 (SameFileCheckReadsNamesInTheAnsiCodePage,
+// BaseNameReadsTheDoubleByteAnsiCodePage).
+TEST_F(WindowsProgram, RefusesAnArgumentTheAnsiCodePageCannotHold) {
+  const fs::path play_exe = windows_exe.parent_path() / "framepoke-play.exe";
+  const fs::path cost_exe = windows_exe.parent_path() / "framepoke-cost.exe";
+  if (!fs::exists(play_exe) || !fs::exists(cost_exe))
+    SKIP_OR_FAIL_IN_CI("needs framepoke-play.exe and framepoke-cost.exe, cross-built with framepoke.exe");
+  const std::string fullwidth_frame = "\xef\xbd\x86\xef\xbd\x92\xef\xbd\x81\xef\xbd\x8d\xef\xbd\x85";
+  const std::string shown_frame = "<U+FF46><U+FF52><U+FF41><U+FF4D><U+FF45>";
+  const std::string katakana = "\xe3\x83\x95\xe3\x83\xac\xe3\x83\xbc\xe3\x83\xa0";  // "frame"
+  const std::string shown_katakana = "<U+30D5><U+30EC><U+30FC><U+30E0>";
+  const std::string euro = "\xe2\x82\xac";
+  const std::string fullwidth_notes =
+      "\xef\xbd\x8e\xef\xbd\x8f\xef\xbd\x94\xef\xbd\x85\xef\xbd\x93";  // "notes"
+  const std::string fullwidth_play = "\xef\xbd\x90\xef\xbd\x8c\xef\xbd\x81\xef\xbd\x99";  // "play"
+  const std::string speedcode = "x_to_y:\r\n    lda #$01\r\n    sta S+$0000\r\n    rts\r\n";
+  const std::string framepoke_error = crlf(expected_banner + "\nError: ");
+  struct row {
+    std::string lc_all;
+    fs::path program;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const row rows[] = {
+      {"C.UTF-8", windows_exe, {"-o", "out.asm", fullwidth_frame + "0.bin", fullwidth_frame + "1.bin"}, 1,
+       framepoke_error + "argument \"" + shown_frame + "0.bin\" is outside the ANSI code page (1252).\r\n", ""},
+      {"C.UTF-8", windows_exe, {"-o", fullwidth_notes + ".txt", "frame0.bin", "frame1.bin"}, 1,
+       framepoke_error + "argument \"<U+FF4E><U+FF4F><U+FF54><U+FF45><U+FF53>.txt\" is outside the "
+                         "ANSI code page (1252).\r\n", ""},
+      // A pattern stands for its matches, the first of which is named.
+      {"C.UTF-8", windows_exe, {"-o", "out.asm", fullwidth_frame + "*.bin"}, 1,
+       framepoke_error + "argument \"" + shown_frame + "0.bin\" is outside the ANSI code page (1252).\r\n", ""},
+      // A pattern the code page holds, whose matches it does not.
+      {"C.UTF-8", windows_exe, {"-o", "out.asm", "sub\\*.bin"}, 1,
+       framepoke_error + "argument \"sub\\" + shown_frame + "0.bin\" is outside the ANSI code page "
+                         "(1252).\r\n", ""},
+      {"C.UTF-8", windows_exe, {"-o", "out.asm", katakana + "0.bin", "frame1.bin"}, 1,
+       framepoke_error + "argument \"" + shown_katakana + "0.bin\" is outside the ANSI code page (1252).\r\n", ""},
+      {"ja_JP.UTF-8", windows_exe, {"-o", euro + ".asm", "frame0.bin", "frame1.bin"}, 1,
+       framepoke_error + "argument \"<U+20AC>.asm\" is outside the ANSI code page (932).\r\n", ""},
+      {"C.UTF-8", play_exe, {"--define=S=1024", "-o", fullwidth_play + ".asm", "s.asm"}, 2, "",
+       "framepoke-play: argument \"<U+FF50><U+FF4C><U+FF41><U+FF59>.asm\" is outside the ANSI code "
+       "page (1252)\r\nTry 'framepoke-play --help' for more information.\r\n"},
+      {"ja_JP.UTF-8", play_exe, {"--define=S=1024", "--map=" + euro + ".txt", "s.asm"}, 2, "",
+       "framepoke-play: argument \"--map=<U+20AC>.txt\" is outside the ANSI code page (932)\r\n"
+       "Try 'framepoke-play --help' for more information.\r\n"},
+      {"C.UTF-8", cost_exe, {katakana + ".asm"}, 2, "",
+       "framepoke-cost: argument \"" + shown_katakana + ".asm\" is outside the ANSI code page (1252)\r\n"
+       "Try 'framepoke-cost --help' for more information.\r\n"},
+      {"ja_JP.UTF-8", cost_exe, {"s.asm", euro + ".asm"}, 2, "",
+       "framepoke-cost: argument \"<U+20AC>.asm\" is outside the ANSI code page (932)\r\n"
+       "Try 'framepoke-cost --help' for more information.\r\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.program.filename().string() + " " + r.lc_all + " " + r.args.back());
+    if (r.lc_all != "C.UTF-8" && !fs::exists(wine_locales / r.lc_all / "LC_CTYPE"))
+      SKIP_OR_FAIL_IN_CI("needs the ja_JP locale sources for localedef (Debian package locales)");
+    const fs::path dir = fresh_folder();
+    // Each name beside the file its best-fit conversion names.
+    write_file(dir / "frame0.bin", "AAAA");
+    write_file(dir / "frame1.bin", "ABAA");
+    write_file(dir / (fullwidth_frame + "0.bin"), "AAAA");
+    write_file(dir / (fullwidth_frame + "1.bin"), "ABAA");
+    write_file(dir / (katakana + "0.bin"), "AAAA");
+    write_file(dir / "sub" / (fullwidth_frame + "0.bin"), "AAAA");
+    write_file(dir / "sub" / "frame1.bin", "ABAA");
+    write_file(dir / "notes.txt", "notes\r\n");
+    write_file(dir / (fullwidth_notes + ".txt"), "notes\r\n");
+    write_file(dir / "play.asm", "old\r\n");
+    write_file(dir / "s.asm", speedcode);
+    write_file(dir / (katakana + ".asm"), speedcode);
+    write_file(dir / (euro + ".asm"), speedcode);
+    const std::map<std::string, std::string> before = folder_contents(dir);
+    const outcome got = finish(start(dir, r.args, r.program, r.lc_all));
+    EXPECT_EQ(r.status, got.status);
+    EXPECT_EQ(r.out, got.out);
+    EXPECT_EQ(r.err, got.err);
+    EXPECT_EQ(before, folder_contents(dir)) << "no file may be written";
+  }
+}
+
 // The standard output and error are file handles under Wine as well: the
 // volume serial number and file index tell them from other files.
 TEST_F(WindowsProgram, RefusesAnOutputFileThatIsTheStandardOutputOrError) {

@@ -34,6 +34,9 @@ struct play_case {
   std::string options;  // for framepoke-play, beside --define, --org and the syntax
   unsigned org = play_org;  // where the harness's segment PLAY starts
   std::string framepoke_options = "";  // e.g. "-i 0 -r x"
+  // --region options instead of --org; ld65 then places the segments by
+  // --ld65-config, in the harness's memory above $4000.
+  std::string regions = "";
 };
 
 void PrintTo(const play_case& c, std::ostream* os) { *os << c.title; }
@@ -155,9 +158,12 @@ class play_run {
   // Makes the speedcode and framepoke-play's ca65 output; false on failure.
   bool prepare() {
     defines_ = make_speedcode(dir_, case_);
-    const outcome played = run_play(
-        dir_, "--syntax=ca65 --segment=PLAY --org=" + shell_quote(hex4(case_.org)) + defines_ +
-                  " " + case_.options + " --csv --map=map.csv -o play.s" + speedcode_files(case_));
+    const std::string place = case_.regions.empty()
+                                  ? " --org=" + shell_quote(hex4(case_.org))
+                                  : " " + case_.regions + " --ld65-config=regions.cfg";
+    const outcome played =
+        run_play(dir_, "--syntax=ca65 --segment=PLAY" + place + defines_ + " " + case_.options +
+                           " --csv --map=map.csv -o play.s" + speedcode_files(case_));
     EXPECT_EQ(0, played.status) << played.err;
     if (played.status != 0) return false;
     map_ = read_map(dir_ / "map.csv");
@@ -195,17 +201,27 @@ class play_run {
     const std::string area = "PLAYMEM: file = %O, start = $4000, size = $9800;";
     const std::size_t area_at = cfg.find(area);
     if (area_at == std::string::npos) return "play.cfg holds no " + area;
-    if (case_.org != play_org)
+    if (!case_.regions.empty()) {
+      // framepoke-play's own areas and segments instead of PLAYMEM's.
+      cfg.erase(area_at, area.size());
+      const std::string segment = "PLAY:     load = PLAYMEM, type = rw;";
+      const std::size_t segment_at = cfg.find(segment);
+      if (segment_at == std::string::npos) return "play.cfg holds no " + segment;
+      cfg.erase(segment_at, segment.size());
+      cfg += ::read_file(dir_ / "regions.cfg");
+    } else if (case_.org != play_org) {
       cfg.replace(area_at, area.size(),
                   "GAP: file = %O, start = $4000, size = " + hex4(case_.org - play_org) +
                       ", fill = yes;\n    PLAYMEM: file = %O, start = " + hex4(case_.org) +
                       ", size = " + hex4(0x9800 - (case_.org - play_org)) + ";");
+    }
     ::write_file(dir_ / "play.cfg", cfg);
     fs::remove(dir_ / "dump.bin");
     const outcome built =
         run_shell(dir_, "cl65 -t sim6502 -C play.cfg -o harness.prg play_harness.s play.s");
     if (built.status != 0) return "harness does not build: " + built.out + built.err;
-    const outcome ran = run_shell(dir_, "sim65 harness.prg");
+    // A bound on the cycles, for a fault that sends the 6502 astray.
+    const outcome ran = run_shell(dir_, "sim65 -x 400000000 harness.prg");
     if (ran.status != 0) return "harness ended with status " + std::to_string(ran.status);
     fs::permissions(dir_ / "dump.bin", fs::perms::owner_read, fs::perm_options::add);
     const bytes dump = read_file(dir_ / "dump.bin");
@@ -332,7 +348,8 @@ TEST_P(PlayOnSim65, EveryCallLeavesTheStoresSoFarAndEveryStepTheNextFrames) {
 // frames of an 8000-byte bitmap drawn into two buffers by turns, cut to
 // 300 cycles a call. Placed where sim65 has room beside the harness.
 play_case charset_case() {
-  play_case c{"charset and screen", {}, ""};
+  // sim65's RAM at $d800, which the C64 keeps for I/O.
+  play_case c{"charset and screen", {}, "--machine=6502"};
   c.files.push_back({"CHARSET", 0xd800, {}});
   c.files.push_back({"SCREEN", 0xe000, {}});
   for (unsigned k = 0; k < 16; ++k) {
@@ -358,6 +375,18 @@ play_case bitmap_case() {
                                                 ? 0xff : i * 11 + (i >> 8));
     c.files[k % 2].frames.push_back(bitmap);
   }
+  return c;
+}
+
+// The alternate, cut case in three regions: one beside the harness, one
+// under the C64's KERNAL, which play_init moves into place from its load
+// image, and one after the first that takes what the first has no room
+// for, the move and the image. The C64's rules stay on: sim65 banks
+// nothing, so $01 is plain RAM to it.
+play_case three_regions_case() {
+  play_case c = generated_case();
+  c.title = "three regions, one moved";
+  c.regions = "--region='$4000-$4bff' --region='$e000-$e7ff' --region='$6000-$7fff'";
   return c;
 }
 
@@ -394,15 +423,16 @@ std::string case_name(const ::testing::TestParamInfo<play_case>& info) {
   static const char* const cases[] = {"Example", "AlternateCut", "CharsetAndScreen",
                                       "DoubleBufferedBitmap", "TablePointerCrossesAPage",
                                       "FirstBranchCrossesAPage", "SecondBranchCrossesAPage",
-                                      "RepeatedPairs", "RepeatedPairsCut"};
+                                      "ThreeRegionsOneMoved", "RepeatedPairs",
+                                      "RepeatedPairsCut"};
   return cases[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayOnSim65,
                          ::testing::Values(example_case(), generated_case(), charset_case(),
                                            bitmap_case(), example_at(0x40ca), example_at(0x40d8),
-                                           example_at(0x40d0), repeated_case(),
-                                           repeated_case("--frame-budget=300")),
+                                           example_at(0x40d0), three_regions_case(),
+                                           repeated_case(), repeated_case("--frame-budget=300")),
                          case_name);
 
 // The repeated pairs share their routines, and parts: each is written once,
@@ -515,15 +545,43 @@ TEST(PlayOnSim65Faults, EachPlantedFaultFailsTheCheck) {
   }
 }
 
-// Each syntax assembled at $4000; ca65 through ld65 with its segment there.
-outcome assemble(const fs::path& dir, const std::string& syntax, const fs::path& out) {
+// The three regions all hold routines, the one under the KERNAL is loaded
+// elsewhere, and without play_init's move the check fails.
+TEST(PlayOnSim65Regions, EveryRegionIsUsedAndTheMovedOneRunsOnlyOnceMoved) {
+  ASM_TEST_REQUIRE(sim65_needs);
+  play_run run(fresh_dir(), three_regions_case());
+  ASSERT_TRUE(run.prepare());
+  std::map<unsigned, int> routines_at;  // per region, by its first page
+  bool loaded = false;
+  for (const map_row& r : run.map()) {
+    if (r.what == "routine")
+      ++routines_at[static_cast<unsigned>(std::stoul(r.first.substr(1), nullptr, 16)) & 0xe000];
+    if (r.what == "load") loaded = true;
+  }
+  EXPECT_EQ(3u, routines_at.size());
+  EXPECT_EQ(1u, routines_at.count(0xe000));
+  EXPECT_TRUE(loaded);
+  const std::string good = run.source();
+  ASSERT_EQ("", run.check());
+  // The move's jsr made a bit of the same size: nothing is moved.
+  const std::string unmoved = replace_first(good, "jsr play_move", "bit play_move");
+  ASSERT_NE(good, unmoved);
+  run.set_source(unmoved);
+  EXPECT_NE("", run.check());
+}
+
+// Each syntax assembled at $4000; ca65 through ld65 with its segment there,
+// or by framepoke-play's own lines for several regions.
+outcome assemble(const fs::path& dir, const std::string& syntax, const fs::path& out,
+                 bool regions) {
   if (syntax == "acme") return run_shell(dir, "acme -f plain -o " + shell_quote(out.string()) + " acme.s");
   if (syntax == "64tass") return run_shell(dir, "64tass -q -b -o " + shell_quote(out.string()) + " 64tass.s");
   if (syntax == "xa") return run_shell(dir, "xa -o " + shell_quote(out.string()) + " xa.s");
   if (syntax == "dasm") return run_shell(dir, "dasm dasm.s -f3 -o" + shell_quote(out.string()));
   ::write_file(dir / "play_org.cfg", "MEMORY { RAM: start = $4000, size = $c000, file = %O; }\n"
                                      "SEGMENTS { PLAY: load = RAM, type = rw; }\n");
-  return run_shell(dir, "ca65 -o ca65.o ca65.s && ld65 -C play_org.cfg -o " +
+  const std::string cfg = regions ? "regions.cfg" : "play_org.cfg";
+  return run_shell(dir, "ca65 -o ca65.o ca65.s && ld65 -C " + cfg + " -o " +
                             shell_quote(out.string()) + " ca65.o");
 }
 
@@ -550,19 +608,23 @@ play_case column_zero_case() {
 TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
   ASM_TEST_REQUIRE(all_assembler_needs());
   for (const play_case& c : {example_case(), generated_case(), zero_page_case(),
-                             column_zero_case(), repeated_case("--frame-budget=300")}) {
+                             column_zero_case(), three_regions_case(),
+                             repeated_case("--frame-budget=300")}) {
     const bool zero_page = c.title == "zero page";
+    const bool regions = !c.regions.empty();
     const fs::path dir = fresh_dir();
     const std::string defines = make_speedcode(dir, c);
     bytes first;
     for (const std::string syntax : {"acme", "ca65", "64tass", "xa", "dasm"}) {
-      const std::string segment = syntax == std::string("ca65") ? " --segment=PLAY" : "";
+      std::string segment = syntax == std::string("ca65") ? " --segment=PLAY" : "";
+      if (regions && syntax == std::string("ca65")) segment += " --ld65-config=regions.cfg";
+      const std::string place = regions ? " " + c.regions : " --org='$4000'";
       const outcome played =
-          run_play(dir, "--syntax=" + syntax + segment + " --org='$4000'" + defines + " " +
+          run_play(dir, "--syntax=" + syntax + segment + place + defines + " " +
                             c.options + " --map=" + syntax + ".map -o " + syntax + ".s" +
                             speedcode_files(c));
       ASSERT_EQ(0, played.status) << c.title << " " << syntax << ": " << played.err;
-      const outcome assembled = assemble(dir, syntax, dir / (syntax + ".bin"));
+      const outcome assembled = assemble(dir, syntax, dir / (syntax + ".bin"), regions);
       ASSERT_EQ(0, assembled.status) << c.title << " " << syntax << ": " << assembled.out
                                      << assembled.err;
       const bytes code = read_file(dir / (syntax + ".bin"));
@@ -573,7 +635,10 @@ TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
       std::string range;
       std::size_t size = 0;
       words >> range >> size;
-      EXPECT_EQ(size, code.size()) << c.title << " " << syntax << ": the map's total";
+      // Several regions' image holds the gaps between them too.
+      if (!regions) {
+        EXPECT_EQ(size, code.size()) << c.title << " " << syntax << ": the map's total";
+      }
       if (zero_page && syntax == std::string("acme")) continue;  // absolute stores
       if (first.empty())
         first = code;

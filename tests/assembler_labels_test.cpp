@@ -1,0 +1,79 @@
+// What the table of refused labels answers for each assembler, and how
+// framepoke-cost's warning words it. tests/asm holds the table itself
+// against the assemblers.
+#include "assembler_labels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cost_text.h"
+
+namespace {
+
+TEST(AssemblerLabels, WhatEachAssemblerReadsALabelAs) {
+  struct row {
+    assembler who;
+    const char* name;
+    const char* refusal;  // empty: taken
+  };
+  constexpr const char* mnemonic = "a mnemonic";
+  constexpr const char* local = "a local label (a '_' first)";
+  for (const row& r : {
+           row{assembler::acme, "lda", mnemonic}, row{assembler::acme, "LdA", mnemonic},
+           row{assembler::ca65, "RTS", mnemonic}, row{assembler::tass64, "jmp", mnemonic},
+           row{assembler::xa, "rts", mnemonic}, row{assembler::dasm, "lda", ""},
+           row{assembler::ca65, "x", "a register name"}, row{assembler::ca65, "A", "a register name"},
+           row{assembler::ca65, "z", "an address-size prefix"}, row{assembler::acme, "x", ""},
+           row{assembler::tass64, "_S", local}, row{assembler::tass64, "_", local},
+           row{assembler::acme, "_S", ""}, row{assembler::tass64, "shl", mnemonic},
+           row{assembler::acme, "shl", ""}, row{assembler::xa, "bra", mnemonic},
+           row{assembler::ca65, "bra", ""}, row{assembler::acme, "Not", "an operator"},
+           row{assembler::tass64, "not", ""}, row{assembler::acme, "ldax", ""},
+           row{assembler::ca65, "xx", ""}, row{assembler::tass64, "a_lda", ""},
+       })
+    EXPECT_EQ(r.refusal, label_refusal(r.who, r.name)) << assembler_name(r.who) << " " << r.name;
+}
+
+TEST(AssemblerLabels, OnlyIn64tassAreLabelsOfOtherCaseOneLabel) {
+  for (assembler a : every_assembler) {
+    const bool folds = a == assembler::tass64;
+    EXPECT_EQ(folds, ignores_label_case(a)) << assembler_name(a);
+    EXPECT_EQ(folds ? "b_bin_to_a_bin" : "b_bin_to_A_bin", label_key(a, "b_bin_to_A_bin"))
+        << assembler_name(a);
+  }
+}
+
+TEST(AssemblerLabels, WhichAssemblersRefuseALabelAndWhy) {
+  struct row {
+    const char* name;
+    const char* refusals;
+  };
+  for (const row& r : {
+           row{"lda", "ACME, ca65, 64tass and xa read it as a mnemonic"},
+           row{"X", "ca65 reads it as a register name"},
+           row{"_S", "64tass reads it as a local label (a '_' first)"},
+           row{"_S_to_lda", "64tass reads it as a local label (a '_' first)"},
+           row{"bra", "xa reads it as a mnemonic"},
+           row{"not", "ACME reads it as an operator"},
+           row{"a_bin_to_b_bin", ""},
+           row{"play", ""},
+       })
+    EXPECT_EQ(r.refusals, label_refusals(r.name)) << r.name;
+}
+
+// framepoke-cost's rule: the shape, and no assembler refusing.
+TEST(AssemblerLabels, APortableLabelHasTheShapeAndNoAssemblerRefusesIt) {
+  struct row {
+    const char* name;
+    bool shape, portable;
+  };
+  for (const row& r : {row{"a_to_b", true, true}, row{"x", true, false}, row{"_S", true, false},
+                       row{"Rts", true, false}, row{"1_to_2", false, false},
+                       row{"a-b", false, false}, row{"", false, false}, row{"S", true, true}}) {
+    EXPECT_EQ(r.shape, is_label_shape(r.name)) << r.name;
+    EXPECT_EQ(r.portable, is_portable_label(r.name)) << r.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,601 @@
+// framepoke-play's player on a cycle-exact C64: VICE's x64sc, headless
+// under Xvfb, with the project's own ROM images. The example's player and
+// routines, with a 6502 program of the tests' own (play_proof.asm), run
+// through two loops of the animation; after every call the monitor logs
+// every file's label and the call's cycles, timed with a CIA timer, which
+// must equal the map's plus the timer's own. Planted faults must fail it.
+// Also: the ROM images, the runner on VICE 3.7's and 3.9's monitor logs,
+// and the script that adds Debian's contrib (where VICE is) to apt.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "../asm/asm_support.h"
+#include "c64_roms.h"
+#include "x64sc_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using c64::bytes;
+
+// The pieces joined by appends: g++ 12 at -O3 takes the insert that
+// `"f" + std::to_string(i)` makes for a copy that may overlap itself (a
+// false -Wrestrict alarm, GCC bug 105651).
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+std::string hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", value & 0xffff);
+  return text;
+}
+
+bytes read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const bytes& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(content.data()),
+            static_cast<std::streamsize>(content.size()));
+}
+
+// A folder of the running test's own below the build folder (on the
+// checkout's disk, not a tmpfs), made with mkdtemp so that two runs of the
+// suite never share one; removed when the test passes, kept (and named)
+// when it fails, for its monitor log and VICE's console.
+class vice_folder_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(VICE_WORK_DIR);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // a parameterised test's
+    std::string pattern = (fs::path(VICE_WORK_DIR) / name).string();
+    pattern += ".XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      std::cout << "the run's files are kept in " << dir_ << '\n';
+      return;
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  fs::path dir_;
+};
+
+// acme for the 6502 programs, and x64sc under Xvfb.
+std::string missing_for_x64sc() {
+  std::string missing = c64::missing_x64sc_tools();
+  if (!tool_exists("acme"))
+    missing += cat({missing.empty() ? "" : ", ", "acme (Debian package acme)"});
+  return missing;
+}
+
+#define REQUIRE_X64SC()                                               \
+  do {                                                                \
+    const std::string missing_ = missing_for_x64sc();                 \
+    if (!missing_.empty()) SKIP_OR_FAIL_IN_CI("needs " + missing_);   \
+  } while (false)
+
+// Assembles `source` in `dir` into `prg`, with ACME's label list in
+// `labels`; a failure fails the calling test.
+void assemble(const fs::path& dir, const std::string& source, const std::string& prg,
+              const std::string& labels) {
+  const outcome result =
+      run_command(dir, {"acme", "-f", "cbm", "-o", prg, "--vicelabels", labels, source});
+  EXPECT_EQ(0, result.status) << "acme " << source << ":\n" << result.out << result.err;
+}
+
+// The address of `.name` in an ACME label list (`al C:0810 .name`).
+unsigned label_address(const fs::path& labels, const std::string& name) {
+  std::istringstream lines(read_file(labels));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string tail = " ." + name;
+    if (line.size() > tail.size() && line.compare(0, 5, "al C:") == 0 &&
+        line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+      return static_cast<unsigned>(std::stoul(line.substr(5, 4), nullptr, 16));
+  }
+  ADD_FAILURE() << "no label " << name << " in " << labels;
+  return 0;
+}
+
+// --- The ROM images ----------------------------------------------------------
+
+TEST(C64Roms, TheImagesHoldTheirSizesVectorsAndCharacters) {
+  const bytes kernal = c64::kernal_image(), basic = c64::basic_image(),
+              chargen = c64::chargen_image();
+  auto word = [&](unsigned address) {
+    return static_cast<unsigned>(kernal[address - 0xe000] | kernal[address - 0xe000 + 1] << 8);
+  };
+  EXPECT_EQ(8192u, kernal.size());
+  EXPECT_EQ(8192u, basic.size());
+  EXPECT_EQ(4096u, chargen.size());
+  EXPECT_EQ(c64::kernal_nmi, word(0xfffa));
+  EXPECT_EQ(c64::kernal_reset, word(0xfffc));
+  EXPECT_EQ(c64::kernal_irq, word(0xfffe));
+  EXPECT_EQ(0x4cu, kernal[c64::kernal_wait - 0xe000]);  // jmp to itself
+  EXPECT_EQ(c64::kernal_wait, word(c64::kernal_wait + 1));
+  EXPECT_EQ(0x40u, kernal[c64::kernal_irq_end + 5 - 0xe000]);  // rti
+  // The space is blank and its reverse solid; $21 shows "21", one pixel
+  // lower in the second set, and $a1 is its reverse.
+  const bytes twenty_one = {0x00, 0xe4, 0x2c, 0xe4, 0x84, 0xee, 0x00, 0x00};
+  auto glyph = [&](unsigned set, unsigned code) {
+    const auto at = chargen.begin() + static_cast<std::ptrdiff_t>(set * 2048 + code * 8);
+    return bytes(at, at + 8);
+  };
+  EXPECT_EQ(bytes(8, 0x00), glyph(0, 0x20));
+  EXPECT_EQ(bytes(8, 0xff), glyph(0, 0xa0));
+  EXPECT_EQ(twenty_one, glyph(0, 0x21));
+  EXPECT_EQ((bytes{0x00, 0x00, 0xe4, 0x2c, 0xe4, 0x84, 0xee, 0x00}), glyph(1, 0x21));
+  bytes reversed = twenty_one;
+  for (std::uint8_t& row : reversed) row = static_cast<std::uint8_t>(~row);
+  EXPECT_EQ(reversed, glyph(0, 0xa1));
+}
+
+// --- The monitor's log, as each VICE writes it ---------------------------------
+
+TEST(MonitorLog, ReadsTheStopsAndMemoryOfVice37AndVice39) {
+  using namespace std::string_literals;
+  // VICE 3.7.1: 16 bytes a line, the text column as dots. VICE 3.9: 4 bytes
+  // a line, the text column raw, here with a line feed ($0a) and a byte
+  // that reads as hex digits in it.
+  const std::string vice37 =
+      "BREAK: 1  C:$0822  (Stop on exec)\n"
+      "#1 (Stop on  exec 0822)  251/$0fb,   9/$09\n"
+      ".C:0822  EA          NOP            - A:FB X:00 Y:00 SP:00 ..-..IZC      15822\n"
+      "Executing: m 0400 0412 ; x\n"
+      ">C:0400  00 01 ff ff  ff ff 00 00  00 00 ff ff  ff ff 00 0a   ................\n"
+      ">C:0410  03 00 fb                                              ...\n"
+      "#2 (Stop on  exec e025)    0/$000,  54/$36\n"
+      ">C:0314  30 e0                                                 0.\n";
+  const std::string vice39 =
+      "#1 (Stop on  exec 0822)  251/$0fb,   5/$05\n"
+      ".C:0822  EA          NOP            - A:FB X:00 Y:00 SP:00 ..-..IZC      15818\n"
+      "Executing: m 0400 0407 ; x\n"
+      ">C:0400  0a 41 20 32   \n"
+      "A 2\n"
+      ">C:0404  ff ff 00 00   \xff\xff\x00\x00\n"
+      "#1 (Stop on  exec 0822)  252/$0fc,  26/$1a\n"
+      ">C:0400  01                                  \x01\n"s;
+  struct row {
+    std::string log;
+    std::vector<c64::monitor_stop> stops;
+  };
+  const std::vector<row> rows = {
+      {vice37,
+       {{1, 0x0822, 251, {{0x0400, 0x00}, {0x0401, 0x01}, {0x0402, 0xff}, {0x0403, 0xff},
+                          {0x0404, 0xff}, {0x0405, 0xff}, {0x0406, 0x00}, {0x0407, 0x00},
+                          {0x0408, 0x00}, {0x0409, 0x00}, {0x040a, 0xff}, {0x040b, 0xff},
+                          {0x040c, 0xff}, {0x040d, 0xff}, {0x040e, 0x00}, {0x040f, 0x0a},
+                          {0x0410, 0x03}, {0x0411, 0x00}, {0x0412, 0xfb}}},
+        {2, 0xe025, 0, {{0x0314, 0x30}, {0x0315, 0xe0}}}}},
+      {vice39,
+       {{1, 0x0822, 251, {{0x0400, 0x0a}, {0x0401, 0x41}, {0x0402, 0x20}, {0x0403, 0x32},
+                          {0x0404, 0xff}, {0x0405, 0xff}, {0x0406, 0x00}, {0x0407, 0x00}}},
+        {1, 0x0822, 252, {{0x0400, 0x01}}}}},
+  };
+  for (const row& r : rows) {
+    const std::vector<c64::monitor_stop> stops = c64::read_monitor_log(r.log);
+    ASSERT_EQ(r.stops.size(), stops.size()) << r.log;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+      EXPECT_EQ(r.stops[i].checkpoint, stops[i].checkpoint) << i;
+      EXPECT_EQ(r.stops[i].address, stops[i].address) << i;
+      EXPECT_EQ(r.stops[i].raster_line, stops[i].raster_line) << i;
+      EXPECT_EQ(r.stops[i].memory, stops[i].memory) << i;
+    }
+  }
+}
+
+// --- The runner on x64sc ----------------------------------------------------------
+
+using X64sc = vice_folder_test;
+
+// The KERNAL's reset runs (the monitor stops in its wait loop, with the
+// stack, the memory configuration and the vectors set), the monitor starts
+// the loaded program from there, and the debug cartridge ends VICE with the
+// value the program wrote: its stack pointer.
+TEST_F(X64sc, TheOwnKernalResetsAndTheDebugCartridgeEndsTheRun) {
+  REQUIRE_X64SC();
+  write_file(dir_ / "exit.asm", "* = $0810\n  tsx\n  stx $d7ff\n  jmp *\n");
+  assemble(dir_, "exit.asm", "exit.prg", "exit.lbl");
+  c64::x64sc_run run{dir_, "exit.prg",
+                     {"break exec " + hex4(c64::kernal_wait),
+                      "command 1 \"m 0000 0001 ; m 0314 0319 ; g 0810\""},
+                     std::nullopt, 1'000'000, {}};
+  const c64::x64sc_outcome result = c64::run_x64sc(run);
+  ASSERT_EQ(std::optional<int>(0xff), result.debug_exit) << result.summary() << '\n'
+                                                         << result.process.out;
+  EXPECT_EQ(0xff, result.process.status);
+  EXPECT_FALSE(result.cycle_limit_reached);
+  const std::vector<c64::monitor_stop> stops = c64::read_monitor_log(result.monitor_log);
+  ASSERT_EQ(1u, stops.size()) << result.monitor_log;
+  EXPECT_EQ(c64::kernal_wait, stops[0].address);
+  const std::uint8_t end_lo = c64::kernal_irq_end & 0xff, end_hi = c64::kernal_irq_end >> 8;
+  EXPECT_EQ((std::map<unsigned, std::uint8_t>{{0x0000, 0x2f}, {0x0001, 0x37},
+                                              {0x0314, end_lo}, {0x0315, end_hi},
+                                              {0x0316, 0x00}, {0x0317, 0x00},
+                                              {0x0318, end_lo}, {0x0319, end_hi}}),
+            stops[0].memory);
+}
+
+// A program that never writes $d7ff ends at the cycle limit, with a status
+// other than 0 and no debug exit.
+TEST_F(X64sc, TheCycleLimitEndsARunThatNeverEnds) {
+  REQUIRE_X64SC();
+  write_file(dir_ / "loop.asm", "* = $0810\n  jmp *\n");
+  assemble(dir_, "loop.asm", "loop.prg", "loop.lbl");
+  const c64::x64sc_outcome result =
+      c64::run_x64sc({dir_, "loop.prg", {}, 0x0810, 200'000, {}});
+  EXPECT_TRUE(result.cycle_limit_reached) << result.summary() << '\n' << result.process.out;
+  EXPECT_FALSE(result.debug_exit.has_value());
+  EXPECT_NE(0, result.process.status);
+}
+
+// --- framepoke-play's player on x64sc ------------------------------------------------
+
+// The C64's colour RAM holds 4 bits; the upper 4 read back as whatever
+// the bus held.
+bool colour_ram(unsigned address) { return address >= 0xd800 && address < 0xdc00; }
+
+struct play_file {
+  std::string label;
+  unsigned address;
+  std::vector<bytes> frames;
+};
+
+// What framepoke and framepoke-play are asked for.
+struct play_case {
+  std::string name;
+  std::vector<play_file> files;
+  std::string options;  // framepoke-play's, beside --define, --org, the map and the output
+  unsigned org;
+  bool alternate = false;  // --alternate is among the options: the files take turns
+};
+
+void PrintTo(const play_case& c, std::ostream* os) { *os << c.name; }
+
+play_case example_case() {
+  auto frames = [](const std::string& stem) {
+    std::vector<bytes> list;
+    for (int k = 0; k < 4; ++k)
+      list.push_back(read_bytes(fs::path(EXAMPLES_DIR) / (stem + std::to_string(k) + ".bin")));
+    return list;
+  };
+  return {"example",
+          {{"SCREEN", 0x0400, frames("screen")}, {"COLOUR", 0xd800, frames("colour")}},
+          "--limit=0xd000",
+          0x1000};
+}
+
+// Two files of 4 frames of 512 bytes, played in turns, each step cut into
+// parts by a budget far below any routine's cycles.
+play_case cut_case() {
+  play_case c{"alternate_cut", {}, "--alternate --frame-budget=400", 0x4000, true};
+  asm_test::random_source random(25);
+  for (unsigned f = 0; f < 2; ++f) {
+    c.files.push_back({f == 0 ? "BUF_A" : "BUF_B", 0x2000 + 0x400 * f, {}});
+    bytes frame(512);
+    for (auto& b : frame) b = random.byte();
+    for (int k = 0; k < 4; ++k) {
+      c.files[f].frames.push_back(frame);
+      asm_test::scribble(frame, 300, random);
+    }
+  }
+  return c;
+}
+
+// What one proof run showed, call by call.
+struct call_seen {
+  unsigned line = 0;      // the raster line it started on
+  unsigned cycles = 0;    // timed, the timer's own cycles included
+  unsigned overhead = 0;  // the timer's own cycles
+  bool carry = false;
+  std::map<unsigned, std::uint8_t> memory;
+};
+
+struct proof_result {
+  c64::x64sc_outcome vice;
+  std::vector<unsigned> map_cycles;  // each call of a loop, from the map
+  std::vector<call_seen> calls;
+};
+
+// Builds `c` with framepoke, framepoke-play (its source changed by `plant`)
+// and play_proof.asm, and runs it on x64sc.
+proof_result run_proof(const fs::path& dir, const play_case& c,
+                       const std::function<void(std::string&)>& plant = {}) {
+  proof_result result;
+  std::string defines, speedcode, first_frames;
+  for (std::size_t f = 0; f < c.files.size(); ++f) {
+    const play_file& file = c.files[f];
+    std::vector<std::string> words = {FRAMEPOKE_BINARY, "-l", file.label, "-o",
+                                      cat({"s", std::to_string(f), ".asm"})};
+    for (std::size_t k = 0; k <= file.frames.size(); ++k) {
+      const std::string name =
+          cat({"f", std::to_string(f), "_", std::to_string(k % file.frames.size()), ".bin"});
+      if (k < file.frames.size()) write_bytes(dir / name, file.frames[k]);
+      words.push_back(name);
+    }
+    const outcome made = run_command(dir, words);
+    EXPECT_EQ(0, made.status) << made.out << made.err;
+    defines += cat({" --define=", file.label, "=0x", hex4(file.address)});
+    speedcode += cat({" s", std::to_string(f), ".asm"});
+    first_frames += cat({"        !word ", file.label, ", proof_first_", std::to_string(f), ", ",
+                         std::to_string(file.frames[0].size()), "\n"});
+  }
+  const outcome played = run_shell(
+      dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + defines + " --org=0x" + hex4(c.org) + " " +
+               c.options + " --map=play.csv --csv -o play.asm" + speedcode);
+  EXPECT_EQ(0, played.status) << played.out;
+  {
+    std::istringstream rows(read_file(dir / "play.csv"));
+    for (std::string row; std::getline(rows, row);)
+      if (row.compare(0, 5, "call,") == 0)
+        result.map_cycles.push_back(
+            static_cast<unsigned>(std::stoul(row.substr(row.rfind(',') + 1))));
+  }
+  if (plant) {
+    std::string source = read_file(dir / "play.asm");
+    plant(source);
+    write_file(dir / "play.asm", source);
+  }
+  std::string include = "CALLS = " + std::to_string(result.map_cycles.size()) + "\nproof_files:\n" +
+                        first_frames + "proof_files_end:\n";
+  for (std::size_t f = 0; f < c.files.size(); ++f)
+    include += cat({"proof_first_", std::to_string(f), ":\n        !binary \"f", std::to_string(f),
+                    "_0.bin\"\n"});
+  write_file(dir / "proof.inc", include);
+  fs::copy_file(fs::path(VICE_DIR) / "play_proof.asm", dir / "play_proof.asm",
+                fs::copy_options::overwrite_existing);
+  assemble(dir, "play_proof.asm", "proof.prg", "proof.lbl");
+  if (::testing::Test::HasFailure()) return result;
+
+  // At every call's stop: the figures, then every file's memory.
+  const fs::path labels = dir / "proof.lbl";
+  const unsigned overhead_at = label_address(labels, "proof_overhead"),
+                 line_at = label_address(labels, "proof_line"),
+                 cycles_at = label_address(labels, "proof_cycles"),
+                 carry_at = label_address(labels, "proof_carry");
+  std::string command = cat({"command 1 \"m ", hex4(overhead_at), " ", hex4(carry_at)});
+  for (const play_file& file : c.files)
+    command += cat({" ; m ", hex4(file.address), " ",
+                    hex4(file.address + static_cast<unsigned>(file.frames[0].size()) - 1)});
+  command += " ; x\"";
+  const std::size_t calls = 3 * result.map_cycles.size();
+  // Each call waits for its raster line, at most a frame; the first frames'
+  // copy takes some 40 cycles a byte.
+  const unsigned long limit = 19'656ul * (calls + 4) + 100'000ul * c.files.size();
+  result.vice = c64::run_x64sc({dir,
+                                "proof.prg",
+                                {"break exec " + hex4(label_address(labels, "proof_stepped")),
+                                 command},
+                                label_address(labels, "proof_start"),
+                                limit,
+                                {}});
+  for (c64::monitor_stop& stop : c64::read_monitor_log(result.vice.monitor_log)) {
+    auto word = [&](unsigned at) { return stop.memory[at] | stop.memory[at + 1] << 8; };
+    call_seen seen;
+    seen.overhead = static_cast<unsigned>(word(overhead_at));
+    seen.line = static_cast<unsigned>(word(line_at));
+    seen.cycles = static_cast<unsigned>(word(cycles_at));
+    seen.carry = stop.memory[carry_at] != 0;
+    seen.memory = std::move(stop.memory);
+    result.calls.push_back(std::move(seen));
+  }
+  return result;
+}
+
+// What the proof run found wrong: the run not ended by the program, a call
+// missing, memory that is not the next frame after a completed step, a
+// call started outside the display window whose cycles are not the map's
+// plus the timer's own.
+std::vector<std::string> findings(const play_case& c, const proof_result& r) {
+  std::vector<std::string> found;
+  if (r.vice.debug_exit != std::optional<int>(0)) found.push_back(r.vice.summary());
+  const std::size_t per_loop = r.map_cycles.size();
+  if (per_loop == 0 || r.calls.size() != 3 * per_loop) {
+    found.push_back("the monitor logged " + std::to_string(r.calls.size()) + " calls, not " +
+                    std::to_string(3 * per_loop));
+    return found;
+  }
+  std::vector<std::size_t> frame(c.files.size(), 0);  // the frame each file shows
+  std::size_t steps = 0;
+  for (std::size_t i = 0; i < r.calls.size(); ++i) {
+    const call_seen& call = r.calls[i];
+    const std::string name =
+        cat({"call ", std::to_string(i + 1), " (line ", std::to_string(call.line), ")"});
+    if (i < 2 * per_loop && call.cycles != r.map_cycles[i % per_loop] + call.overhead)
+      found.push_back(name + " took " + std::to_string(call.cycles) + " cycles, not the map's " +
+                      std::to_string(r.map_cycles[i % per_loop]) + " and the timer's " +
+                      std::to_string(call.overhead));
+    if (!call.carry) continue;
+    // A completed step: every file's next routine, or the next file's.
+    for (std::size_t f = 0; f < c.files.size(); ++f)
+      if (!c.alternate || steps % c.files.size() == f)
+        frame[f] = (frame[f] + 1) % c.files[f].frames.size();
+    ++steps;
+    for (std::size_t f = 0; f < c.files.size(); ++f) {
+      const play_file& file = c.files[f];
+      const bytes& expected = file.frames[frame[f]];
+      std::string wrong;
+      std::size_t count = 0;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        const unsigned address = file.address + static_cast<unsigned>(k);
+        const auto held = call.memory.find(address);
+        const unsigned mask = colour_ram(address) ? 0x0f : 0xff;
+        if (held != call.memory.end() && (held->second & mask) == (expected[k] & mask))
+          continue;
+        if (++count <= 4)
+          wrong += cat({" $", hex4(address),
+                        held == call.memory.end() ? std::string(" not logged")
+                                                  : cat({" ", std::to_string(held->second)})});
+      }
+      if (count)
+        found.push_back(name + ": " + file.label + " differs from frame " +
+                        std::to_string(frame[f]) +
+                        " in " + std::to_string(count) + " bytes:" + wrong);
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return text;
+}
+
+class PlayOnX64sc : public vice_folder_test, public ::testing::WithParamInterface<play_case> {};
+
+// Two loops of the animation started on raster line 251, outside the
+// display window: every completed step leaves every file's next frame, and
+// every call takes the map's cycles. The third loop, started on line 60,
+// inside the window, is shown as data: there the badlines take cycles too.
+TEST_P(PlayOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
+  REQUIRE_X64SC();
+  const play_case& c = GetParam();
+  const proof_result r = run_proof(dir_, c);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ("", joined(findings(c, r))) << r.vice.summary() << '\n' << r.vice.process.out;
+  const std::size_t per_loop = r.map_cycles.size();
+  ASSERT_EQ(3 * per_loop, r.calls.size());
+  EXPECT_EQ(251u, r.calls.front().line);
+  std::string more;  // each call's cycles past the map's, on line 60
+  for (std::size_t i = 2 * per_loop; i < r.calls.size(); ++i) {
+    const call_seen& call = r.calls[i];
+    const unsigned map = r.map_cycles[i % per_loop];
+    EXPECT_EQ(60u, call.line);
+    const long past = static_cast<long>(call.cycles - call.overhead) - static_cast<long>(map);
+    more += cat({more.empty() ? "" : " ", std::to_string(past)});
+    RecordProperty(cat({"line_60_call_", std::to_string(i % per_loop + 1)}),
+                   cat({std::to_string(map), " + ", std::to_string(past)}));
+  }
+  std::cout << c.name << ", started on raster line 60, each call's cycles past the map's: " << more
+            << " (the timer's own cycles, not counted: " << r.calls.front().overhead << ")\n";
+  RecordProperty("timer_cycles", static_cast<int>(r.calls.front().overhead));
+}
+
+std::string case_name(const ::testing::TestParamInfo<play_case>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayOnX64sc, ::testing::Values(example_case(), cut_case()),
+                         case_name);
+
+using PlantedFaults = vice_folder_test;
+
+// A wrong byte in a routine fails the memory check; a routine two cycles
+// longer than the map says fails the cycle check.
+TEST_F(PlantedFaults, EachFailsTheProofOnX64sc) {
+  REQUIRE_X64SC();
+  struct fault {
+    std::string name;  // also its folder's
+    std::function<void(std::string&)> plant;
+    std::string finding;  // a piece of the finding it must give
+  };
+  // The first routine's first load, after the player's tables and lists.
+  auto first_routine = [](const std::string& source) {
+    return source.find("\nf0_0_bin_to_f0_1_bin:");
+  };
+  const std::vector<fault> faults = {
+      {"wrong-byte",
+       [&](std::string& source) {
+         const std::size_t at = source.find("lda #$", first_routine(source));
+         ASSERT_NE(std::string::npos, at);
+         source[at + 7] = source[at + 7] == '0' ? '1' : '0';
+       },
+       "SCREEN differs from frame 1"},
+      {"two-cycles-more",
+       [&](std::string& source) {
+         const std::size_t at = source.find('\n', first_routine(source) + 1);
+         ASSERT_NE(std::string::npos, at);
+         source.insert(at + 1, "    nop\n");
+       },
+       "call 1 (line 251) took"},
+  };
+  const play_case c = example_case();
+  for (const fault& f : faults) {
+    const fs::path dir = dir_ / f.name;
+    fs::create_directories(dir);
+    const proof_result r = run_proof(dir, c, f.plant);
+    const std::string found = joined(findings(c, r));
+    EXPECT_NE(std::string::npos, found.find(f.finding)) << f.name << ":\n" << found;
+  }
+}
+
+// --- Debian's contrib, where VICE is -------------------------------------------------
+
+using DebianContrib = vice_folder_test;
+
+// Every entry of the release's own suites that names main gains contrib,
+// in both formats; another release's, another archive's, one that has
+// contrib, a disabled stanza and comments stay as they were. A second run
+// changes nothing.
+TEST_F(DebianContrib, TheReleasesOwnEntriesGainContrib) {
+  const std::string one_line_in =
+      "deb http://deb.debian.org/debian trixie main\n"
+      "# deb http://deb.debian.org/debian trixie main\n"
+      "deb [arch=amd64 signed-by=/usr/share/keyrings/a b.gpg] http://m/debian trixie-updates main non-free # near\n"
+      "deb http://deb.debian.org/debian-security trixie-security main contrib\n"
+      "deb http://deb.debian.org/debian bookworm main\n"
+      "deb https://vendor.example/apt trixie-vendor-stable main\n";
+  const std::string one_line_out =
+      "deb http://deb.debian.org/debian trixie main contrib\n"
+      "# deb http://deb.debian.org/debian trixie main\n"
+      "deb [arch=amd64 signed-by=/usr/share/keyrings/a b.gpg] http://m/debian trixie-updates main non-free contrib # near\n"
+      "deb http://deb.debian.org/debian-security trixie-security main contrib\n"
+      "deb http://deb.debian.org/debian bookworm main\n"
+      "deb https://vendor.example/apt trixie-vendor-stable main\n";
+  const std::string deb822_in =
+      "Types: deb\n"
+      "URIs: http://deb.debian.org/debian\n"
+      "Components: main non-free-firmware\n"
+      "Suites: trixie trixie-updates\n"
+      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"
+      "\n"
+      "Types: deb\n"
+      "URIs: http://deb.debian.org/debian\n"
+      "Suites: trixie-backports\n"
+      "Components: main\n"
+      "Enabled: no\n"
+      "\n"
+      "Types: deb\n"
+      "URIs: https://other.example/debian\n"
+      "Suites: stable\n"
+      "Components: main\n";
+  std::string deb822_out = deb822_in;
+  deb822_out.replace(deb822_out.find("main non-free-firmware"), 22,
+                     "main non-free-firmware contrib");
+  write_file(dir_ / "sources.list", one_line_in);
+  fs::create_directories(dir_ / "sources.list.d");
+  write_file(dir_ / "sources.list.d" / "debian.sources", deb822_in);
+  write_file(dir_ / "sources.list.d" / "other.list", "deb http://x/debian bookworm main\n");
+  const std::string script = (fs::path(VICE_DIR) / "debian_contrib.sh").string();
+  const outcome first = run_command(dir_, {"bash", script, "trixie", dir_.string()});
+  EXPECT_EQ(0, first.status) << first.err;
+  EXPECT_EQ((dir_ / "sources.list").string() + "\n" +
+                (dir_ / "sources.list.d" / "debian.sources").string() + "\n",
+            first.out);
+  EXPECT_EQ(one_line_out, read_file(dir_ / "sources.list"));
+  EXPECT_EQ(deb822_out, read_file(dir_ / "sources.list.d" / "debian.sources"));
+  EXPECT_EQ("deb http://x/debian bookworm main\n",
+            read_file(dir_ / "sources.list.d" / "other.list"));
+  const outcome second = run_command(dir_, {"bash", script, "trixie", dir_.string()});
+  EXPECT_EQ(0, second.status) << second.err;
+  EXPECT_EQ("", second.out);
+}
+
+}  // namespace
