@@ -36,7 +36,10 @@ namespace {
   std::abort();
 }
 
-using store_list = std::vector<std::pair<std::string, std::uint8_t>>;  // "LABEL+$offs", value
+// Each store's address and value. Every label is defined at $1000: stores
+// through two labels to one offset reach one address, and pieces of such
+// stores share one copy.
+using store_list = std::vector<std::pair<std::uint64_t, std::uint8_t>>;
 
 // The stores of each label of `source`, run as the 6502 would from the label
 // on: loads set the value, inx/iny add one, stores store it.
@@ -68,8 +71,7 @@ std::map<std::string, store_list> stores_by_label(const std::string& source) {
       std::string digits = operand.substr(plus + 2);
       for (char& c : digits)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      stores[current].push_back({operand.substr(0, plus) + "+" +
-                                     std::to_string(std::stoull(digits, nullptr, 16)),
+      stores[current].push_back({0x1000 + std::stoull(digits, nullptr, 16),
                                  static_cast<std::uint8_t>(value)});
     }
   }
