@@ -4,6 +4,7 @@
 // bounded on hostile input, and the README's map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The names in `folder`, sorted, links included: a file left beside an
+// output shows.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class PlayEndToEnd : public tool_test {
  protected:
@@ -94,21 +105,20 @@ TEST_F(PlayEndToEnd, AnOutputThatCannotBeMadeIsNamedAndNothingIsLeft) {
 
 // A file-size limit (ulimit -f) that the source or the map outgrows is a
 // failed write, named, not SIGXFSZ ending the run: no new file is left and
-// the old one stays as it was.
+// the old one stays as it was. The console is written before the files, so
+// the source goes where the limit does not count.
 TEST_F(PlayEndToEnd, AFileSizeLimitIsAFailedWriteThatLeavesNothingBehind) {
   for (const std::string option : {"--output=play.asm", "--map=play.asm"}) {
     write_file(dir_ / "play.asm", "old\n");
+    const std::vector<std::string> names = names_in(dir_);
     run_options limited;
     limited.file_size = 64;
+    limited.stdout_path = "/dev/null";
     const outcome got = play({"--define=screen=1024", option, "out.asm"}, limited);
     EXPECT_EQ("framepoke-play: play.asm: File too large\n", got.err) << option;
     EXPECT_EQ(2, got.status) << option;
     EXPECT_EQ("old\n", output("play.asm")) << option;
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.path().filename().string().rfind("play.asm.", 0) == 0)
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::vector<std::string>{}, left) << option;
+    EXPECT_EQ(names, names_in(dir_)) << option;
   }
 }
 
