@@ -187,6 +187,8 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
            "/new.s: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=dangling.s", "-o", "new2.s", "one.asm"}, 2,
        "framepoke-play: new2.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=./new.cfg", "--map=new.cfg", "one.asm"},
+       2, "framepoke-play: new.cfg: is named for both the map and the ld65 configuration\n"},
       {{"--region=$1000", "x"}, 2,
        "framepoke-play: invalid --region value '$1000' (START-END: two addresses from 0 to 65535, "
        "decimal or hex after $ or 0x, START not after END, which is included)" + usage},
@@ -252,6 +254,7 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   EXPECT_EQ("old\n", read_file("old.asm"));
   EXPECT_FALSE(fs::exists("new.s"));
   EXPECT_FALSE(fs::exists("new2.s"));
+  EXPECT_FALSE(fs::exists("new.cfg"));
 }
 
 // A name that is a link is written through: the file at its end is
