@@ -187,6 +187,8 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
            "/new.s: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=dangling.s", "-o", "new2.s", "one.asm"}, 2,
        "framepoke-play: new2.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=./e\x1b.s", "-o", "e\x1b.s", "one.asm"}, 2,
+       "framepoke-play: e\\x1b.s: is named for both the source and the map\n"},
       {{"--define=S=1024", "--syntax=ca65", "--ld65-config=./new.cfg", "--map=new.cfg", "one.asm"},
        2, "framepoke-play: new.cfg: is named for both the map and the ld65 configuration\n"},
       {{"--region=$1000", "x"}, 2,
