@@ -3,16 +3,20 @@
 // whether an output file was made.
 #include "play_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cost_test_folder.h"
@@ -66,6 +70,14 @@ class PlayRun : public ::testing::Test {
     return {out.str(), err.str(), status};
   }
 
+  // The names in the folder, sorted, links included.
+  static std::vector<std::string> names_here() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   test_folder dir_;
   fs::path before_;
 };
@@ -79,6 +91,8 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   write_file("old.asm", "old\n");
   fs::create_hard_link("old.asm", "old_hard.asm");
   fs::create_symlink("old.asm", "old_soft.asm");
+  // Names of no file yet: one spelt two ways, and one a link leads to.
+  fs::create_symlink("new2.s", "dangling.s");
   struct row {
     std::vector<std::string> args;
     int status;
@@ -165,6 +179,19 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: old.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=old.asm", "-o", "old_soft.asm", "one.asm"}, 2,
        "framepoke-play: old_soft.asm: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=./new.s", "-o", "new.s", "one.asm"}, 2,
+       "framepoke-play: new.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=new.s", "-o", "../" + dir_.path().filename().string() + "/new.s",
+        "one.asm"},
+       2,
+       "framepoke-play: ../" + dir_.path().filename().string() +
+           "/new.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=dangling.s", "-o", "new2.s", "one.asm"}, 2,
+       "framepoke-play: new2.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=./e\x1b.s", "-o", "e\x1b.s", "one.asm"}, 2,
+       "framepoke-play: e\\x1b.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=./new.cfg", "--map=new.cfg", "one.asm"},
+       2, "framepoke-play: new.cfg: is named for both the map and the ld65 configuration\n"},
       {{"--region=$1000", "x"}, 2,
        "framepoke-play: invalid --region value '$1000' (START-END: two addresses from 0 to 65535, "
        "decimal or hex after $ or 0x, START not after END, which is included)" + usage},
@@ -228,6 +255,89 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   }
   EXPECT_EQ(one, read_file("one.asm"));
   EXPECT_EQ("old\n", read_file("old.asm"));
+  EXPECT_FALSE(fs::exists("new.s"));
+  EXPECT_FALSE(fs::exists("new2.s"));
+  EXPECT_FALSE(fs::exists("new.cfg"));
+}
+
+// A name that is a link is written through: the file at its end is
+// replaced and the link stays; a link to one of the process's own open
+// files (/proc/self/fd/N) is written into, a file or a pipe.
+TEST_F(PlayRun, AnOutputNamedThroughALinkIsWrittenThroughIt) {
+  const result printed = run({"--define=S=1024", "one.asm"});
+  ASSERT_EQ(0, printed.status) << printed.err;
+  write_file("target.asm", "old\n");
+  fs::create_directory("sub");
+  fs::create_symlink("target.asm", "link.asm");
+  fs::create_symlink("../target2.asm", "sub/up.asm");
+  fs::create_symlink("sub/up.asm", "chain.asm");
+  fs::create_symlink("made.asm", "dangling.asm");
+  for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
+           {"link.asm", "target.asm"}, {"chain.asm", "target2.asm"}, {"dangling.asm", "made.asm"}}) {
+    for (const std::string option : {"-o", "--map="}) {
+      const std::vector<std::string> args =
+          option == "-o" ? std::vector<std::string>{"--define=S=1024", "-o", name, "one.asm"}
+                         : std::vector<std::string>{"--define=S=1024", "--map=" + name, "one.asm"};
+      const result got = run(args);
+      EXPECT_EQ(0, got.status) << name << " " << option << ": " << got.err;
+      EXPECT_TRUE(fs::is_symlink(name)) << name << " " << option;
+      if (option == "-o") EXPECT_EQ(printed.out, read_file(target)) << name;
+      else EXPECT_NE(std::string::npos, read_file(target).find("\ntotal ")) << name;
+    }
+  }
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd on this system";
+  const int file = ::open("cap.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_LE(0, file);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(file), "to_file.asm");
+  EXPECT_EQ(0, run({"--define=S=1024", "-o", "to_file.asm", "one.asm"}).status);
+  ::close(file);
+  EXPECT_TRUE(fs::is_symlink("to_file.asm"));
+  EXPECT_EQ(printed.out, read_file("cap.txt"));
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe(pipe_ends));
+  fs::create_symlink("/proc/self/fd/" + std::to_string(pipe_ends[1]), "to_pipe.asm");
+  EXPECT_EQ(0, run({"--define=S=1024", "-o", "to_pipe.asm", "one.asm"}).status);
+  ::close(pipe_ends[1]);
+  std::string piped;
+  char block[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], block, sizeof block)) > 0;)
+    piped.append(block, static_cast<std::size_t>(got));
+  ::close(pipe_ends[0]);
+  EXPECT_TRUE(fs::is_symlink("to_pipe.asm"));
+  EXPECT_EQ(printed.out, piped);
+}
+
+// A replaced output keeps the permission bits and owner it had; the new
+// file is made under a name of its own, so a name of the longest length a
+// folder takes still works.
+TEST_F(PlayRun, AReplacedOutputKeepsItsModeAndOwnerAndAnyNameWorks) {
+  write_file("play.asm", "old\n");
+  write_file("play.map", "old\n");
+  fs::permissions("play.asm", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions("play.map", static_cast<fs::perms>(0640));
+  const bool root = geteuid() == 0;
+  // Root may give the file away; a user keeps it as it was.
+  const uid_t owner = root ? 65534 : geteuid();
+  const gid_t group = root ? 65534 : getegid();
+  ASSERT_EQ(0, ::chown("play.asm", owner, group));
+  const std::vector<std::string> names = names_here();
+  const result got = run({"--define=S=1024", "-o", "play.asm", "--map=play.map", "one.asm"});
+  EXPECT_EQ(0, got.status) << got.err;
+  struct stat source {}, map {};
+  ASSERT_EQ(0, ::stat("play.asm", &source));
+  ASSERT_EQ(0, ::stat("play.map", &map));
+  EXPECT_EQ(0600u, source.st_mode & 07777);
+  EXPECT_EQ(0640u, map.st_mode & 07777);
+  EXPECT_EQ(owner, source.st_uid);
+  EXPECT_EQ(group, source.st_gid);
+  EXPECT_NE("old\n", read_file("play.asm"));
+  EXPECT_EQ(names, names_here());
+
+  const std::string longest(255, 'p');
+  const result long_name = run({"--define=S=1024", "-o", longest, "one.asm"});
+  EXPECT_EQ("", long_name.err);
+  EXPECT_EQ(0, long_name.status);
+  EXPECT_EQ(read_file("play.asm"), read_file(longest));
 }
 
 // Every message that names a file shows its controls as framepoke-cost
@@ -582,6 +692,7 @@ TEST_F(PlayRun, AFailedRunLeavesNoOutputAndAGoodOneReplacesItWhole) {
 // old one as it was and ends the process by that signal.
 TEST_F(PlayRun, AnInterruptWhileAnOutputIsMadeLeavesNoFileBesideIt) {
   write_file("play.asm", "old\n");
+  const std::vector<std::string> names = names_here();
   const pid_t child = fork();
   ASSERT_NE(-1, child);
   if (child == 0) {
@@ -589,7 +700,7 @@ TEST_F(PlayRun, AnInterruptWhileAnOutputIsMadeLeavesNoFileBesideIt) {
     hold_interrupts();
     std::raise(SIGTERM);
     try {
-      write_file_in_place("play.asm", "new\n");
+      write_outputs({{"play.asm", "new\n"}});
     } catch (...) {
     }
     std::_Exit(0);
@@ -598,11 +709,31 @@ TEST_F(PlayRun, AnInterruptWhileAnOutputIsMadeLeavesNoFileBesideIt) {
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_EQ("old\n", read_file("play.asm"));
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator("."))
-    if (entry.path().filename().string().rfind("play.asm.", 0) == 0)
-      left.push_back(entry.path().filename().string());
-  EXPECT_EQ(std::vector<std::string>{}, left);
+  EXPECT_EQ(names, names_here());
+}
+
+// From the rename on, a signal ends the run neither as if it had failed nor
+// with only one of its outputs replaced: here one waits from just after
+// the renames, and the run ends with status 0 and both new files.
+TEST_F(PlayRun, ASignalAfterTheOutputsAreReplacedLeavesThemAndStatusZero) {
+  write_file("play.asm", "old\n");
+  write_file("play.map", "old map\n");
+  const std::vector<std::string> names = names_here();
+  const result printed = run({"--define=S=1024", "one.asm"});
+  ASSERT_EQ(0, printed.status) << printed.err;
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    const result got = run({"--define=S=1024", "-o", "play.asm", "--map=play.map", "one.asm"});
+    std::raise(SIGTERM);
+    std::exit(got.status);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(printed.out, read_file("play.asm"));
+  EXPECT_NE(std::string::npos, read_file("play.map").find("\ntotal "));
+  EXPECT_EQ(names, names_here());
 }
 
 TEST_F(PlayRun, WritesThePlayerTablesAndRoutinesAndCutsAStepIntoParts) {
