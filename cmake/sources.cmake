@@ -58,6 +58,7 @@ set(framepoke_play_core_sources
   play_plan.cpp
   play_player.cpp
   play_run.cpp
+  play_sharing.cpp
   play_source.cpp)
 set(framepoke_play_core_posix_sources play_platform_posix.cpp)
 set(framepoke_play_core_windows_sources play_platform_windows.cpp)

@@ -97,6 +97,13 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   }
   placer places(layout);
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+    const std::size_t copy = copy_of(plan, i);
+    if (copy != i) {
+      // Pieces are shared with earlier ones only, already placed.
+      layout.piece_address.push_back(layout.piece_address[copy]);
+      layout.piece_region.push_back(layout.piece_region[copy]);
+      continue;
+    }
     const auto [address, region] =
         places.place(plan.pieces[i].bytes, false, {layout_item::kind::piece, i});
     layout.piece_address.push_back(address);
@@ -163,7 +170,7 @@ std::string range_text(std::uint32_t first, std::uint32_t bytes) {
 std::vector<layout_item> items_of(const play_layout& layout, const play_plan& plan) {
   std::vector<layout_item> items = {{layout_item::kind::player}, {layout_item::kind::lists}};
   for (std::size_t i = 0; i < plan.pieces.size(); ++i)
-    items.push_back({layout_item::kind::piece, i});
+    if (!plan.pieces[i].shares) items.push_back({layout_item::kind::piece, i});
   if (layout.moves) {
     items.push_back({layout_item::kind::move});
     for (std::size_t k = 0; k < layout.move_list.size(); ++k)
@@ -180,6 +187,12 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
   play_layout layout = place_all(plan, settings, false);
   if (any_piece_moved(layout)) layout = place_all(plan, settings, true);
   return layout;
+}
+
+bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i) {
+  const std::size_t copy = copy_of(plan, i);
+  return layout.piece_address[copy] + plan.pieces[copy].bytes <=
+         layout.regions[layout.piece_region[copy]].end;
 }
 
 item_place place_of(const play_layout& layout, const play_plan& plan, const layout_item& item) {

@@ -177,7 +177,7 @@ const std::string play_help_text = option_help<play_scan>(
     "Write one assembler source that holds a player, its routine tables and the\n"
     "routines framepoke wrote to FILE, ready to include in a 6502 program. With\n"
     "FILE -, read standard input. The routines are copied as they are, hand edits\n"
-    "and all.\n"
+    "and all; routines, or parts, of the same code are written once.\n"
     "\n"
     "jsr play_init starts at step 1. jsr play, once per video frame, runs the\n"
     "routines due in this call and returns with the carry set when the call\n"
@@ -218,9 +218,12 @@ const play_define* play_defines::find(std::string_view name) const {
 
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";
+  // Past $ffff, as a map of more than the 6502's memory counts, as many
+  // digits as it takes.
+  int shift = 12;
+  while (shift < 28 && address >> (shift + 4) != 0) shift += 4;
   std::string text = "$";
-  for (int shift = address > 0xffff ? 16 : 12; shift >= 0; shift -= 4)
-    text += digits[address >> shift & 0xf];
+  for (; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
   return text;
 }
 

@@ -113,7 +113,7 @@ struct play_settings {
 /// file named.
 play_settings parse_play_options(const std::vector<std::string>& args);
 
-/// `address` as "$hhhh" (lowercase; five digits for $10000).
+/// `address` as "$hhhh" (lowercase; more digits past $ffff, "$10000" and up).
 std::string address_text(std::uint32_t address);
 
 /// The text --help prints.

@@ -78,6 +78,31 @@ std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::siz
   return part_total(shape, &instruction_cost::bytes, first, end);
 }
 
+piece_lines lines_of(const play_routine& r, const routine_shape& shape, const play_piece& piece) {
+  const std::vector<play_line>& lines = r.lines;
+  const std::size_t n = shape.stores.size();
+  piece_lines written;
+  if (piece.first_store > 0) {
+    const std::size_t lead_begin = shape.stores[piece.first_store - 1] + 1;
+    const std::size_t lead_end = shape.stores[piece.first_store];
+    std::size_t loads = 0, others = 0;
+    for (std::size_t i = lead_begin; i < lead_end; ++i) {
+      if (lines[i].what == kind::load) ++loads;
+      else if (lines[i].what != kind::blank) ++others;
+    }
+    if (loads == 1 && others == 0) {
+      written.from = lead_begin;
+    } else {
+      written.reloads = true;
+      written.reload_value = shape.held[piece.first_store];
+      written.from = lead_end;
+    }
+  }
+  written.returns = piece.end_store != n;
+  written.to = written.returns ? shape.stores[piece.end_store - 1] + 1 : lines.size();
+  return written;
+}
+
 std::string piece_label(const std::vector<play_file>& files, const play_piece& piece) {
   const std::string& name = files[piece.file].routines[piece.routine].name;
   return piece.part == 1 ? name : name + "_part" + std::to_string(piece.part);

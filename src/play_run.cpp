@@ -20,6 +20,7 @@
 #include "play_options.h"
 #include "play_output.h"
 #include "play_plan.h"
+#include "play_sharing.h"
 #include "play_source.h"
 
 namespace {
@@ -109,7 +110,8 @@ play_outcome play(const play_settings& settings, std::ostream& out, std::ostream
   }
   output_labels labels = check_play_files(files, settings);
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
-  const play_plan plan = plan_calls(files, steps, settings);
+  play_plan plan = plan_calls(files, steps, settings);
+  share_pieces(plan, files, settings);
   const play_layout layout = lay_out(plan, settings);
   check_piece_labels(plan, layout, files, settings, std::move(labels));
   std::optional<std::string> over;

@@ -208,12 +208,42 @@ TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
   for (int i = 0; i < 40000; ++i) stores += "    sta L+$0000\n";
   stores += "    rts\n";
   write_file(dir_ / "big.asm", stores);
-  const outcome big = play({"--define=L=1024", "big.asm"});
+  const outcome big = play({"--machine=6502", "--define=L=1024", "--map", "big.asm"});
   EXPECT_EQ(1, big.status);
-  EXPECT_EQ("framepoke-play: big.asm:32770: the routines read so far take more than 65536 bytes, "
-            "more than the 6502's memory\n",
-            big.err);
+  EXPECT_EQ(0u, big.err.find("file     routine  part  step  call  first  last   bytes  cycles\n"
+                             "big.asm  a_to_b      -     1     1      -     -  120003  160008\n"))
+      << big.err;
+  EXPECT_NE(std::string::npos,
+            big.err.find("\nframepoke-play: the output, $1000 to $1e4ff, passes $ffff: 58624 bytes "
+                         "over; the first that does not fit: big.asm: a_to_b at $103d\n"))
+      << big.err;
   EXPECT_GT(200 * 1024, big.max_rss_kib);
+
+  // Past 64 KiB of code (zero-page stores counted, 2 bytes each) the text
+  // of the routines that follow, here a long comment on every store, is no
+  // longer held: 80 MB of it still gives a map, where holding it would
+  // pass 64 MiB.
+  const std::string comment(2000, 'c');
+  const outcome commented = shell(
+      "{ printf 'a_to_b:\\n    lda #$01\\n'; yes '    sta L+$0000' | head -n 33000; printf "
+      "'    rts\\nb_to_a:\\n    lda #$02\\n'; yes '    sta L+$0000 ; " + comment +
+      "' | head -n 40000; printf '    rts\\n'; } | " + binary +
+      " --machine=6502 --define=L=1024 --csv - 2>&1 >/dev/null");
+  EXPECT_EQ(1, commented.status);
+  EXPECT_EQ(0u, commented.out.find("what,file,routine,part,step,call,first,last,bytes,cycles\n"
+                                   "routine,-,a_to_b,1,1,1,-,-,99003,132008\n"
+                                   "routine,-,b_to_a,1,2,2,-,-,120003,160008\n"))
+      << commented.out.substr(0, 2000);
+
+  // Routines without end: held without their text, bounded all the same,
+  // at some 90 bytes a line (some 70 in a 32-bit build).
+  std::string endless = "a_to_b:\n lda #$01\n";
+  for (int i = 0; i < 1200000; ++i) endless += " sta L+$0000\n";
+  write_file(dir_ / "endless.asm", endless);
+  const outcome held = play({"--define=L=1024", "endless.asm"});
+  EXPECT_EQ(2, held.status);
+  EXPECT_NE(std::string::npos, held.err.find(": more than 64 MiB of text to hold")) << held.err;
+  EXPECT_GT(200 * 1024, held.max_rss_kib);
 }
 
 // The README shows framepoke-play's map of the example frames; it must be

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -510,7 +511,7 @@ TEST_F(PlayRun, TheCsvMapLeavesNoRangeWhereTheTextShowsNone) {
   for (const row& r : std::vector<row>{
            {"--limit=$1044", 0, "left below $1044  $1043-$1043      1", "left,,,,,,$1043,$1043,1,"},
            {"--limit=$1043", 0, "left below $1043            -      0", "left,,,,,,,,0,"},
-           {"--limit=$1040", 1, "left below $1040            -      0", "left,,,,,,,,0,"},
+           {"--limit=$1040", 1, "over --limit $1040            -      3", "over,,,,,,,,3,"},
        }) {
     for (const bool csv : {false, true}) {
       std::vector<std::string> args = {"--define=S=1024", r.limit, "--map=map.txt", "-o", "p.asm",
@@ -787,6 +788,250 @@ TEST_F(PlayRun, DasmGetsAnIndentForInstructionsInColumnZero) {
   const std::string routine = "e_to_f:\n        lda #$01\n        sta S+$0000\n; kept\n        rts\n";
   EXPECT_EQ(routine, got.out.substr(got.out.size() - routine.size()));
   EXPECT_NE(std::string::npos, got.out.find("        processor 6502\nS = $0400\n        org $1000\n"));
+}
+
+// The ca65 source is a module of its own: it exports the player's two
+// entry points, under --prefix's names, for the program that calls them.
+TEST_F(PlayRun, Ca65ExportsThePlayersEntryPoints) {
+  for (const std::string prefix : {"play", "p"}) {
+    const result got = run({"--syntax=ca65", "--prefix=" + prefix, "--define=S=1024", "one.asm"});
+    ASSERT_EQ(0, got.status) << got.err;
+    EXPECT_NE(std::string::npos, got.out.find("S = $0400\n        .export " + prefix + "_init, " +
+                                              prefix + "\n        .segment \"CODE\"\n"))
+        << got.out;
+  }
+}
+
+// Routines, and parts, of the same code are written once, and every call
+// runs that copy: the same instructions, however their text reads (a
+// comment, a blank line, indents, capitals) and through whichever label a
+// store reaches its address (T lies where S does); not those of another
+// register or another store.
+TEST_F(PlayRun, EachRoutineIsWrittenOnceAndEveryCallRunsThatCopy) {
+  write_file("rep.asm",
+             "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+             "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+             "a_to_b_again:\n  LDA #$01   ; by hand\n  sta S+$0000\n\n  STA S+$0001\n  rts\n"
+             "b_to_c:\n    lda #$00\n    sta T+$0000\n    sta T+$0001\n    rts\n"
+             "c_to_d:\n    ldx #$01\n    stx S+$0000\n    stx S+$0001\n    rts\n"
+             "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n");
+  const result got = run({"--define=S=$0400", "--define=T=$0400", "--map", "rep.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  const std::string tail =
+      "play_lo:\n        !byte <a_to_b, <b_to_a, <a_to_b, <b_to_a\n        !byte <c_to_d, <play_call_6\n"
+      "play_hi:\n        !byte >a_to_b, >b_to_a, >a_to_b, >b_to_a\n        !byte >c_to_d, >play_call_6\n"
+      "play_call_6:\n        jsr play_init\n        jmp d_to_a\n"
+      "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+      "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+      "c_to_d:\n    ldx #$01\n    stx S+$0000\n    stx S+$0001\n    rts\n"
+      "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n"
+      "a_to_b_again = a_to_b\nb_to_c = b_to_a\n";
+  ASSERT_LE(tail.size(), got.out.size());
+  EXPECT_EQ(tail, got.out.substr(got.out.size() - tail.size()));
+  EXPECT_NE(std::string::npos, got.out.find("its tables and 4 routines and parts.\n"));
+  EXPECT_EQ(
+      "file     routine       part  step  call  first   last  bytes  cycles\n"
+      "rep.asm  a_to_b           -     1     1  $1047  $104f      9      16\n"
+      "rep.asm  b_to_a           -     2     2  $1050  $1058      9      16\n"
+      "rep.asm  a_to_b_again     -     3     3  $1047  $104f      0      16  same as rep.asm a_to_b\n"
+      "rep.asm  b_to_c           -     4     4  $1050  $1058      0      16  same as rep.asm b_to_a\n"
+      "rep.asm  c_to_d           -     5     5  $1059  $1061      9      16\n"
+      "rep.asm  d_to_a           -     6     6  $1062  $106a      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         1      45      61    set\n"
+      "   2     2         1      45      61    set\n"
+      "   3     3         1      45      61    set\n"
+      "   4     4         1      45      61    set\n"
+      "   5     5         1      45      61    set\n"
+      "   6     6         1      84     100    set\n"
+      "\n"
+      "                     addresses  bytes\n"
+      "player             $1000-$1034     53\n"
+      "tables             $1035-$1040     12\n"
+      "call lists         $1041-$1046      6\n"
+      "routines           $1047-$106a     36\n"
+      "total              $1000-$106a    107\n"
+      "left below $10000  $106b-$ffff  61333\n"
+      "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 at worst\n",
+      got.err);
+  const result csv = run({"--define=S=$0400", "--define=T=$0400", "--csv", "rep.asm"});
+  ASSERT_EQ(0, csv.status) << csv.err;
+  EXPECT_NE(std::string::npos,
+            csv.err.find("routine,rep.asm,a_to_b_again,1,3,3,$1047,$104f,0,16\n"
+                         "same,rep.asm,a_to_b,1,,,,,,\n"
+                         "routine,rep.asm,b_to_c,1,4,4,$1050,$1058,0,16\n"
+                         "same,rep.asm,b_to_a,1,,,,,,\n"
+                         "routine,rep.asm,c_to_d,1,5,5,$1059,$1061,9,16\n"))
+      << csv.err;
+  EXPECT_NE(std::string::npos, csv.err.find("\ntotal,,,,,,$1000,$106a,107,\n")) << csv.err;
+
+  // Parts: y_to_z's second part is x_to_y's, though their first parts
+  // differ; z_to_x is x_to_y, part for part.
+  std::string x = "    lda #$01\n", y = "    lda #$02\n    sta S+$0000\n    lda #$01\n";
+  for (const char* offset : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b"}) {
+    std::string store = "    sta S+$000";
+    store += offset;
+    store += '\n';
+    x += store;
+    if (offset[0] != '0') y += store;
+  }
+  write_file("cut.asm", "x_to_y:\n" + x + "    rts\ny_to_z:\n" + y + "    rts\nz_to_x:\n" + x +
+                            "    rts\nw:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result cut = run({"--define=S=$0400", "--frame-budget=110", "--map", "cut.asm"});
+  ASSERT_EQ(0, cut.status) << cut.err;
+  EXPECT_NE(std::string::npos,
+            cut.out.find("play_lo:\n        !byte <play_call_1, <x_to_y_part2, <play_call_3, "
+                         "<x_to_y_part2\n        !byte <play_call_5, <x_to_y_part2, <play_call_7\n"))
+      << cut.out;
+  EXPECT_NE(std::string::npos, cut.out.find("play_call_5:\n        clc\n        jmp x_to_y\n"));
+  EXPECT_NE(std::string::npos,
+            cut.out.find("    sta S+$0009\n    rts\nw:\n    lda #$02\n    sta S+$0000\n    rts\n"
+                         "y_to_z_part2 = x_to_y_part2\nz_to_x = x_to_y\nz_to_x_part2 = x_to_y_part2\n"))
+      << cut.out;
+  const std::string pieces =
+      "file     routine  part  step  call  first   last  bytes  cycles\n"
+      "cut.asm  x_to_y    1/2     1     1  $1055  $1075     33      48\n"
+      "cut.asm  x_to_y    2/2     1     2  $1076  $107e      9      16\n"
+      "cut.asm  y_to_z    1/2     2     3  $107f  $10a1     35      50\n"
+      "cut.asm  y_to_z    2/2     2     4  $1076  $107e      0      16  same as cut.asm x_to_y part 2\n"
+      "cut.asm  z_to_x    1/2     3     5  $1055  $1075      0      48  same as cut.asm x_to_y part 1\n"
+      "cut.asm  z_to_x    2/2     3     6  $1076  $107e      0      16  same as cut.asm x_to_y part 2\n"
+      "cut.asm  w           -     4     7  $10a2  $10a7      6      12\n";
+  EXPECT_EQ(pieces, cut.err.substr(0, pieces.size()));
+  EXPECT_NE(std::string::npos, cut.err.find("\nroutines           $1055-$10a7     83\n")) << cut.err;
+}
+
+// Routines of more code than the 6502's memory still get a map: every
+// routine with its bytes and cycles, "-" for the addresses of what has no
+// place, the total and how far over; the status is 1 and no source is
+// written. Past 64 KiB of code the lines' text is not kept, yet a routine
+// that differs from an earlier one only in it, comments, blank lines,
+// capitals and tabs, is still found the same.
+TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
+  auto routine = [](const std::string& name, const char* load, bool by_hand) {
+    std::string text = name + ":\n" + load;
+    if (by_hand) text += "\n; by hand\n";
+    char store[32];
+    for (unsigned i = 0; i < 11000; ++i) {
+      std::snprintf(store, sizeof store, by_hand && i % 100 == 0 ? "\tSTA S+$%04X\n" : "    sta S+$%04x\n", i);
+      text += store;
+    }
+    return text + "    rts\n";
+  };
+  write_file("huge.asm", routine("a_to_b", "    lda #$01\n", false) +
+                             routine("b_to_c", "    lda #$02\n", false) +
+                             routine("c_to_d", "  LDA #$01 ; by hand\n", true) + "; between\n" +
+                             routine("d_to_a", "    lda #$03\n", false));
+  const result got = run({"--machine=6502", "--define=S=$a000", "--limit=$a000", "--map", "-o", "huge_play.asm", "huge.asm"});
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ(
+      "file      routine  part  step  call  first   last  bytes  cycles\n"
+      "huge.asm  a_to_b      -     1     1  $1043  $912d  33003   44008\n"
+      "huge.asm  b_to_c      -     2     2      -      -  33003   44008\n"
+      "huge.asm  c_to_d      -     3     3  $1043  $912d      0   44008  same as huge.asm a_to_b\n"
+      "huge.asm  d_to_a      -     4     4      -      -  33003   44008\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         1      45   44053    set\n"
+      "   2     2         1      45   44053    set\n"
+      "   3     3         1      45   44053    set\n"
+      "   4     4         1      84   44092    set\n"
+      "\n"
+      "                      addresses  bytes\n"
+      "player              $1000-$1034     53\n"
+      "tables              $1035-$103c      8\n"
+      "call lists          $103d-$1042      6\n"
+      "routines                      -  99009\n"
+      "total                         -  99076\n"
+      "over --limit $a000            -  62212\n"
+      "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 at worst\n"
+      "framepoke-play: the output, $1000 to $19303, reaches --limit $a000: 62212 bytes over; the "
+      "first that does not fit: huge.asm: b_to_c at $912e\n",
+      got.err);
+  EXPECT_FALSE(fs::exists("huge_play.asm"));
+
+  const result csv = run({"--machine=6502", "--define=S=$a000", "--csv", "--limit=$a000", "huge.asm"});
+  EXPECT_EQ(1, csv.status);
+  EXPECT_EQ("", csv.out);
+  EXPECT_EQ(
+      "what,file,routine,part,step,call,first,last,bytes,cycles\n"
+      "routine,huge.asm,a_to_b,1,1,1,$1043,$912d,33003,44008\n"
+      "routine,huge.asm,b_to_c,1,2,2,-,-,33003,44008\n"
+      "routine,huge.asm,c_to_d,1,3,3,$1043,$912d,0,44008\n"
+      "same,huge.asm,a_to_b,1,,,,,,\n"
+      "routine,huge.asm,d_to_a,1,4,4,-,-,33003,44008\n"
+      "call,,,last,1,1,,,,44053\n"
+      "call,,,last,2,2,,,,44053\n"
+      "call,,,last,3,3,,,,44053\n"
+      "call,,,last,4,4,,,,44092\n"
+      "player,,,,,,$1000,$1034,53,45-84\n"
+      "tables,,,,,,$1035,$103c,8,\n"
+      "calls,,,,,,$103d,$1042,6,\n"
+      "total,,,,,,-,-,99076,\n"
+      "over,,,,,,,,62212,\n"
+      "framepoke-play: the output, $1000 to $19303, reaches --limit $a000: 62212 bytes over; the "
+      "first that does not fit: huge.asm: b_to_c at $912e\n",
+      csv.err);
+
+  // A store past $ffff read after the text is dropped is named all the same.
+  write_file("past.asm", routine("a_to_b", "    lda #$01\n", false) +
+                             routine("b_to_c", "    lda #$02\n", false) +
+                             "c_to_d:\n    lda #$01\n    sta S+$e000\n    rts\n");
+  EXPECT_EQ("framepoke-play: past.asm:22009: store past $ffff: S is $2000, the offset $e000\n",
+            run({"--machine=6502", "--define=S=$2000", "past.asm"}).err);
+}
+
+// Routines read again count once against the 6502's memory, as the output
+// shares them: an animation that goes back and forth between two frames
+// keeps its text, that of a routine after the repeats too, and its source
+// is written, however often it repeats.
+TEST_F(PlayRun, RepeatedRoutinesCountOnceAsTheyAreRead) {
+  auto routine = [](const std::string& name, const char* load) {
+    std::string text = name + ":\n" + load;
+    char store[32];
+    for (unsigned i = 0; i < 6000; ++i) {
+      std::snprintf(store, sizeof store, "    sta S+$%04x\n", i);
+      text += store;
+    }
+    return text + "    rts\n";
+  };
+  std::string blink;
+  for (const char* round : {"1", "2", "3"}) {
+    blink += routine(std::string("a_to_b") + round, "    lda #$01\n");
+    blink += routine(std::string("b_to_a") + round, "    lda #$00\n");
+  }
+  write_file("blink.asm", blink + "c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$b000", "blink.asm"});
+  EXPECT_EQ(0, got.status) << got.err;
+  EXPECT_EQ("", got.err);
+  EXPECT_NE(std::string::npos, got.out.find("\nb_to_a1:\n    lda #$00\n    sta S+$0000\n"));
+  EXPECT_NE(std::string::npos, got.out.find("c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n"
+                                            "a_to_b2 = a_to_b1\nb_to_a2 = b_to_a1\n"
+                                            "a_to_b3 = a_to_b1\nb_to_a3 = b_to_a1\n"));
+
+  // What the reader cannot know: routines of the same stores through three
+  // labels at one address count three times as they are read, so that the
+  // text of the routine after them is dropped, yet shared they fit.
+  std::string aliased;
+  for (const char* label : {"S", "T", "U"}) {
+    std::string text = std::string(label) + "_routine:\n    lda #$01\n";
+    char store[32];
+    for (unsigned i = 0; i < 11000; ++i) {
+      std::snprintf(store, sizeof store, "    sta %s+$%04x\n", label, i);
+      text += store;
+    }
+    aliased += text + "    rts\n";
+  }
+  write_file("aliased.asm", aliased + "last:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result cut = run({"--define=S=$a000", "--define=T=$a000", "--define=U=$a000", "aliased.asm"});
+  EXPECT_EQ(2, cut.status);
+  EXPECT_EQ("framepoke-play: aliased.asm:33010: the text of routine last was not kept, as the "
+            "routines read up to it took more than 65536 bytes, yet with routines shared the "
+            "output fits: give framepoke-play fewer routines at a time\n",
+            cut.err);
+  EXPECT_EQ("", cut.out);
 }
 
 TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {

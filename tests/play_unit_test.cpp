@@ -323,7 +323,7 @@ TEST(Layout, RegionNeedsNameTheRomsAndTheIoArea) {
 TEST(Layout, EachPieceGoesIntoTheFirstRegionWhereItFitsWhole) {
   play_plan plan;
   for (const unsigned bytes : {40u, 20u, 30u, 10u})
-    plan.pieces.push_back({0, 0, 1, 1, 0, 0, bytes, 10});
+    plan.pieces.push_back({0, 0, 1, 1, 0, 0, bytes, 10, std::nullopt});
   plan.calls.push_back({0, {0, 1, 2, 3}, true});
   play_settings settings;
   settings.machine = play_machine::plain_6502;
