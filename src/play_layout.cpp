@@ -64,6 +64,7 @@ class placer {
 play_layout place_all(const play_plan& plan, const play_settings& settings, bool moves) {
   play_layout layout;
   layout.moves = moves;
+  layout.c64 = settings.machine == play_machine::c64;
   layout.regions = regions_of(settings);
   layout_region& head = layout.regions.front();
   const std::size_t calls = plan.calls.size();
@@ -307,7 +308,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
 
 std::string region_needs(const play_layout& layout, std::size_t index) {
   const layout_region& region = layout.regions[index];
-  if (region.fill == region.first) return "";
+  if (!layout.c64 || region.fill == region.first) return "";
   // What passed the end did not fit, and is not asked for.
   const std::uint32_t first = region.first, end = std::min(region.fill, region.end);
   auto meets = [&](std::uint32_t from, std::uint32_t to) { return first < to && end > from; };

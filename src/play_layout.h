@@ -43,6 +43,7 @@ struct layout_item {
 struct play_layout {
   std::uint32_t org = 0;
   bool moves = false;  ///< play_init moves regions into place
+  bool c64 = true;     ///< the C64's ROMs and I/O area lie over its RAM
   std::uint32_t lo_table = 0, hi_table = 0, stubs = 0, pieces = 0;
   /// The last region's fill: with one region, where the output ends.
   std::uint32_t end = 0;
@@ -105,7 +106,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
 /// What must hold while play_init and play run for the region's bytes
 /// (its run addresses and any load image in it) to be seen: "" for none,
 /// else which ROMs and whether the I/O area must be banked out, with the
-/// values of $01 that do it.
+/// values of $01 that do it; always "" off the C64 (--machine=6502).
 std::string region_needs(const play_layout& layout, std::size_t region);
 
 /// The name of an item in messages and the map: "FILE: ROUTINE part K",

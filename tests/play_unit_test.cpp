@@ -316,6 +316,9 @@ TEST(Layout, RegionNeedsNameTheRomsAndTheIoArea) {
     play_layout layout;
     layout.regions.push_back({r.first, r.end, false, r.fill});
     EXPECT_EQ(r.needs, region_needs(layout, 0)) << address_text(r.first) << " to " << address_text(r.fill);
+    // Another 6502 machine has no ROM or I/O over its RAM.
+    layout.c64 = false;
+    EXPECT_EQ("", region_needs(layout, 0)) << address_text(r.first) << " to " << address_text(r.fill);
   }
 }
 
