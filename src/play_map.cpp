@@ -6,6 +6,7 @@
 
 #include "cost_text.h"
 #include "play_player.h"
+#include "raster_time.h"
 
 namespace {
 
@@ -82,8 +83,23 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     return used(r) ? range(r.load, r.load + (r.fill - r.first)) : std::string("-");
   };
 
+  // With --raster-line, each call's raster lines on PAL and on NTSC.
+  const bool raster = settings.raster_line.has_value();
+  const char* const eol = raster ? ",,\n" : "\n";
+  auto call_lines = [&](std::size_t c) {
+    std::array<std::string, 2> lines;
+    if (!raster) return lines;
+    const std::uint64_t cycles = layout.calls[c].cycles;
+    lines[0] = std::to_string(
+        raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles));
+    lines[1] = std::to_string(
+        raster_lines(video_standard::ntsc, settings.screen, *settings.raster_line, cycles));
+    return lines;
+  };
+
   if (settings.csv) {
-    out << "what,file,routine,part,step,call,first,last,bytes,cycles\n";
+    out << "what,file,routine,part,step,call,first,last,bytes,cycles"
+        << (raster ? ",pal_lines,ntsc_lines\n" : "\n");
     for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
       const play_piece& p = plan.pieces[i];
       out << "routine," << csv_field(files[p.file].name) << ","
@@ -91,26 +107,29 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
           << plan.calls[call_of[i]].step + 1 << "," << call_of[i] + 1 << ","
           << address_text(layout.piece_address[i]) << ","
           << address_text(layout.piece_address[i] + static_cast<std::uint32_t>(p.bytes) - 1)
-          << "," << p.bytes << "," << p.cycles << "\n";
+          << "," << p.bytes << "," << p.cycles << eol;
     }
-    for (std::size_t c = 0; c < plan.calls.size(); ++c)
+    for (std::size_t c = 0; c < plan.calls.size(); ++c) {
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
-          << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles << "\n";
+          << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles;
+      if (raster) out << "," << call_lines(c)[0] << "," << call_lines(c)[1];
+      out << "\n";
+    }
     out << "player,,,,,," << address_text(layout.org) << "," << address_text(player_end - 1)
-        << "," << player_size << "," << best << "-" << worst << "\n";
+        << "," << player_size << "," << best << "-" << worst << eol;
     out << "tables,,,,,," << address_text(layout.lo_table) << ","
-        << address_text(layout.stubs - 1) << "," << layout.stubs - layout.lo_table << ",\n";
+        << address_text(layout.stubs - 1) << "," << layout.stubs - layout.lo_table << "," << eol;
     out << "calls,,,,,," << address_text(layout.stubs) << "," << address_text(layout.pieces - 1)
-        << "," << layout.pieces - layout.stubs << ",\n";
+        << "," << layout.pieces - layout.stubs << "," << eol;
     if (layout.moves)
       out << "move,,,,,," << address_text(layout.move_at) << ","
           << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1) << ","
-          << moving << ",\n";
+          << moving << "," << eol;
     if (one && !needs) {
       out << "total,,,,,," << address_text(layout.org) << "," << address_text(layout.end - 1)
-          << "," << layout.end - layout.org << ",\n";
+          << "," << layout.end - layout.org << "," << eol;
       out << "left,,,,,," << address_text(std::min(layout.end, limit)) << ","
-          << address_text(limit - 1) << "," << left << ",\n";
+          << address_text(limit - 1) << "," << left << "," << eol;
       return;
     }
     // A region's line: what must hold in the file column, where it runs;
@@ -119,14 +138,14 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
       const layout_region& region = layout.regions[r];
       out << "region," << csv_field(region_needs(layout, r)) << ",,,,,"
           << address_text(region.first) << "," << address_text(region.end - 1) << ","
-          << region.fill - region.first << ",\n";
+          << region.fill - region.first << "," << eol;
       if (region.moved && used(region))
         out << "load,,,,,," << address_text(region.load) << ","
             << address_text(region.load + (region.fill - region.first) - 1) << ","
-            << region.fill - region.first << ",\n";
+            << region.fill - region.first << "," << eol;
     }
-    out << "total,,,,,,,," << total << ",\n";
-    out << "left,,,,,,,," << left << ",\n";
+    out << "total,,,,,,,," << total << "," << eol;
+    out << "left,,,,,,,," << left << "," << eol;
     return;
   }
 
@@ -143,12 +162,25 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   }
   pieces.write(out);
   out << '\n';
-  columns calls(0, {"call", "step", "routines", "player", "cycles", "carry"});
-  for (std::size_t c = 0; c < plan.calls.size(); ++c)
-    calls.add({std::to_string(c + 1), std::to_string(plan.calls[c].step + 1),
-               std::to_string(plan.calls[c].pieces.size()), std::to_string(layout.calls[c].own_cycles),
-               std::to_string(layout.calls[c].cycles), plan.calls[c].completes ? "set" : "clear"});
+  std::vector<std::string> call_header = {"call", "step", "routines", "player", "cycles",
+                                          "carry"};
+  if (raster) call_header.insert(call_header.end(), {"PAL lines", "NTSC lines"});
+  columns calls(0, call_header);
+  for (std::size_t c = 0; c < plan.calls.size(); ++c) {
+    std::vector<std::string> row = {
+        std::to_string(c + 1), std::to_string(plan.calls[c].step + 1),
+        std::to_string(plan.calls[c].pieces.size()), std::to_string(layout.calls[c].own_cycles),
+        std::to_string(layout.calls[c].cycles), plan.calls[c].completes ? "set" : "clear"};
+    if (raster) row.insert(row.end(), {call_lines(c)[0], call_lines(c)[1]});
+    calls.add(std::move(row));
+  }
   calls.write(out);
+  if (raster)
+    out << "raster lines from line " << *settings.raster_line << ", each call from its cycle "
+        << call_start_cycle << " on, "
+        << (settings.screen == screen_mode::on ? "badlines of text or a bitmap counted"
+                                               : "the display blanked")
+        << "\n";
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
   totals.add({"player", range(layout.org, player_end), std::to_string(player_size)});
