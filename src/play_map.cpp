@@ -162,17 +162,25 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   }
   pieces.write(out);
   out << '\n';
-  std::vector<std::string> call_header = {"call", "step", "routines", "player", "cycles",
-                                          "carry"};
-  if (raster) call_header.insert(call_header.end(), {"PAL lines", "NTSC lines"});
-  columns calls(0, call_header);
+  // Each row made whole: g++ 12 compiles a vector of strings grown here
+  // into a call of std::__throw_bad_array_new_length, which would raise the
+  // package's libstdc++6 dependency from 9 to 11.
+  columns calls(0, raster ? std::vector<std::string>{"call", "step", "routines", "player",
+                                                     "cycles", "carry", "PAL lines",
+                                                     "NTSC lines"}
+                          : std::vector<std::string>{"call", "step", "routines", "player",
+                                                     "cycles", "carry"});
   for (std::size_t c = 0; c < plan.calls.size(); ++c) {
-    std::vector<std::string> row = {
-        std::to_string(c + 1), std::to_string(plan.calls[c].step + 1),
-        std::to_string(plan.calls[c].pieces.size()), std::to_string(layout.calls[c].own_cycles),
-        std::to_string(layout.calls[c].cycles), plan.calls[c].completes ? "set" : "clear"};
-    if (raster) row.insert(row.end(), {call_lines(c)[0], call_lines(c)[1]});
-    calls.add(std::move(row));
+    const std::array<std::string, 2> lines = call_lines(c);
+    std::string call = std::to_string(c + 1), step = std::to_string(plan.calls[c].step + 1),
+                pieces_run = std::to_string(plan.calls[c].pieces.size()),
+                own = std::to_string(layout.calls[c].own_cycles),
+                cycles = std::to_string(layout.calls[c].cycles),
+                carry = plan.calls[c].completes ? "set" : "clear";
+    if (raster)
+      calls.add({call, step, pieces_run, own, cycles, carry, lines[0], lines[1]});
+    else
+      calls.add({call, step, pieces_run, own, cycles, carry});
   }
   calls.write(out);
   if (raster)
