@@ -18,6 +18,16 @@ std::uint32_t cpu_cycles_from(video_standard standard, screen_mode screen, std::
   return free;
 }
 
+// The line's cycle (counted from 1) in which the CPU's `cycles`-th cycle
+// from cycle `from` on falls; the line has that many.
+std::uint32_t last_cycle(video_standard standard, screen_mode screen, std::uint32_t line,
+                         std::uint32_t from, std::uint32_t cycles) {
+  if (!is_badline(standard, screen, line) || from > stolen_last) return from + cycles - 1;
+  const std::uint32_t before = from < stolen_first ? stolen_first - from : 0;
+  if (cycles <= before) return from + cycles - 1;
+  return stolen_last + cycles - before;
+}
+
 // The CPU's cycles in a whole frame.
 std::uint64_t frame_cpu_cycles(video_standard standard, screen_mode screen) {
   std::uint64_t frame = 0;
@@ -43,23 +53,35 @@ bool is_badline(video_standard standard, screen_mode screen, std::uint32_t line)
 
 std::uint64_t raster_lines(video_standard standard, screen_mode screen, std::uint32_t line,
                            std::uint64_t cycles) {
-  std::uint64_t lines = 1;
-  std::uint32_t from = call_start_cycle;
-  std::uint32_t at = line % frame_lines(standard);
+  return raster_span_from(standard, screen, line, call_start_cycle, cycles).lines;
+}
+
+raster_span raster_span_from(video_standard standard, screen_mode screen, std::uint32_t line,
+                             std::uint32_t start_cycle, std::uint64_t cycles) {
+  const std::uint32_t in_frame = frame_lines(standard), length = line_cycles(standard);
+  raster_span span{1, 0};
+  std::uint32_t from = start_cycle;
+  std::uint32_t at = line % in_frame;
   // Whole frames go by at once from the second line on, where every line
   // is whole.
   const std::uint64_t frame = frame_cpu_cycles(standard, screen);
   for (;;) {
     const std::uint32_t here = cpu_cycles_from(standard, screen, at, from);
-    if (cycles <= here) return lines;
+    if (cycles <= here) {
+      span.elapsed += last_cycle(standard, screen, at, from, static_cast<std::uint32_t>(cycles)) +
+                      1 - from;
+      return span;
+    }
     cycles -= here;
+    span.elapsed += length + 1 - from;
     from = 1;
-    at = (at + 1) % frame_lines(standard);
-    ++lines;
+    at = (at + 1) % in_frame;
+    ++span.lines;
     if (cycles > frame) {
       const std::uint64_t frames = (cycles - 1) / frame;
       cycles -= frames * frame;
-      lines += frames * frame_lines(standard);
+      span.lines += frames * in_frame;
+      span.elapsed += frames * in_frame * length;
     }
   }
 }

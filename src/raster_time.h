@@ -43,6 +43,16 @@ bool is_badline(video_standard standard, screen_mode screen, std::uint32_t line)
 std::uint64_t raster_lines(video_standard standard, screen_mode screen, std::uint32_t line,
                            std::uint64_t cycles);
 
+/// What `cycles` of the CPU take when they start at cycle `start_cycle`
+/// (counted from 1) of `line`: the raster lines, as raster_lines counts
+/// them, and the cycles that pass from that start to the end of the last,
+/// the VIC-II's included.
+struct raster_span {
+  std::uint64_t lines = 0, elapsed = 0;
+};
+raster_span raster_span_from(video_standard standard, screen_mode screen, std::uint32_t line,
+                             std::uint32_t start_cycle, std::uint64_t cycles);
+
 /// The most cycles of the CPU that end within `lines` raster lines from
 /// call_start_cycle of `line` (raster_lines of them is at most `lines`); 0
 /// for no lines.
