@@ -318,14 +318,17 @@ struct proof_result {
   std::size_t loops = 3;             // of the animation: two on line 251, one on 60, the rest
   std::vector<unsigned> map_cycles;  // each call of a loop, from the map
   std::vector<call_seen> calls;
+  std::vector<c64::monitor_stop> other_stops;  // at the checkpoints of `commands`
 };
 
 // Builds `c` with framepoke, framepoke-play (its source changed by `plant`)
 // and play_proof.asm, and runs it on x64sc.
-// With `lines`, one more loop started on each.
+// With `lines`, one more loop started on each; `more` options for
+// framepoke-play, and `commands` for the monitor after the proof's own.
 proof_result run_proof(const fs::path& dir, const play_case& c,
                        const std::function<void(std::string&)>& plant = {},
-                       const std::vector<unsigned>& lines = {}) {
+                       const std::vector<unsigned>& lines = {}, const std::string& more = "",
+                       const std::vector<std::string>& commands = {}) {
   proof_result result;
   result.loops = 3 + lines.size();
   std::string defines, speedcode, first_frames;
@@ -348,7 +351,7 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
   }
   const outcome played = run_shell(
       dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + defines + " --org=0x" + hex4(c.org) + " " +
-               c.options + " --map=play.csv --csv -o play.asm" + speedcode);
+               c.options + more + " --map=play.csv --csv -o play.asm" + speedcode);
   EXPECT_EQ(0, played.status) << played.out;
   {
     std::istringstream rows(read_file(dir / "play.csv"));
@@ -391,17 +394,23 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
   // Each call waits for its raster line, at most a frame; the first frames'
   // copy takes some 40 cycles a byte.
   const unsigned long limit = 19'656ul * (calls + 4) + 100'000ul * c.files.size();
+  std::vector<std::string> monitor = {"break exec " + hex4(label_address(labels, "proof_stepped")),
+                                      command,
+                                      "break exec " + hex4(label_address(labels, "proof_jsr")),
+                                      "command 2 \"x\""};
+  monitor.insert(monitor.end(), commands.begin(), commands.end());
   result.vice = c64::run_x64sc({dir,
                                 "proof.prg",
-                                {"break exec " + hex4(label_address(labels, "proof_stepped")),
-                                 command,
-                                 "break exec " + hex4(label_address(labels, "proof_jsr")),
-                                 "command 2 \"x\""},
+                                monitor,
                                 label_address(labels, "proof_start"),
                                 limit,
                                 {}});
   unsigned start_line = 0, start_cycle = 0;
   for (c64::monitor_stop& stop : c64::read_monitor_log(result.vice.monitor_log)) {
+    if (stop.checkpoint > 2) {
+      result.other_stops.push_back(stop);
+      continue;
+    }
     if (stop.checkpoint == 2) {
       start_line = stop.raster_line;
       start_cycle = stop.line_cycle;
@@ -590,6 +599,58 @@ TEST_P(RasterLinesOnX64sc, EveryCallsCyclesAndEndLineAreTheModels) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RasterLinesOnX64sc, ::testing::Values(example_case(), cut_case()),
                          case_name);
+
+using LabelsOnX64sc = vice_folder_test;
+
+// framepoke-play's --labels, loaded into x64sc's monitor with ll: a break
+// on .play, on a routine and on a cut part stops at each, at the address
+// the map gives, as often as the calls run it.
+TEST_F(LabelsOnX64sc, TheMonitorLoadsThemAndBreaksOnThem) {
+  REQUIRE_X64SC();
+  const play_case c = cut_case();
+  const std::vector<std::string> names = {"play", "f0_1_bin_to_f0_2_bin_part2",
+                                          "f1_2_bin_to_f1_3_bin"};
+  std::vector<std::string> commands = {"ll \"play.lbl\""};
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    commands.push_back("break exec ." + names[k]);
+    commands.push_back(cat({"command ", std::to_string(k + 3), " \"x\""}));
+  }
+  const proof_result r = run_proof(dir_, c, {}, {}, " --labels=play.lbl", commands);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ("", joined(findings(c, r))) << r.vice.summary() << '\n' << r.vice.process.out;
+  const std::string labels = read_file(dir_ / "play.lbl");
+  EXPECT_EQ(0u, labels.find("al C:4000 .play_init\n"));
+  std::map<unsigned, std::size_t> stops;  // by checkpoint
+  for (const c64::monitor_stop& stop : r.other_stops) {
+    ASSERT_LE(3u, stop.checkpoint);
+    ASSERT_GE(2u + names.size(), stop.checkpoint);
+    EXPECT_EQ(label_address(dir_ / "play.lbl", names[stop.checkpoint - 3]), stop.address)
+        << names[stop.checkpoint - 3];
+    ++stops[stop.checkpoint];
+  }
+  // play runs in every call; a routine or part in one call of each loop.
+  EXPECT_EQ(r.calls.size(), stops[3]);
+  EXPECT_EQ(r.loops, stops[4]);
+  EXPECT_EQ(r.loops, stops[5]);
+  // The map's addresses for the routine and the part.
+  std::istringstream rows(read_file(dir_ / "play.csv"));
+  std::size_t held = 0;
+  for (std::string row; std::getline(rows, row);)
+    for (const std::string& name : {names[1], names[2]}) {
+      const std::size_t part = name.find("_part");
+      const std::string routine = name.substr(0, part);
+      const std::string k = part == std::string::npos ? "1" : name.substr(part + 5);
+      const std::string start = cat({"routine,s", routine[1] == '0' ? "0" : "1", ".asm,",
+                                     routine, ",", k, ","});
+      if (row.compare(0, start.size(), start) != 0) continue;
+      std::istringstream fields(row);
+      std::string field;
+      for (int f = 0; f <= 6; ++f) std::getline(fields, field, ',');
+      EXPECT_EQ(cat({"$", hex4(label_address(dir_ / "play.lbl", name))}), field) << name;
+      ++held;
+    }
+  EXPECT_EQ(2u, held);
+}
 
 using PlantedFaults = vice_folder_test;
 
