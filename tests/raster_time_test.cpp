@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "raster_time.h"
@@ -62,6 +63,37 @@ TEST(RasterTime, LinesACallTakesFromItsStartCycle) {
     EXPECT_EQ(r.lines, raster_lines(r.standard, r.screen, r.line, r.cycles))
         << r.cycles << " cycles from line " << r.line << (r.standard == pal ? " PAL" : " NTSC")
         << (r.screen == on ? "" : ", blanked");
+}
+
+// The cycles that pass, the VIC-II's included, from a start anywhere in a
+// line: what the C64's CIA timer shows for a call (x64sc agrees, or takes
+// 1 to 3 fewer where the CPU was writing as the VIC-II took the bus).
+TEST(RasterTime, ElapsedCyclesCountTheBadlinesStolenCycles) {
+  struct row {
+    std::uint32_t line, start, cycles;
+    std::uint64_t lines, elapsed;
+  };
+  for (const row& r : std::vector<row>{
+           {250, 20, 44, 1, 44}, {250, 20, 45, 2, 45},
+           // Line 51's cycles 1 to 11 are the CPU's, 12 to 54 the VIC-II's.
+           {50, 20, 44 + 11, 2, 55}, {50, 20, 44 + 12, 2, 44 + 55}, {50, 20, 44 + 20, 2, 44 + 63},
+           {50, 20, 44 + 21, 3, 44 + 64},
+           // Starting on the badline: inside its stolen cycles, at 55.
+           {51, 20, 1, 1, 36}, {51, 5, 7, 1, 7}, {51, 5, 8, 1, 51}, {51, 60, 4, 1, 4},
+           {51, 60, 5, 2, 5},
+           // The example's fourth call from line 60, as measured: 494 + 43.
+           {60, 21, 494, 9, 537}, {251, 19, 494, 9, 494},
+           // A frame and more: 312 lines of 63 cycles, 25 badlines.
+           {0, 1, 19656 - 25 * 43, 312, 19656}, {0, 1, 19656 - 25 * 43 + 1, 313, 19657}}) {
+    const raster_span span = raster_span_from(pal, on, r.line, r.start, r.cycles);
+    const std::string from = std::to_string(r.cycles) + " cycles from line " +
+                             std::to_string(r.line) + ", cycle " + std::to_string(r.start);
+    EXPECT_EQ(r.lines, span.lines) << from;
+    EXPECT_EQ(r.elapsed, span.elapsed) << from;
+  }
+  EXPECT_EQ(46u, raster_span_from(ntsc, on, 50, 20, 46).elapsed);
+  EXPECT_EQ(46u + 65, raster_span_from(ntsc, on, 50, 20, 46 + 22).elapsed);
+  EXPECT_EQ(46u + 22, raster_span_from(ntsc, off, 50, 20, 46 + 22).elapsed);
 }
 
 TEST(RasterTime, CyclesWithinLinesAreTheMostThatEndThere) {
