@@ -45,6 +45,7 @@ set(framepoke_cost_core_sources
   cost_steps.cpp
   cost_text.cpp
   cost_warnings.cpp
+  line_buffer.cpp
   option_table.cpp
   raster_time.cpp)
 set(framepoke_play_core_sources
@@ -59,6 +60,7 @@ set(framepoke_play_core_sources
   play_plan.cpp
   play_player.cpp
   play_run.cpp
+  play_sharing.cpp
   play_source.cpp)
 set(framepoke_play_core_posix_sources play_platform_posix.cpp)
 set(framepoke_play_core_windows_sources play_platform_windows.cpp)

@@ -5,7 +5,9 @@
 //   framepoke-cost's reader counts, and a cut routine's parts cover its
 //   stores once, in order;
 // - the stores of a routine's parts, run from the written source one label
-//   after another, are the routine's own stores, values and order.
+//   after another (a shared part's copy's label), are the routine's own
+//   stores, values and order; so sharing never joins pieces whose code
+//   differs.
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "play_input.h"
 #include "play_layout.h"
 #include "play_plan.h"
+#include "play_sharing.h"
 #include "play_source.h"
 
 namespace {
@@ -33,7 +36,10 @@ namespace {
   std::abort();
 }
 
-using store_list = std::vector<std::pair<std::string, std::uint8_t>>;  // "LABEL+$offs", value
+// Each store's address and value. Every label is defined at $1000: stores
+// through two labels to one offset reach one address, and pieces of such
+// stores share one copy.
+using store_list = std::vector<std::pair<std::uint64_t, std::uint8_t>>;
 
 // The stores of each label of `source`, run as the 6502 would from the label
 // on: loads set the value, inx/iny add one, stores store it.
@@ -65,8 +71,7 @@ std::map<std::string, store_list> stores_by_label(const std::string& source) {
       std::string digits = operand.substr(plus + 2);
       for (char& c : digits)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      stores[current].push_back({operand.substr(0, plus) + "+" +
-                                     std::to_string(std::stoull(digits, nullptr, 16)),
+      stores[current].push_back({0x1000 + std::stoull(digits, nullptr, 16),
                                  static_cast<std::uint8_t>(value)});
     }
   }
@@ -97,10 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     play_holding held;
     files.push_back(read_play_file(path, held));
+    // More code than any output holds: the text is not kept, and no source
+    // is ever written.
+    if (held.code_bytes > max_output_code) return 0;
     costs = read_speedcode_file(path, std::nullopt);
   } catch (const cost_error&) {
-    return 0;
-  } catch (const play_overflow&) {
     return 0;
   }
   // Every label stored to, defined at $1000 (absolute stores, as the reader
@@ -111,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const play_line& l : r.lines) {
       if (l.what != speedcode_line::kind::store || find_define(settings, l.label)) continue;
       if (!is_label_shape(l.label)) return 0;
-      settings.defines.push_back({l.label, 0x1000});
+      settings.defines.set(l.label, 0x1000);
     }
   if (mode & 1) settings.frame_budget = 100 + (mode >> 1) * 4;
   output_labels labels;
@@ -127,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const play_overflow&) {
     return 0;
   }
+  share_pieces(plan, files, settings);
   std::vector<std::size_t> next_store(files[0].routines.size(), 0);
   for (const play_piece& p : plan.pieces) {
     const routine_cost& c = costs[p.routine];
@@ -156,9 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto got = stores_by_label(source);
   for (const play_routine& r : files[0].routines) {
     store_list joined;
-    for (const play_piece& p : plan.pieces) {
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+      const play_piece& p = plan.pieces[i];
       if (files[0].routines[p.routine].name != r.name) continue;
-      const auto part = got.find(piece_label(files, p));
+      const auto part = got.find(piece_label(files, plan.pieces[copy_of(plan, i)]));
       if (part != got.end()) joined.insert(joined.end(), part->second.begin(), part->second.end());
     }
     const auto whole = want.find(r.name);

@@ -24,7 +24,7 @@ constexpr std::size_t longest_mark = utf8_mark.size();
 
 speedcode_reader::speedcode_reader(std::string file_name,
                                    std::optional<std::uint32_t> label_address)
-    : file_name_(shown_text(file_name)), label_address_(label_address) {}
+    : file_name_(std::move(file_name)), label_address_(label_address) {}
 
 void speedcode_reader::feed(std::string_view piece) {
   if (start_) {
@@ -45,7 +45,7 @@ void speedcode_reader::take_start() {
   // Windows PowerShell 5's ">" writes UTF-16, whose every other byte is 0:
   // no line of it would read, and the message says why.
   if (start.starts_with(utf16_little_endian_mark) || start.starts_with(utf16_big_endian_mark))
-    throw cost_error(file_name_ + ": is UTF-16; save it as UTF-8 or ASCII");
+    throw cost_error(shown_file_name(file_name_) + ": is UTF-16; save it as UTF-8 or ASCII");
   // Several Windows editors start a UTF-8 file so; it is no part of a line.
   if (start.starts_with(utf8_mark)) start.remove_prefix(utf8_mark.size());
   take_lines(start);
@@ -83,12 +83,12 @@ std::vector<routine_cost> speedcode_reader::finish() {
     fail_at(open_->cost.line, "routine " + shown_text(open_->cost.name) +
                                   " has no rts: the file ends at line " +
                                   std::to_string(line_number_) + " (cut short?)");
-  if (routines_.empty()) throw cost_error(file_name_ + ": holds no routine");
+  if (routines_.empty()) throw cost_error(shown_file_name(file_name_) + ": holds no routine");
   return std::move(routines_);
 }
 
 void speedcode_reader::fail_at(std::uint64_t line, const std::string& what) const {
-  throw cost_error(file_name_ + ":" + std::to_string(line) + ": " + what);
+  throw cost_error(file_line(file_name_, line) + ": " + what);
 }
 
 void speedcode_reader::fail_too_long() const {
@@ -200,7 +200,7 @@ std::vector<routine_cost> read_speedcode_file(const std::string& path, speedcode
   std::FILE* file = stdin;
   if (path != "-") {
     owned.reset(open_file_to_read(path));
-    if (!owned) throw cost_error(shown_text(path) + ": " + std::strerror(errno));
+    if (!owned) throw cost_error(shown_file_name(path) + ": " + std::strerror(errno));
     file = owned.get();
   } else {
     read_standard_input_as_bytes();
@@ -211,7 +211,7 @@ std::vector<routine_cost> read_speedcode_file(const std::string& path, speedcode
     if (got == 0) break;
     reader.feed(std::string_view(block.data(), got));
   }
-  if (std::ferror(file)) throw cost_error(shown_text(path) + ": " + std::strerror(errno));
+  if (std::ferror(file)) throw cost_error(shown_file_name(path) + ": " + std::strerror(errno));
   return reader.finish();
 }
 

@@ -99,7 +99,7 @@ class speedcode_reader {
     std::string name;
   };
 
-  std::string file_name_;  // as messages show it
+  std::string file_name_;  // as given
   std::optional<std::uint32_t> label_address_;
   // Until the file's first bytes, which may be a mark, are read: those bytes.
   std::optional<std::string> start_ = std::string();

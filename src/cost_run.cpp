@@ -10,6 +10,7 @@
 #include "cost_text.h"
 #include "cost_warnings.h"
 #include "gnu_program.h"
+#include "line_buffer.h"
 #include "raster_time.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool check_routines(const cost_settings& settings, const cost_file& file, name_w
   names.begin_file(file.name);
   for (const routine_cost& r : file.routines) {
     if (settings.budget && r.cycles() > *settings.budget) {
-      err << program << shown_text(file.name) << ": " << shown_text(r.name) << " takes "
+      err << program << shown_file_name(file.name) << ": " << shown_text(r.name) << " takes "
           << counted(r.cycles(), "cycle") << ", more than the budget of " << *settings.budget
           << "\n";
       over = true;
@@ -84,7 +85,7 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
       for (const step_member& m : members[k]) {
         const cost_file& file = files[m.file];
         const routine_cost& r = file.routines[m.routine];
-        err << (&m == members[k].data() ? " " : ", ") << shown_text(file.name) << ": "
+        err << (&m == members[k].data() ? " " : ", ") << shown_file_name(file.name) << ": "
             << shown_text(r.name) << " (" << r.cycles() << ")";
       }
       err << "\n";
@@ -133,7 +134,12 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
 
 int run_framepoke_cost(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
-  return run_gnu_program("framepoke-cost", argc, argv, out, err, parse_cost_options,
-                         cost_help_text,
-                         [&](const cost_settings& settings) { return report(settings, out, err); });
+  // A line at a time: standard error writes each piece at once, and a run
+  // may have a message for every routine. Every line is out before the
+  // table, as before, so the two keep their order in one file.
+  line_buffer lines(err);
+  std::ostream messages(&lines);
+  return run_gnu_program(
+      "framepoke-cost", argc, argv, out, messages, parse_cost_options, cost_help_text,
+      [&](const cost_settings& settings) { return report(settings, out, messages); });
 }

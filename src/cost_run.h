@@ -9,8 +9,9 @@
 /// program's name, is not read): reads every file, prints the table (or
 /// CSV) of the routines of the files that read correctly on `out`, and
 /// every fault, every budget not met and every warning on `err`, each line
-/// starting with "framepoke-cost: ". Nothing goes to `out` when no file
-/// reads correctly. Returns the exit status: 0, also after warnings; 1 when
+/// starting with "framepoke-cost: " and handed to `err` in one write as soon
+/// as it is complete (line_buffer). Nothing goes to `out` when no file reads
+/// correctly. Returns the exit status: 0, also after warnings; 1 when
 /// a routine, a frame step or all routines together are over a budget
 /// given; 2 for a usage error, a file that cannot be read or used, files of
 /// unequal routine counts under --step-budget, memory running out, or an

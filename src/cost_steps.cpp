@@ -20,8 +20,8 @@ std::vector<std::vector<step_member>> frame_steps(std::size_t files, std::size_t
 std::optional<std::string> unequal_routine_counts(const std::vector<routine_count>& files) {
   for (const routine_count& file : files)
     if (file.routines != files[0].routines)
-      return "cannot add up the frame steps: " + shown_text(files[0].file) + " holds " +
-             counted(files[0].routines, "routine") + ", " + shown_text(file.file) + " holds " +
+      return "cannot add up the frame steps: " + shown_file_name(files[0].file) + " holds " +
+             counted(files[0].routines, "routine") + ", " + shown_file_name(file.file) + " holds " +
              std::to_string(file.routines);
   return std::nullopt;
 }

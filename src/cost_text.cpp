@@ -43,6 +43,12 @@ void escape(std::string& shown, unsigned char byte) {
 
 std::string shown_text(std::string_view text) { return shown_text(text, c1_controls_possible()); }
 
+std::string shown_file_name(std::string_view name) { return shown_text(name); }
+
+std::string file_line(std::string_view name, std::uint64_t line) {
+  return shown_file_name(name) + ":" + std::to_string(line);
+}
+
 std::string shown_text(std::string_view text, bool escape_c1) {
   std::string shown;
   shown.reserve(text.size());

@@ -18,6 +18,15 @@ std::string shown_text(std::string_view text);
 /// shown_text with the C1 controls escaped or not, whatever the platform.
 std::string shown_text(std::string_view text, bool escape_c1);
 
+/// A file's name as every message of framepoke-cost and framepoke-play
+/// names it: as shown_text shows it, so that a name holding an escape or a
+/// line feed cannot reach the terminal as such.
+std::string shown_file_name(std::string_view name);
+
+/// "FILE:LINE", the one way the messages name a line of a file; FILE as
+/// shown_file_name shows it.
+std::string file_line(std::string_view name, std::uint64_t line);
+
 /// `n` and `noun`, its plural (an "s" added) for any `n` but 1: "1 routine",
 /// "2 routines", "0 bytes".
 std::string counted(std::uint64_t n, std::string_view noun);

@@ -17,7 +17,7 @@ void name_warnings::note(const routine_cost& r) {
 }
 
 std::string name_warnings::where(place p) const {
-  return shown_text(files_[p.file]) + ":" + std::to_string(p.line);
+  return file_line(files_[p.file], p.line);
 }
 
 void name_warnings::write(std::ostream& err) const {

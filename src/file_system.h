@@ -55,13 +55,17 @@ struct file_identity {
 /// by one look; nothing when it cannot be examined.
 std::optional<file_identity> identify_file(const std::string& path);
 
+/// identify_file for a name already in the file system's own form
+/// (native_path's).
+std::optional<file_identity> identify_native_file(const std::filesystem::path& path);
+
 /// The identity of the open stream `file`; nothing when it cannot be told.
 std::optional<file_identity> identify_file(std::FILE* file);
 
-/// The console streams a file can be mistaken for.
-enum class standard_stream { output, error };
+/// The standard streams a file can be mistaken for.
+enum class standard_stream { input, output, error };
 
-/// The identity of the file open as the standard output or error; nothing
+/// The identity of the file open as the standard input, output or error; nothing
 /// when it is closed, cannot be examined or is a character device (a
 /// terminal, the null device), which keeps nothing of what it is given.
 std::optional<file_identity> identify_standard_stream(standard_stream which);

@@ -99,6 +99,11 @@ std::optional<file_identity> identify_file(const std::string& path) {
   return identity_of(stat(path.c_str(), &status), status);
 }
 
+std::optional<file_identity> identify_native_file(const std::filesystem::path& path) {
+  struct stat status {};
+  return identity_of(stat(path.c_str(), &status), status);
+}
+
 std::optional<file_identity> identify_file(std::FILE* file) {
   struct stat status {};
   return identity_of(fstat(fileno(file), &status), status);
@@ -106,7 +111,9 @@ std::optional<file_identity> identify_file(std::FILE* file) {
 
 std::optional<file_identity> identify_standard_stream(standard_stream which) {
   struct stat status {};
-  const int fd = which == standard_stream::output ? STDOUT_FILENO : STDERR_FILENO;
+  const int fd = which == standard_stream::input    ? STDIN_FILENO
+                 : which == standard_stream::output ? STDOUT_FILENO
+                                                    : STDERR_FILENO;
   return identity_of(fstat(fd, &status), status, [](mode_t mode) { return !S_ISCHR(mode); });
 }
 

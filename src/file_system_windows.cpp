@@ -167,11 +167,16 @@ std::optional<file_identity> identify_file(const std::string& path) {
   return look_at(native_path(path));
 }
 
+std::optional<file_identity> identify_native_file(const std::filesystem::path& path) {
+  return look_at(path);
+}
+
 std::optional<file_identity> identify_file(std::FILE* file) { return look_at(handle_of(file)); }
 
 std::optional<file_identity> identify_standard_stream(standard_stream which) {
-  const HANDLE console =
-      GetStdHandle(which == standard_stream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  const HANDLE console = GetStdHandle(which == standard_stream::input    ? STD_INPUT_HANDLE
+                                      : which == standard_stream::output ? STD_OUTPUT_HANDLE
+                                                                         : STD_ERROR_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE ||
       GetFileType(console) == FILE_TYPE_CHAR)
     return std::nullopt;

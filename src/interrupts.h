@@ -4,12 +4,15 @@
 // Who holds them: output_file::append, while a routine goes into a
 // regular file, from before its first byte until the routine is whole or
 // cut back, so that an interrupt never finds part of one in the file; and
-// framepoke-play's write_file_in_place, while its new file exists, which
-// it then removes. The hold never covers a wait for input or for a pipe's
+// framepoke-play's write_outputs, from before its first new file exists:
+// until they are renamed or removed, and once one is renamed, until the
+// process ends. The hold never covers a wait for input or for a pipe's
 // reader.
 // Who releases them: the holder when it is done, or, when a routine could
 // not be cut back after an interrupt, run_framepoke at the run's end, so
-// that the failure's message is out before the interrupt ends the run.
+// that the failure's message is out before the interrupt ends the run;
+// framepoke-play never does once an output is replaced, so that a signal
+// then neither ends the run as failed nor comes between two renames.
 // `release_interrupts` is the one place where an interrupt that came while
 // they were held ends the process.
 #ifndef FRAMEPOKE_INTERRUPTS_H_

@@ -30,6 +30,8 @@ enum class option_kind {
 struct option_use {
   std::string spelled;
   std::string value;
+  /// The value came after '=', so that "--map=" tells from "--map".
+  bool after_equals = false;
 };
 
 /// One option, the whole of it. `short_name`, where there is one, names an
@@ -146,6 +148,7 @@ bool read_options(std::span<const option_row<Settings>> rows, const std::vector<
       if (row->kind == option_kind::flag || row->kind == option_kind::final_flag)
         throw usage_error("option '" + use.spelled + "' doesn't allow an argument");
       use.value = arg.substr(equals + 1);
+      use.after_equals = true;
     } else if (row->kind == option_kind::value) {
       if (i + 1 == args.size())
         throw usage_error(is_short ? "option requires an argument -- '" + arg.substr(1, 1) + "'"

@@ -13,7 +13,15 @@ namespace {
 
 // "FILE:LINE", as messages name a line.
 std::string where(const play_file& file, std::uint64_t line) {
-  return file.name + ":" + std::to_string(line);
+  return file_line(file.name, line);
+}
+
+// A store's offset as the line spells it: the last '$' of the code, before
+// any comment, to the code's end.
+std::string_view offset_text(std::string_view store) {
+  const std::string_view code = store.substr(0, store.find(';'));
+  const std::string_view offset = code.substr(code.rfind('$'));
+  return offset.substr(0, offset.find_last_not_of(" \t") + 1);
 }
 
 // Reads one file, collecting the lines it has checked into routines.
@@ -31,14 +39,26 @@ class routine_collector : public speedcode_reader {
  private:
   void take(const speedcode_line& line, std::string_view text, std::uint64_t number) override {
     using kind = speedcode_line::kind;
-    hold(text.size(), number);
+    // Once the routines read take more than the 6502's memory, no output
+    // can hold them: the text of those that follow is no longer kept, only
+    // what the map counts, so that a map of any size costs a few bytes per
+    // line. A routine is counted at its end, once it is known whether it is
+    // one read before, which the output shares: the text of the routine
+    // that passes the limit is kept whole, and 64 MiB bounds it.
+    const bool counting = held_.code_bytes > max_output_code;
+    const std::string_view kept_text = counting ? std::string_view() : text;
     if (line.what == kind::label) {
-      start_routine(line.name, number, std::string(text), std::move(pending_));
+      hold(kept_text.size(), number);
+      start_routine(line.name, number, std::string(kept_text),
+                    counting ? std::vector<play_line>() : std::move(pending_));
+      file_.routines.back().text_kept = !counting;
       pending_.clear();
       return;
     }
+    if (counting && inside_ && line.what == kind::blank) return;
+    hold(counting ? line.label.size() : text.size(), number);
     play_line kept{line.what, line.reg, line.value, line.offset, std::string(line.label), number,
-                   std::string(text)};
+                   std::string(kept_text)};
     if (!inside_) {
       // Comments between routines go with the next routine.
       pending_.push_back(std::move(kept));
@@ -46,16 +66,20 @@ class routine_collector : public speedcode_reader {
     }
     switch (line.what) {
       case kind::load:
-      case kind::store: held_.code_bytes += 2; break;
+      case kind::store: routine_bytes_ += 2; break;
       case kind::step:
-      case kind::rts: held_.code_bytes += 1; break;
+      case kind::rts: routine_bytes_ += 1; break;
       default: break;
     }
-    if (held_.code_bytes > 0x10000)
-      throw play_overflow(where(file_, number) +
-                          ": the routines read so far take more than 65536 bytes, more than "
-                          "the 6502's memory");
-    if (line.what == kind::rts) inside_ = false;
+    if (line.what != kind::blank) code_hash_.add(line);
+    if (line.what == kind::rts) {
+      // A routine of the same code as one counted before adds nothing to
+      // the output, which shares it.
+      if (held_.codes.insert(code_hash_.value).second) held_.code_bytes += routine_bytes_;
+      routine_bytes_ = 0;
+      code_hash_ = {};
+      inside_ = false;
+    }
     file_.routines.back().lines.push_back(std::move(kept));
   }
 
@@ -68,6 +92,9 @@ class routine_collector : public speedcode_reader {
     std::vector<play_line> before(std::make_move_iterator(pending_.begin()),
                                   std::make_move_iterator(at));
     start_routine(name, number, std::move(at->text), std::move(before));
+    // Between routines nothing changes what is counted: the lines taken
+    // since the last one were kept, or not, as the routine's are.
+    file_.routines.back().text_kept = held_.code_bytes <= max_output_code;
     file_.routines.back().lines.assign(std::make_move_iterator(at + 1),
                                        std::make_move_iterator(pending_.end()));
     pending_.clear();
@@ -92,11 +119,41 @@ class routine_collector : public speedcode_reader {
                        "framepoke-play holds at most that");
   }
 
+  // FNV-1a over what a line assembles to as read, its text aside.
+  struct code_hash {
+    std::uint64_t value = 14695981039346656037u;
+    void add(const speedcode_line& line) {
+      byte(static_cast<unsigned char>(line.what));
+      byte(static_cast<unsigned char>(line.reg));
+      byte(line.value);
+      for (int shift = 0; shift < 64; shift += 8) byte(line.offset >> shift & 0xff);
+      for (char c : line.label) byte(static_cast<unsigned char>(c));
+      byte(0);
+    }
+    void byte(std::uint64_t b) {
+      value ^= b;
+      value *= 1099511628211u;
+    }
+  };
+
   play_file file_;
   play_holding held_;
+  std::uint64_t routine_bytes_ = 0;  // the open routine's code so far
+  code_hash code_hash_;
   std::vector<play_line> pending_;  // lines between routines
   bool inside_ = false;
 };
+
+// A store's offset as the line gives it, or, where its text is not kept,
+// as framepoke writes it: four hex digits, or more without leading zeros.
+std::string store_offset_text(const play_line& line) {
+  if (!line.text.empty()) return shown_text(offset_text(line.text));
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::uint64_t rest = line.offset; rest != 0 || text.size() < 4; rest >>= 4)
+    text.insert(text.begin(), digits[rest & 0xf]);
+  return "$" + text;
+}
 
 }  // namespace
 
@@ -107,9 +164,7 @@ play_file read_play_file(const std::string& path, play_holding& held) {
 }
 
 const play_define* find_define(const play_settings& settings, const std::string& name) {
-  for (const play_define& d : settings.defines)
-    if (d.name == name) return &d;
-  return nullptr;
+  return settings.defines.find(name);
 }
 
 void check_label_for_syntax(const play_settings& settings, const std::string& name,
@@ -166,7 +221,7 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
         if (line.offset > 0xffff || d->address + line.offset > 0xffff)
           throw cost_error(where(file, line.number) + ": store past $ffff: " +
                            shown_text(line.label) + " is " + address_text(d->address) +
-                           ", the offset " + shown_text(line.text.substr(line.text.rfind('$'))));
+                           ", the offset " + store_offset_text(line));
       }
     }
   }

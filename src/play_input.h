@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct play_line {
   std::uint64_t offset = 0;  ///< a store's
   std::string label;         ///< a store's
   std::uint64_t number = 0;  ///< its line in the file
-  std::string text;          ///< without its line end
+  std::string text;          ///< without its line end; empty where not kept
 };
 
 /// One routine: its label, the blank and comment lines before it, and its
@@ -32,6 +33,8 @@ struct play_routine {
   std::string label_text;
   std::vector<play_line> before;
   std::vector<play_line> lines;
+  /// Its text is kept whole, as the source needs it (see read_play_file).
+  bool text_kept = true;
 };
 
 /// The routines of one file, and the name it was given by.
@@ -40,24 +43,39 @@ struct play_file {
   std::vector<play_routine> routines;
 };
 
-/// Most bytes of text (comments and indents included) framepoke-play holds
-/// over all its files, so that memory stays bounded.
+/// Most bytes of text (comments and indents included) and line records
+/// framepoke-play holds over all its files, so that memory stays bounded.
 inline constexpr std::size_t max_held_text = std::size_t{64} << 20;
 
-/// What all files read so far hold, to keep memory bounded: no output
-/// can hold more than 65536 bytes of code.
+/// The most code any output holds: the 6502's memory. Past it, the
+/// routines' text is no longer kept (see read_play_file).
+inline constexpr std::uint64_t max_output_code = 0x10000;
+
+/// What all files read so far hold, to keep memory bounded.
 struct play_holding {
   std::size_t text = 0;
-  std::uint64_t code_bytes = 0;  ///< counted at their smallest (zero-page stores)
+  /// The code of the routines read, each code counted once (as the output
+  /// shares it), at its smallest (zero-page stores).
+  std::uint64_t code_bytes = 0;
+  /// A hash of each code counted. Two codes of one hash count once: the
+  /// text is then only kept longer.
+  std::set<std::uint64_t> codes;
 };
 
 /// Reads the file at `path` ("-": standard input) with framepoke-cost's
 /// reader, so with its grammar and its messages (cost_error, status 2);
 /// `held`, what the files read before hold, takes the file's share only
-/// when it is read whole, as a file that fails is held no more. Also
-/// throws cost_error "FILE:N: more than 64 MiB of text to hold ..." and
-/// play_overflow "FILE:N: the routines read so far take more than 65536
-/// bytes, more than the 6502's memory".
+/// when it is read whole, as a file that fails is held no more. Once the
+/// code of the routines read whole, a routine of the same instructions
+/// (labels and offsets alike) as one before counted once, passes
+/// max_output_code, which no output can then hold, the text of the
+/// routines that follow is not kept
+/// (empty play_line::text and play_routine::label_text, no blank lines in
+/// a routine and none before it, play_routine::text_kept false): what is
+/// kept still gives every routine's and part's bytes and cycles, and their
+/// sharing, but no source. Also throws cost_error
+/// "FILE:N: more than 64 MiB of text to hold ..." when what is held,
+/// the lines' records included, passes max_held_text.
 play_file read_play_file(const std::string& path, play_holding& held);
 
 /// A label the output defines, as written, and where it comes from, for

@@ -28,7 +28,9 @@ std::string vice_labels(const std::vector<play_file>& files, const play_plan& pl
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
     if (layout.calls[c].stub != 0) add(layout.calls[c].stub, p + "_call_" + std::to_string(c + 1));
   if (layout.moves) add(layout.move_at, p + "_move");
+  // A piece that shares another's copy has no label of its own in the
+  // source: a break on the copy stops for both.
   for (std::size_t i = 0; i < plan.pieces.size(); ++i)
-    add(layout.piece_address[i], piece_label(files, plan.pieces[i]));
+    if (!plan.pieces[i].shares) add(layout.piece_address[i], piece_label(files, plan.pieces[i]));
   return text;
 }

@@ -99,6 +99,13 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   }
   placer places(layout);
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+    const std::size_t copy = copy_of(plan, i);
+    if (copy != i) {
+      // Pieces are shared with earlier ones only, already placed.
+      layout.piece_address.push_back(layout.piece_address[copy]);
+      layout.piece_region.push_back(layout.piece_region[copy]);
+      continue;
+    }
     const auto [address, region] =
         places.place(plan.pieces[i].bytes, false, {layout_item::kind::piece, i});
     layout.piece_address.push_back(address);
@@ -149,7 +156,7 @@ std::string store_into(const std::vector<play_file>& files, const play_settings&
         const play_define* d = find_define(settings, line.label);
         if (d && d->address + line.offset == address) {
           const std::size_t code = line.text.find_first_not_of(" \t");
-          return file.name + ":" + std::to_string(line.number) + " (" +
+          return file_line(file.name, line.number) + " (" +
                  shown_text(line.text.substr(code == std::string::npos ? 0 : code)) + ")";
         }
       }
@@ -165,7 +172,7 @@ std::string range_text(std::uint32_t first, std::uint32_t bytes) {
 std::vector<layout_item> items_of(const play_layout& layout, const play_plan& plan) {
   std::vector<layout_item> items = {{layout_item::kind::player}, {layout_item::kind::lists}};
   for (std::size_t i = 0; i < plan.pieces.size(); ++i)
-    items.push_back({layout_item::kind::piece, i});
+    if (!plan.pieces[i].shares) items.push_back({layout_item::kind::piece, i});
   if (layout.moves) {
     items.push_back({layout_item::kind::move});
     for (std::size_t k = 0; k < layout.move_list.size(); ++k)
@@ -182,6 +189,12 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
   play_layout layout = place_all(plan, settings, false);
   if (any_piece_moved(layout)) layout = place_all(plan, settings, true);
   return layout;
+}
+
+bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i) {
+  const std::size_t copy = copy_of(plan, i);
+  return layout.piece_address[copy] + plan.pieces[copy].bytes <=
+         layout.regions[layout.piece_region[copy]].end;
 }
 
 item_place place_of(const play_layout& layout, const play_plan& plan, const layout_item& item) {
@@ -205,8 +218,8 @@ std::string item_name(const play_layout& layout, const play_plan& plan,
     case layout_item::kind::lists: return "the player's tables and call lists";
     case layout_item::kind::piece: {
       const play_piece& p = plan.pieces[item.index];
-      std::string name =
-          files[p.file].name + ": " + shown_text(files[p.file].routines[p.routine].name);
+      std::string name = shown_file_name(files[p.file].name) + ": " +
+                         shown_text(files[p.file].routines[p.routine].name);
       if (p.parts > 1) name += " part " + std::to_string(p.part);
       return name;
     }
@@ -312,12 +325,11 @@ void check_piece_labels(const play_plan& plan, const play_layout& layout,
   for (const play_piece& p : plan.pieces) {
     if (p.part == 1) continue;
     const std::string label = piece_label(files, p);
-    check_label_for_syntax(settings, label,
-                           "a part of " + files[p.file].name + ": " +
-                               files[p.file].routines[p.routine].name);
+    const std::string piece = shown_file_name(files[p.file].name) + ": " +
+                              shown_text(files[p.file].routines[p.routine].name);
+    check_label_for_syntax(settings, label, "a part of " + piece);
     if (!labels.try_emplace(label_key(settings.syntax, label)).second)
-      throw cost_error("the label " + label + " of a part of " + files[p.file].name + ": " +
-                       files[p.file].routines[p.routine].name +
+      throw cost_error("the label " + label + " of a part of " + piece +
                        " would be defined twice in the output (rename the frames)");
   }
   for (std::size_t c = 0; c < plan.calls.size(); ++c) {

@@ -35,7 +35,9 @@ struct layout_item {
 /// The output's addresses: the player at the first region's start, the
 /// tables of the calls' low and high bytes, the stubs; each piece in the
 /// first region where it fits whole; then, when play_init moves regions,
-/// the move and each moved region's load image. What fits nowhere is
+/// the move and each moved region's load image. A piece that runs an
+/// earlier one's copy takes no bytes: its address and region are the
+/// copy's. What fits nowhere is
 /// placed past the end of the last region, for the message. Addresses past
 /// $ffff are kept as they are.
 struct play_layout {
@@ -59,7 +61,7 @@ struct play_layout {
     std::uint64_t cycles;      ///< all, the pieces' included
   };
   std::vector<call_place> calls;             ///< per call
-  std::vector<std::uint32_t> piece_address;  ///< per piece, where it runs
+  std::vector<std::uint32_t> piece_address;  ///< per piece, where it runs (a shared one: its copy's)
   std::vector<std::size_t> piece_region;     ///< per piece
   std::uint32_t move_at = 0;                 ///< when `moves`: the move's address
   std::size_t move_region = 0;
@@ -79,6 +81,10 @@ struct item_place {
   std::uint32_t address = 0, bytes = 0;
 };
 item_place place_of(const play_layout& layout, const play_plan& plan, const layout_item& item);
+
+/// Whether piece `i` of `plan` (its copy, for a shared one) lies wholly in
+/// its region: whether it has a place in the output.
+bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i);
 
 /// Throws play_overflow when something fits nowhere. With --org and
 /// --limit: "the output ends at $E, N bytes over --limit $L; the first that

@@ -11,36 +11,66 @@
 namespace {
 
 // Lines of columns, the first ones aligned on the left, the rest on the
-// right.
+// right; a row's note, if any, follows its last column as it is.
 class columns {
  public:
   columns(std::size_t left, std::vector<std::string> header) : left_(left) { add(std::move(header)); }
-  void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+  void add(std::vector<std::string> row, std::string note = "") {
+    rows_.push_back({std::move(row), std::move(note)});
+  }
   void write(std::ostream& out) const {
     std::vector<std::size_t> width;
-    for (const auto& row : rows_) {
+    for (const auto& [row, note] : rows_) {
       width.resize(std::max(width.size(), row.size()));
       for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
     }
-    for (const auto& row : rows_) {
+    for (const auto& [row, note] : rows_) {
       std::string line;
       for (std::size_t c = 0; c < row.size(); ++c) {
         if (c > 0) line += "  ";
         const std::string pad(width[c] - row[c].size(), ' ');
         line += c < left_ ? row[c] + (c + 1 < row.size() ? pad : "") : pad + row[c];
       }
+      if (!note.empty()) line += "  " + note;
       out << line << '\n';
     }
   }
 
  private:
+  struct noted_row {
+    std::vector<std::string> cells;
+    std::string note;
+  };
   std::size_t left_;
-  std::vector<std::vector<std::string>> rows_;
+  std::vector<noted_row> rows_;
 };
 
 std::string range(std::uint32_t first, std::uint32_t end) {
   if (end == first) return address_text(first) + " (none)";
   return address_text(first) + "-" + address_text(end - 1);
+}
+
+// What a piece adds to the output: nothing when it runs another's copy.
+std::uint64_t own_bytes(const play_plan& plan, std::size_t i) {
+  return plan.pieces[i].shares ? 0 : plan.pieces[i].bytes;
+}
+
+// A piece's first and last address, "-" for one without a place.
+std::pair<std::string, std::string> piece_range(const play_plan& plan, const play_layout& layout,
+                                                std::size_t i) {
+  if (!is_placed(layout, plan, i)) return {"-", "-"};
+  const std::uint32_t first = layout.piece_address[i];
+  return {address_text(first),
+          address_text(first + static_cast<std::uint32_t>(plan.pieces[i].bytes) - 1)};
+}
+
+// "FILE ROUTINE" or "FILE ROUTINE part K" of the copy piece `i` runs.
+std::string same_as(const std::vector<play_file>& files, const play_plan& plan, std::size_t i) {
+  const play_piece& copy = plan.pieces[copy_of(plan, i)];
+  std::string text = shown_text(files[copy.file].name) + " " +
+                     shown_text(files[copy.file].routines[copy.routine].name);
+  if (copy.parts > 1) text += " part " + std::to_string(copy.part);
+  return text;
 }
 
 }  // namespace
@@ -66,8 +96,18 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   for (std::size_t r = 0; r < layout.regions.size(); ++r)
     needs = needs || !region_needs(layout, r).empty();
   const std::uint32_t limit = layout.limit;
+  // An area's addresses, or "-" for one that does not fit below the limit.
+  auto area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= limit ? range(first, end) : std::string("-");
+  };
+  auto csv_area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= limit ? address_text(first) + "," + address_text(end - 1) : std::string("-,-");
+  };
+  // What the output lacks to fit, named as the message names it.
+  const std::string over = limit == 0x10000 ? std::string("past $ffff")
+                                            : "over --limit " + address_text(limit);
   std::uint64_t routines = 0, left = 0;
-  for (const play_piece& p : plan.pieces) routines += p.bytes;
+  for (std::size_t i = 0; i < plan.pieces.size(); ++i) routines += own_bytes(plan, i);
   const std::uint64_t moving = layout.moves ? move_bytes(layout.move_list) : 0;
   std::uint64_t images = 0;
   for (const region_move& m : layout.move_list) images += m.bytes;
@@ -102,12 +142,17 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
         << (raster ? ",pal_lines,ntsc_lines\n" : "\n");
     for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
       const play_piece& p = plan.pieces[i];
+      const auto [first, last] = piece_range(plan, layout, i);
       out << "routine," << csv_field(files[p.file].name) << ","
           << csv_field(files[p.file].routines[p.routine].name) << "," << p.part << ","
-          << plan.calls[call_of[i]].step + 1 << "," << call_of[i] + 1 << ","
-          << address_text(layout.piece_address[i]) << ","
-          << address_text(layout.piece_address[i] + static_cast<std::uint32_t>(p.bytes) - 1)
-          << "," << p.bytes << "," << p.cycles << eol;
+          << plan.calls[call_of[i]].step + 1 << "," << call_of[i] + 1 << "," << first << ","
+          << last << "," << own_bytes(plan, i) << "," << p.cycles << eol;
+      if (!p.shares) continue;
+      // The piece whose copy the routine above runs.
+      const play_piece& copy = plan.pieces[*p.shares];
+      out << "same," << csv_field(files[copy.file].name) << ","
+          << csv_field(files[copy.file].routines[copy.routine].name) << "," << copy.part
+          << ",,,,,," << eol;
     }
     for (std::size_t c = 0; c < plan.calls.size(); ++c) {
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
@@ -115,21 +160,31 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
       if (raster) out << "," << call_lines(c)[0] << "," << call_lines(c)[1];
       out << "\n";
     }
-    out << "player,,,,,," << address_text(layout.org) << "," << address_text(player_end - 1)
-        << "," << player_size << "," << best << "-" << worst << eol;
-    out << "tables,,,,,," << address_text(layout.lo_table) << ","
-        << address_text(layout.stubs - 1) << "," << layout.stubs - layout.lo_table << "," << eol;
-    out << "calls,,,,,," << address_text(layout.stubs) << "," << address_text(layout.pieces - 1)
-        << "," << layout.pieces - layout.stubs << "," << eol;
+    out << "player,,,,,," << csv_area(layout.org, player_end) << "," << player_size << ","
+        << best << "-" << worst << eol;
+    out << "tables,,,,,," << csv_area(layout.lo_table, layout.stubs) << ","
+        << layout.stubs - layout.lo_table << "," << eol;
+    out << "calls,,,,,," << csv_area(layout.stubs, layout.pieces) << ","
+        << layout.pieces - layout.stubs << "," << eol;
     if (layout.moves)
       out << "move,,,,,," << address_text(layout.move_at) << ","
           << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1) << ","
           << moving << "," << eol;
     if (one && !needs) {
-      out << "total,,,,,," << address_text(layout.org) << "," << address_text(layout.end - 1)
-          << "," << layout.end - layout.org << "," << eol;
-      out << "left,,,,,," << address_text(std::min(layout.end, limit)) << ","
-          << address_text(limit - 1) << "," << left << "," << eol;
+      out << "total,,,,,," << csv_area(layout.org, layout.end) << ","
+          << layout.end - layout.org << "," << eol;
+      if (layout.end > limit) {
+        out << "over,,,,,,,," << layout.end - limit << "," << eol;
+        return;
+      }
+      // No range when nothing is left, as the text's "-": its fields empty,
+      // as a call's.
+      out << "left,,,,,,";
+      if (layout.end < limit)
+        out << address_text(layout.end) << "," << address_text(limit - 1);
+      else
+        out << ",";
+      out << "," << left << "," << eol;
       return;
     }
     // A region's line: what must hold in the file column, where it runs;
@@ -146,6 +201,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     }
     out << "total,,,,,,,," << total << "," << eol;
     out << "left,,,,,,,," << left << "," << eol;
+    if (layout.unplaced) out << "nowhere,,,,,,,," << layout.unplaced_bytes << "," << eol;
     return;
   }
 
@@ -153,12 +209,12 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
                      "cycles"});
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
     const play_piece& p = plan.pieces[i];
+    const auto [first, last] = piece_range(plan, layout, i);
     pieces.add({shown_text(files[p.file].name), shown_text(files[p.file].routines[p.routine].name),
                 p.parts == 1 ? "-" : std::to_string(p.part) + "/" + std::to_string(p.parts),
                 std::to_string(plan.calls[call_of[i]].step + 1), std::to_string(call_of[i] + 1),
-                address_text(layout.piece_address[i]),
-                address_text(layout.piece_address[i] + static_cast<std::uint32_t>(p.bytes) - 1),
-                std::to_string(p.bytes), std::to_string(p.cycles)});
+                first, last, std::to_string(own_bytes(plan, i)), std::to_string(p.cycles)},
+               !p.shares ? "" : "same as " + same_as(files, plan, i));
   }
   pieces.write(out);
   out << '\n';
@@ -191,17 +247,20 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
         << "\n";
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
-  totals.add({"player", range(layout.org, player_end), std::to_string(player_size)});
-  totals.add({"tables", range(layout.lo_table, layout.stubs),
+  totals.add({"player", area(layout.org, player_end), std::to_string(player_size)});
+  totals.add({"tables", area(layout.lo_table, layout.stubs),
               std::to_string(layout.stubs - layout.lo_table)});
-  totals.add({"call lists", range(layout.stubs, layout.pieces),
+  totals.add({"call lists", area(layout.stubs, layout.pieces),
               std::to_string(layout.pieces - layout.stubs)});
   if (one) {
-    totals.add({"routines", range(layout.pieces, layout.end),
+    totals.add({"routines", area(layout.pieces, layout.end),
                 std::to_string(layout.end - layout.pieces)});
-    totals.add({"total", range(layout.org, layout.end), std::to_string(layout.end - layout.org)});
-    totals.add({"left below " + address_text(limit),
-                layout.end < limit ? range(layout.end, limit) : "-", std::to_string(left)});
+    totals.add({"total", area(layout.org, layout.end), std::to_string(layout.end - layout.org)});
+    if (layout.end <= limit)
+      totals.add({"left below " + address_text(limit),
+                  layout.end < limit ? range(layout.end, limit) : "-", std::to_string(left)});
+    else
+      totals.add({over, "-", std::to_string(layout.end - limit)});
   } else {
     totals.add({"routines", "-", std::to_string(routines)});
     if (layout.moves) {
@@ -212,6 +271,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     }
     totals.add({"total", "-", std::to_string(total)});
     totals.add({"left in the regions", "-", std::to_string(left)});
+    if (layout.unplaced) totals.add({"fits nowhere", "-", std::to_string(layout.unplaced_bytes)});
   }
   totals.write(out);
   out << "the player's own cycles per call, jsr play and call lists included: " << best

@@ -44,12 +44,7 @@ void add_define(play_settings& settings, const option_use& use) {
   if (!is_label_shape(name) || number > 0xffff)
     refuse_option_value(use, "NAME=ADDRESS: " + std::string(label_rule) +
                                  "; an address from 0 to 65535, decimal or hex after $ or 0x");
-  const auto same = std::find_if(settings.defines.begin(), settings.defines.end(),
-                                 [&](const play_define& d) { return d.name == name; });
-  if (same != settings.defines.end())
-    same->address = static_cast<std::uint32_t>(number);
-  else
-    settings.defines.push_back({name, static_cast<std::uint32_t>(number)});
+  settings.defines.set(name, static_cast<std::uint32_t>(number));
 }
 
 // START-END, both addresses of the 6502, END included.
@@ -182,7 +177,13 @@ constexpr option_row<play_scan> options[] = {
      "routine's and part's address to FILE as VICE's\n"
      "monitor labels"},
     {"map", option_kind::equals_value,
-     [](auto& s, auto& use) { s.map = true; s.map_file = use.value; }, "FILE",
+     [](auto& s, auto& use) {
+       // "--map=" is no name: standard error is "--map" alone.
+       if (use.after_equals && use.value.empty()) refuse_option_value(use, "a file name");
+       s.map = true;
+       s.map_file = use.value;
+     },
+     "FILE",
      "write the memory map on standard error, or to FILE"},
     {"csv", option_kind::flag, [](auto& s, auto&) { s.csv = true; }, "",
      "write the map as comma-separated values"},
@@ -201,7 +202,7 @@ const std::string play_help_text = option_help<play_scan>(
     "Write one assembler source that holds a player, its routine tables and the\n"
     "routines framepoke wrote to FILE, ready to include in a 6502 program. With\n"
     "FILE -, read standard input. The routines are copied as they are, hand edits\n"
-    "and all.\n"
+    "and all; routines, or parts, of the same code are written once.\n"
     "\n"
     "jsr play_init starts at step 1. jsr play, once per video frame, runs the\n"
     "routines due in this call and returns with the carry set when the call\n"
@@ -223,11 +224,33 @@ const std::string play_help_text = option_help<play_scan>(
     "the player and one store). Nothing is written but the map when the status\n"
     "is not 0.\n");
 
+void play_defines::set(const std::string& name, std::uint32_t address) {
+  if (const auto at = index_.find(name); at != index_.end()) {
+    in_order_[at->second].address = address;
+    return;
+  }
+  in_order_.push_back({name, address});
+  try {
+    index_.emplace(name, in_order_.size() - 1);
+  } catch (...) {
+    in_order_.pop_back();
+    throw;
+  }
+}
+
+const play_define* play_defines::find(std::string_view name) const {
+  const auto at = index_.find(name);
+  return at == index_.end() ? nullptr : &in_order_[at->second];
+}
+
 std::string address_text(std::uint32_t address) {
   static constexpr char digits[] = "0123456789abcdef";
+  // Past $ffff, as a map of more than the 6502's memory counts, as many
+  // digits as it takes.
+  int shift = 12;
+  while (shift < 28 && address >> (shift + 4) != 0) shift += 4;
   std::string text = "$";
-  for (int shift = address > 0xffff ? 16 : 12; shift >= 0; shift -= 4)
-    text += digits[address >> shift & 0xf];
+  for (; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
   return text;
 }
 

@@ -3,7 +3,10 @@
 #ifndef FRAMEPOKE_PLAY_OPTIONS_H_
 #define FRAMEPOKE_PLAY_OPTIONS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +34,30 @@ struct address_range {
 /// loading) or none beyond the 6502's own.
 enum class play_machine { c64, plain_6502 };
 
+/// The --define values, in command-line order, each name once; found by
+/// name in logarithmic time, so that many defines and many stores cost
+/// n log n, not n times n.
+class play_defines {
+ public:
+  /// Defines `name` at `address`; a name defined again keeps its place and
+  /// takes the new address.
+  void set(const std::string& name, std::uint32_t address);
+  /// The define of `name`; nullptr when it has none.
+  const play_define* find(std::string_view name) const;
+
+  std::size_t size() const { return in_order_.size(); }
+  const play_define& operator[](std::size_t i) const { return in_order_[i]; }
+  std::vector<play_define>::const_iterator begin() const { return in_order_.begin(); }
+  std::vector<play_define>::const_iterator end() const { return in_order_.end(); }
+
+ private:
+  std::vector<play_define> in_order_;
+  // A sorted index rather than a hash map: std::unordered_map's bucket
+  // allocation raises the programs' libstdc++ dependency (GLIBCXX_3.4.29,
+  // libstdc++6 11) on Debian 12's build.
+  std::map<std::string, std::size_t, std::less<>> index_;
+};
+
 /// What the command line asks for.
 struct play_settings {
   enum class action { play, help, version };
@@ -44,7 +71,7 @@ struct play_settings {
   bool alternate = false;
   /// --define, in command-line order; a name given again replaces its
   /// address.
-  std::vector<play_define> defines;
+  play_defines defines;
   /// --org: where the player, its tables and the routines start.
   std::uint32_t org = 0x1000;
   /// --segment (ca65 only): the segment the output goes into.
@@ -98,7 +125,7 @@ struct play_settings {
 /// file named.
 play_settings parse_play_options(const std::vector<std::string>& args);
 
-/// `address` as "$hhhh" (lowercase; five digits for $10000).
+/// `address` as "$hhhh" (lowercase; more digits past $ffff, "$10000" and up).
 std::string address_text(std::uint32_t address);
 
 /// The text --help prints.

@@ -14,16 +14,14 @@ using kind = speedcode_line::kind;
 // Sum of `field` over the lines [from, to) of `shape`.
 std::uint64_t sum(const routine_shape& shape, std::uint64_t instruction_cost::*field,
                   std::size_t from, std::size_t to) {
-  std::uint64_t total = 0;
-  for (std::size_t i = from; i < to; ++i) total += shape.lines[i].*field;
-  return total;
+  return shape.before[to].*field - shape.before[from].*field;
 }
 
 // A part that begins after the routine's first store reloads the register;
 // one that ends before its last store returns.
 std::uint64_t part_total(const routine_shape& shape, std::uint64_t instruction_cost::*field,
                          std::size_t first, std::size_t end) {
-  const std::size_t n = shape.stores.size(), lines = shape.lines.size();
+  const std::size_t n = shape.stores.size(), lines = shape.before.size() - 1;
   if (n == 0) return sum(shape, field, 0, lines);
   const std::uint64_t head =
       first == 0 ? sum(shape, field, 0, shape.stores[0]) : cost_of(instruction::load).*field;
@@ -51,24 +49,34 @@ std::uint64_t lines_of(const play_settings& settings, std::uint64_t cycles) {
 
 routine_shape shape_of(const play_routine& r, const play_settings& settings) {
   routine_shape shape;
+  shape.before.reserve(r.lines.size() + 1);
+  std::uint8_t value = 0;
   for (const play_line& line : r.lines) {
     instruction_cost c{0, 0};
     switch (line.what) {
-      case kind::load: c = cost_of(instruction::load); break;
-      case kind::step: c = cost_of(instruction::step); break;
+      case kind::load:
+        c = cost_of(instruction::load);
+        value = line.value;
+        break;
+      case kind::step:
+        c = cost_of(instruction::step);
+        value = static_cast<std::uint8_t>(value + 1);
+        break;
       case kind::rts: c = cost_of(instruction::rts); break;
       case kind::store: {
         const play_define* d = find_define(settings, line.label);
         const std::uint64_t address = (d ? d->address : 0x100) + line.offset;
         const bool zero_page = settings.syntax != play_syntax::acme && address < 0x100;
         c = cost_of(zero_page ? instruction::zero_page_store : instruction::absolute_store);
-        shape.stores.push_back(shape.lines.size());
+        shape.stores.push_back(shape.before.size() - 1);
+        shape.held.push_back(value);
         break;
       }
       default: break;
     }
     if (line.reg != 0) shape.reg = line.reg;
-    shape.lines.push_back(c);
+    const instruction_cost& so_far = shape.before.back();
+    shape.before.push_back({so_far.bytes + c.bytes, so_far.cycles + c.cycles});
   }
   return shape;
 }
@@ -79,6 +87,31 @@ std::uint64_t part_cycles(const routine_shape& shape, std::size_t first, std::si
 
 std::uint64_t part_bytes(const routine_shape& shape, std::size_t first, std::size_t end) {
   return part_total(shape, &instruction_cost::bytes, first, end);
+}
+
+piece_lines lines_of(const play_routine& r, const routine_shape& shape, const play_piece& piece) {
+  const std::vector<play_line>& lines = r.lines;
+  const std::size_t n = shape.stores.size();
+  piece_lines written;
+  if (piece.first_store > 0) {
+    const std::size_t lead_begin = shape.stores[piece.first_store - 1] + 1;
+    const std::size_t lead_end = shape.stores[piece.first_store];
+    std::size_t loads = 0, others = 0;
+    for (std::size_t i = lead_begin; i < lead_end; ++i) {
+      if (lines[i].what == kind::load) ++loads;
+      else if (lines[i].what != kind::blank) ++others;
+    }
+    if (loads == 1 && others == 0) {
+      written.from = lead_begin;
+    } else {
+      written.reloads = true;
+      written.reload_value = shape.held[piece.first_store];
+      written.from = lead_end;
+    }
+  }
+  written.returns = piece.end_store != n;
+  written.to = written.returns ? shape.stores[piece.end_store - 1] + 1 : lines.size();
+  return written;
 }
 
 std::string piece_label(const std::vector<play_file>& files, const play_piece& piece) {
@@ -121,24 +154,37 @@ play_plan plan_calls(const std::vector<play_file>& files,
   }
 
   if (cycle_budget) {
-    // The smallest budget that works: a call of the costliest single store
-    // (or store-less routine) alone, the player counted at its worst.
+    // The smallest budget that works. A step fits whole, or is cut; cut,
+    // each store must fit in a call alone, which completes no step (a clc
+    // in its stub) unless it is the step's last store, and any budget that
+    // fits every such call is met by the cut below.
     std::uint64_t smallest = 0;
     step_member costliest{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
       const bool last = k + 1 == steps.size();
+      std::uint64_t whole_step = overhead(steps[k].size(), true, last, keeps);
+      std::uint64_t alone = 0;
+      step_member at{};
       for (const step_member& m : steps[k]) {
         const routine_shape& s = shapes[m.file][m.routine];
-        for (std::size_t i = 0; i < std::max<std::size_t>(s.stores.size(), 1); ++i) {
-          const std::uint64_t cost = overhead(1, false, last, keeps) + part_cycles(s, i, i + 1);
-          if (cost > smallest) {
-            smallest = cost;
-            costliest = m;
+        whole_step += whole(m).cycles;
+        const std::size_t n = std::max<std::size_t>(s.stores.size(), 1);
+        for (std::size_t i = 0; i < n; ++i) {
+          const bool completes = &m == &steps[k].back() && i + 1 == n;
+          const std::uint64_t cost =
+              overhead(1, completes, last, keeps) + part_cycles(s, i, i + 1);
+          if (cost > alone) {
+            alone = cost;
+            at = m;
           }
         }
       }
+      if (std::min(whole_step, alone) > smallest) {
+        smallest = std::min(whole_step, alone);
+        costliest = at;
+      }
     }
-    const std::string needs = files[costliest.file].name + ": " +
+    const std::string needs = shown_file_name(files[costliest.file].name) + ": " +
                               shown_text(files[costliest.file].routines[costliest.routine].name) +
                               " needs a call of " + counted(smallest, "cycle");
     if (settings.frame_budget && *settings.frame_budget < smallest)

@@ -5,9 +5,11 @@
 #include <utility>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "cost_error.h"
 #include "cost_steps.h"
+#include "cost_text.h"
 #include "file_system.h"
 #include "gnu_program.h"
 #include "interrupts.h"
@@ -19,22 +21,41 @@
 #include "play_options.h"
 #include "play_output.h"
 #include "play_plan.h"
+#include "play_sharing.h"
 #include "play_source.h"
 
 namespace {
 
 constexpr std::string_view program = "framepoke-play: ";
 
-// True when `a` and `b` name one existing file, told as framepoke tells
-// it (one file under two drive letters too); never for a name of no file.
-bool same_file(const std::string& a, const std::string& b) {
-  const auto identity = identify_file(a);
-  return identity && identity == identify_file(b);
+// The file an input names, for an output to be told from; "-" is what
+// the standard input reads.
+std::optional<file_identity> input_identity(const std::string& input) {
+  return input == "-" ? identify_standard_stream(standard_stream::input) : identify_file(input);
 }
 
-// An output that is an input, or the map's file the source's, would be
-// replaced by the run: refused before anything is read.
-void check_outputs(const play_settings& settings) {
+// A FIFO or a pipe named twice would be read for the first name and found
+// empty, or waited on for ever, for the second: refused before anything is
+// opened, named as it was named first.
+void refuse_streams_read_twice(const std::vector<std::string>& files) {
+  std::vector<std::pair<file_identity, const std::string*>> once;
+  for (const std::string& name : files) {
+    const auto identity = name == "-" ? identify_standard_stream(standard_stream::input)
+                                      : single_read_identity(name);
+    if (!identity) continue;
+    for (const auto& [seen, first] : once)
+      if (seen == *identity)
+        throw cost_error(shown_file_name(*first) +
+                         ": is named more than once, but it can be read only once");
+    once.emplace_back(*identity, &name);
+  }
+}
+
+// An output that is an input, or one output another, would be replaced by
+// the run, and a file the user may not write would be replaced all the
+// same: refused before anything is read.
+void check_files(const play_settings& settings) {
+  refuse_streams_read_twice(settings.files);
   const std::pair<const std::string*, const char*> outputs[] = {
       {&settings.output, "the source"},
       {&settings.map_file, "the map"},
@@ -42,23 +63,32 @@ void check_outputs(const play_settings& settings) {
       {&settings.labels_file, "the labels"}};
   for (const auto& [output, _] : outputs) {
     if (output->empty()) continue;
+    const auto identity = identify_file(*output);
     for (const std::string& input : settings.files)
-      if (input != "-" && same_file(*output, input))
-        throw cost_error(*output + ": is also an input file");
+      if (identity && identity == input_identity(input))
+        throw cost_error(shown_file_name(*output) + ": is also an input file");
+    refuse_unwritable_output(*output);
   }
   for (std::size_t a = 0; a < std::size(outputs); ++a)
     for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
       const std::string& one = *outputs[a].first;
       const std::string& other = *outputs[b].first;
-      if (!one.empty() && !other.empty() && (one == other || same_file(one, other)))
-        throw cost_error(one + ": is named for both " + outputs[a].second + " and " +
-                         outputs[b].second);
+      if (!one.empty() && !other.empty() && (one == other || same_output(one, other)))
+        throw cost_error(shown_file_name(one) + ": is named for both " + outputs[a].second +
+                         " and " + outputs[b].second);
     }
 }
 
-// Reads, plans, lays out and writes; returns the exit status.
-int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
-  check_outputs(settings);
+// What a run leaves to be done once it has let go of its memory.
+struct play_outcome {
+  int status;
+  std::vector<output_text> files;  // written last
+};
+
+// Reads, plans, lays out and writes to the console; gives the exit status
+// and the texts for the output files.
+play_outcome play(const play_settings& settings, std::ostream& out, std::ostream& err) {
+  check_files(settings);
   // A file-size limit then fails a write instead of ending the run, and an
   // interrupt can wait while an output file is made.
   prepare_output_writes();
@@ -73,16 +103,17 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
       unreadable = true;
     }
   }
-  if (unreadable) return 2;
+  if (unreadable) return {2, {}};
   std::vector<routine_count> counts;
   for (const play_file& f : files) counts.push_back({f.name, f.routines.size()});
   if (const auto unequal = unequal_routine_counts(counts)) {
     err << program << *unequal << "\n";
-    return 2;
+    return {2, {}};
   }
   output_labels labels = check_play_files(files, settings);
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
-  const play_plan plan = plan_calls(files, steps, settings);
+  play_plan plan = plan_calls(files, steps, settings);
+  share_pieces(plan, files, settings);
   const play_layout layout = lay_out(plan, settings);
   check_piece_labels(plan, layout, files, settings, std::move(labels));
   std::optional<std::string> over;
@@ -92,28 +123,29 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
   } catch (const play_overflow& e) {
     over = e.what();
   }
+  play_outcome done{over ? 1 : 0, {}};
   if (settings.map) {
     std::ostringstream map;
     write_play_map(map, files, plan, layout, settings);
     if (settings.map_file.empty())
       err << map.str();
     else
-      write_file_in_place(settings.map_file, map.str());
+      done.files.push_back({settings.map_file, map.str()});
   }
   if (over) {
     err << program << *over << "\n";
-    return 1;
+    return done;
   }
-  const std::string source = play_source(files, plan, layout, settings);
+  std::string source = play_source(files, plan, layout, settings);
   if (!settings.ld65_config.empty())
-    write_file_in_place(settings.ld65_config, play_ld65_config(layout, settings));
+    done.files.push_back({settings.ld65_config, play_ld65_config(layout, settings)});
   if (!settings.labels_file.empty())
-    write_file_in_place(settings.labels_file, vice_labels(files, plan, layout, settings));
+    done.files.push_back({settings.labels_file, vice_labels(files, plan, layout, settings)});
   if (settings.output.empty())
     out << source;
   else
-    write_file_in_place(settings.output, source);
-  return 0;
+    done.files.push_back({settings.output, std::move(source)});
+  return done;
 }
 
 }  // namespace
@@ -123,7 +155,13 @@ int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
   return run_gnu_program("framepoke-play", argc, argv, out, err, parse_play_options,
                          play_help_text, [&](const play_settings& settings) {
                            try {
-                             return play(settings, out, err);
+                             play_outcome done = play(settings, out, err);
+                             // The files are written after the console, and
+                             // only when it took its text; play's memory is
+                             // let go before, so that a run ends soon after
+                             // its files are renamed into place.
+                             if (out.flush()) write_outputs(std::move(done.files));
+                             return done.status;
                            } catch (const play_overflow& e) {
                              err << program << e.what() << "\n";
                              return 1;

@@ -12,7 +12,7 @@
 /// starting with "framepoke-play: ". Returns the exit status: 0 when the
 /// source is written; 1 when it would reach --limit or pass $ffff, or
 /// --frame-budget is too small (the map, where there is a layout, is
-/// written, the source not); 2 for a usage error, a file that cannot be
+/// written, however far over, the source not); 2 for a usage error, a file that cannot be
 /// read or used, unequal routine counts, a label undefined or not every
 /// assembler's, memory running out, or an output that cannot be written. No
 /// source is written unless the status is 0.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "cost_error.h"
+#include "cost_text.h"
 #include "framepoke_version.h"
 #include "play_player.h"
 
@@ -41,6 +44,16 @@ class source_writer {
       : files_(files), plan_(plan), layout_(layout), settings_(settings) {}
 
   std::string write() {
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
+      const play_piece& p = plan_.pieces[i];
+      const play_routine& r = files_[p.file].routines[p.routine];
+      if (!p.shares && !r.text_kept)
+        throw cost_error(files_[p.file].name + ":" + std::to_string(r.line) +
+                         ": the text of routine " + shown_text(r.name) +
+                         " was not kept, as the routines read up to it took more than 65536 "
+                         "bytes, yet with routines shared the output fits: give framepoke-play "
+                         "fewer routines at a time");
+    }
     head();
     // The regions in address order, each from its own org line, so that
     // xa, which only counts on from an org, is given the gaps to fill.
@@ -58,6 +71,11 @@ class source_writer {
       region_items(order[n]);
       at = region.fill;
     }
+    // A piece that runs an earlier one's copy keeps its label, defined at
+    // the copy, for the program's own use.
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i)
+      if (plan_.pieces[i].shares)
+        out_ += piece_label(files_, plan_.pieces[i]) + " = " + run_label(i) + "\n";
     return std::move(out_);
   }
 
@@ -86,7 +104,7 @@ class source_writer {
     }
     std::vector<std::pair<std::uint32_t, layout_item>> items;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i)
-      if (layout_.piece_region[i] == r)
+      if (!plan_.pieces[i].shares && layout_.piece_region[i] == r)
         items.push_back({layout_.piece_address[i], {layout_item::kind::piece, i}});
     if (layout_.moves && layout_.move_region == r)
       items.push_back({layout_.move_at, {layout_item::kind::move}});
@@ -161,9 +179,11 @@ class source_writer {
     const std::string& p = settings_.prefix;
     // No ':' in these comments: xa reads it as the end of a statement even
     // there.
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) written += !plan_.pieces[i].shares;
     out_ += "; Written by framepoke-play " + std::string(framepoke_version) + " for " +
             std::string(syntax_name(settings_.syntax)) + ", a player, its tables and " +
-            std::to_string(plan_.pieces.size()) + " routines and parts.\n";
+            std::to_string(written) + " routines and parts.\n";
     out_ += "; jsr " + p + "_init starts at step 1. jsr " + p +
             ", once per video frame, runs the routines due;\n";
     out_ += "; it returns with the carry set when the call completed a step, clear when\n";
@@ -171,11 +191,18 @@ class source_writer {
     if (settings_.syntax == play_syntax::dasm) code("processor 6502");
     for (const play_define& d : settings_.defines)
       out_ += d.name + " = " + address_text(d.address) + "\n";
+    // A module of its own, linked with the program that calls it.
+    if (settings_.syntax == play_syntax::ca65) code(".export " + p + "_init, " + p);
+  }
+
+  // The label of the code a piece runs: its own, or its copy's.
+  std::string run_label(std::size_t piece) const {
+    return piece_label(files_, plan_.pieces[copy_of(plan_, piece)]);
   }
 
   std::string entry(std::size_t c) const {
     if (layout_.calls[c].stub != 0) return settings_.prefix + "_call_" + std::to_string(c + 1);
-    return piece_label(files_, plan_.pieces[plan_.calls[c].pieces[0]]);
+    return run_label(plan_.calls[c].pieces[0]);
   }
 
   void table(const std::string& name, std::string_view part) {
@@ -203,14 +230,20 @@ class source_writer {
         code("jsr " + settings_.prefix + (layout_.moves ? "_reset" : "_init"));
       if (!call.completes) code("clc");
       for (std::size_t i = 0; i < call.pieces.size(); ++i)
-        code((i + 1 < call.pieces.size() ? "jsr " : "jmp ") +
-             piece_label(files_, plan_.pieces[call.pieces[i]]));
+        code((i + 1 < call.pieces.size() ? "jsr " : "jmp ") + run_label(call.pieces[i]));
     }
   }
 
   void piece(const play_piece& p) {
     const play_routine& r = files_[p.file].routines[p.routine];
-    const routine_shape shape = shape_of(r, settings_);
+    // A routine's shape is worked out once for the run of its parts that
+    // are written one after another, which is all of them in one region;
+    // regions may write a routine's parts apart, and then each run pays.
+    if (!shape_of_ || shape_of_->first != p.file || shape_of_->second != p.routine) {
+      shape_ = shape_of(r, settings_);
+      shape_of_.emplace(p.file, p.routine);
+    }
+    const routine_shape& shape = shape_;
     const std::vector<play_line>& lines = r.lines;
     auto is_code = [](const play_line& l) { return l.what != speedcode_line::kind::blank; };
     if (p.part == 1) {
@@ -219,43 +252,19 @@ class source_writer {
     } else {
       label(piece_label(files_, p));
     }
-    const std::size_t n = shape.stores.size();
     // The lines this program adds take the indent of the part's first store.
     std::string own_indent;
-    if (n > 0) {
+    if (!shape.stores.empty()) {
       const std::string& store = lines[shape.stores[p.first_store]].text;
       own_indent = store.substr(0, store.find_first_not_of(" \t"));
     }
     auto own = [&](const std::string& text) {
       copied(own_indent + text, true);
     };
-    std::size_t from = 0;
-    if (p.first_store > 0) {
-      // The lines between the previous store and this part's first: kept
-      // when they are one load, else replaced by a load of the value the
-      // register holds there.
-      const std::size_t lead_begin = shape.stores[p.first_store - 1] + 1;
-      const std::size_t lead_end = shape.stores[p.first_store];
-      std::size_t loads = 0, others = 0;
-      for (std::size_t i = lead_begin; i < lead_end; ++i) {
-        if (lines[i].what == speedcode_line::kind::load) ++loads;
-        else if (is_code(lines[i])) ++others;
-      }
-      if (loads == 1 && others == 0) {
-        from = lead_begin;
-      } else {
-        std::uint8_t value = 0;
-        for (std::size_t i = 0; i < lead_end; ++i) {
-          if (lines[i].what == speedcode_line::kind::load) value = lines[i].value;
-          if (lines[i].what == speedcode_line::kind::step) value = static_cast<std::uint8_t>(value + 1);
-        }
-        own(std::string("ld") + shape.reg + " #$" + hex2(value));
-        from = lead_end;
-      }
-    }
-    const std::size_t to = p.end_store == n ? lines.size() : shape.stores[p.end_store - 1] + 1;
-    for (std::size_t i = from; i < to; ++i) copied(lines[i].text, is_code(lines[i]));
-    if (p.end_store != n) own("rts");
+    const piece_lines written = lines_of(r, shape, p);
+    if (written.reloads) own(std::string("ld") + shape.reg + " #$" + hex2(written.reload_value));
+    for (std::size_t i = written.from; i < written.to; ++i) copied(lines[i].text, is_code(lines[i]));
+    if (written.returns) own("rts");
   }
 
   const std::vector<play_file>& files_;
@@ -263,6 +272,8 @@ class source_writer {
   const play_layout& layout_;
   const play_settings& settings_;
   std::string out_;
+  routine_shape shape_;  // of the routine whose parts are being written
+  std::optional<std::pair<std::size_t, std::size_t>> shape_of_;  // its file and routine
 };
 
 }  // namespace

@@ -17,8 +17,12 @@
 /// register's value and ending in rts; play_init's move; and each moved
 /// region assembled where it runs but placed at its load image (ACME
 /// "!pseudopc RUN { }", 64tass ".logical RUN" and ".here", dasm "rorg RUN"
-/// and "rend", xa "*=RUN" and back, ca65 the region's own segment). For dasm, which reads a word in column 0 as a label, an
-/// instruction line written there gets an indent.
+/// and "rend", xa "*=RUN" and back, ca65 the region's own segment); the labels of the pieces that run an
+/// earlier one's copy, defined as the copy's ("NAME = COPY"). The ca65 source
+/// exports PREFIX_init and PREFIX. For dasm, which reads a word in column 0
+/// as a label, an instruction line written there gets an indent. A piece
+/// written whose routine's text was not kept (play_routine::text_kept)
+/// throws cost_error "FILE:N: the text of routine NAME was not kept, ...".
 /// The ca65 segment of the layout's region `region`: --segment for the
 /// first, --segment and "_K" for the K-th (1-based) after it.
 std::string play_segment_name(const play_settings& settings, std::size_t region);

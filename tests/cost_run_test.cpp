@@ -10,12 +10,14 @@
 #include <new>
 #include <streambuf>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cost_options.h"
 #include "cost_warnings.h"
 #include "file_contents.h"
+#include "line_buffer.h"
 #include "framepoke_version.h"
 #include "cost_test_folder.h"
 
@@ -303,6 +305,82 @@ TEST_F(CostRun, RunningOutOfMemoryIsTroubleNotACrash) {
   const char* argv[] = {"framepoke-cost", "good.asm"};
   EXPECT_EQ(2, run_framepoke_cost(2, argv, out, err));
   EXPECT_EQ("framepoke-cost: out of memory\n", err.str());
+}
+
+// A stream buffer that keeps each write it gets, a piece or a byte, apart.
+class write_log : public std::streambuf {
+ public:
+  std::vector<std::string> writes;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+      writes.emplace_back(1, traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    writes.emplace_back(text, static_cast<std::size_t>(n));
+    return n;
+  }
+};
+
+// Standard error writes every piece it is given at once: a message reaches
+// it as one write per line, however many pieces it is made of.
+TEST_F(CostRun, EachLineOfStandardErrorIsOneWrite) {
+  std::string many;
+  for (int i = 0; i < 10000; ++i) {
+    // Piece by piece, against g++ 12's false -Wrestrict alarm on a sum.
+    many += 'r';
+    many += std::to_string(i);
+    many += ":\n    rts\n";
+  }
+  write_file(dir_ / "many.asm", many);
+  struct row {
+    std::vector<const char*> argv;
+    int status;
+    std::size_t lines;
+    std::string first;
+  };
+  for (const row& r : std::vector<row>{
+           {{"framepoke-cost", "--budget=1", "many.asm"}, 1, 10000,
+            "framepoke-cost: many.asm: r0 takes 6 cycles, more than the budget of 1\n"},
+           {{"framepoke-cost", "--bogus"}, 2, 2, "framepoke-cost: unrecognized option '--bogus'\n"},
+           {{"framepoke-cost", "none.asm", "odd.asm"}, 2, 2,
+            "framepoke-cost: none.asm: No such file or directory\n"},
+       }) {
+    write_log log;
+    std::ostream err(&log);
+    std::ostringstream out;
+    EXPECT_EQ(r.status, run_framepoke_cost(static_cast<int>(r.argv.size()), r.argv.data(), out, err));
+    ASSERT_EQ(r.lines, log.writes.size()) << r.argv[1];
+    EXPECT_EQ(r.first, log.writes[0]);
+    for (const std::string& w : log.writes)
+      EXPECT_EQ(1, std::count(w.begin(), w.end(), '\n')) << w;
+    EXPECT_EQ('\n', log.writes.back().back());
+  }
+}
+
+// The line buffer hands on lines as they end, and the rest of a line at a
+// flush or when it goes, also when an exception unwinds it.
+TEST(LineBuffer, HandsOnWholeLinesAndTheRestAtAFlushOrAtTheEnd) {
+  write_log log;
+  std::ostream target(&log);
+  {
+    line_buffer lines(target);
+    std::ostream held(&lines);
+    held << "a" << 1 << 'b' << ":";
+    EXPECT_TRUE(log.writes.empty());
+    held << " c\nd" << 2;
+    EXPECT_EQ((std::vector<std::string>{"a1b: c\n"}), log.writes);
+    held.flush();
+    held << "e\nf\ng\nh";
+    try {
+      held << "i";
+      throw std::runtime_error("unwound");
+    } catch (const std::runtime_error&) {
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"a1b: c\n", "d2", "e\nf\ng\n", "hi"}), log.writes);
 }
 
 // Names that draw a warning, each read twice: "n-1" to "n-21" not one every

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,25 @@ TEST(CostText, ShowsEveryControlAsItsBytesAndLeavesTheRestAlone) {
     EXPECT_EQ(r.shown, shown_text(r.text, true)) << r.text;
     EXPECT_EQ(r.kept, shown_text(r.text, false)) << r.text;
     EXPECT_EQ(r.shown, shown_text(r.text)) << "POSIX: " << r.text;
+  }
+}
+
+// File names in messages, alone and as "FILE:LINE", as shown_text shows
+// them.
+TEST(CostText, NamesAFileAndALineOfItWithTheNamesControlsShown) {
+  struct named {
+    std::string name;
+    std::uint64_t line;
+    std::string shown, at_line;
+  };
+  for (const named& r : std::vector<named>{
+           {"one.asm", 3, "one.asm", "one.asm:3"},
+           {"e\x1b[31m\nx.asm", 12, "e\\x1b[31m\\x0ax.asm", "e\\x1b[31m\\x0ax.asm:12"},
+           {"-", 1, "-", "-:1"},
+           {"", ~std::uint64_t{0}, "", ":18446744073709551615"},
+       }) {
+    EXPECT_EQ(r.shown, shown_file_name(r.name));
+    EXPECT_EQ(r.at_line, file_line(r.name, r.line));
   }
 }
 

@@ -511,7 +511,8 @@ man)
     'would be defined twice in the output' 'cannot add up the frame steps' 'bytes over; the first' \
     'takes: assembler reads it as what' 'as 64tass ignores case' \
     'is too small for the player and one store' 'the smallest budget that works' \
-    'more than the 6502' 'more than 64 MiB of text to hold' 'out of memory' \
+    'same as' 'more than 64 MiB of text to hold' 'was not kept, as the routines read' \
+    'out of memory' \
     "couldn't write standard output" 'invalid --org value' 'invalid --define value' \
     'invalid --limit value' 'invalid --frame-budget value' 'invalid --syntax value' \
     'invalid --prefix value' 'invalid --segment value' 'invalid --output value' \

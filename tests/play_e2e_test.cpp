@@ -4,15 +4,27 @@
 // bounded on hostile input, and the README's map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ci.h"
 #include "run_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The names in `folder`, sorted, links included: a file left beside an
+// output shows.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class PlayEndToEnd : public tool_test {
  protected:
@@ -156,23 +168,90 @@ TEST_F(PlayEndToEnd, AnOutputThatCannotBeMadeIsNamedAndNothingIsLeft) {
   EXPECT_EQ("", got.out);
 }
 
+// A name that leads to the process's own standard output through a link
+// of the user's is written into, and stays a link.
+TEST_F(PlayEndToEnd, ALinkToTheStandardOutputIsWrittenThroughAndStaysALink) {
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd on this system";
+  const outcome direct = play({"--define=screen=1024", "out.asm"});
+  ASSERT_EQ(0, direct.status) << direct.err;
+  const outcome got = shell("ln -s /proc/self/fd/1 mystdout && " + command() +
+                            " --define=screen=1024 -o mystdout out.asm > cap.txt; echo $?; "
+                            "test -L mystdout && echo link");
+  EXPECT_EQ("0\nlink\n", got.out);
+  EXPECT_EQ(direct.out, output("cap.txt"));
+}
+
+// The file standard input reads, named as the output or the map, is an
+// input like any other: refused, and left as it was.
+TEST_F(PlayEndToEnd, TheFileStandardInputReadsIsRefusedAsAnOutput) {
+  for (const std::string option : {"-o x.asm", "--map=x.asm", "--map=./x.asm"}) {
+    const outcome got = shell("cp out.asm x.asm && " + command() + " --define=screen=1024 " +
+                              option + " - < x.asm 2>&1; echo $?");
+    const std::string name = option.substr(option.find_first_of(" =") + 1);
+    EXPECT_EQ("framepoke-play: " + name + ": is also an input file\n2\n", got.out) << option;
+    EXPECT_EQ(output("out.asm"), output("x.asm")) << option;
+  }
+}
+
+// A FIFO named twice, spelt the same way or not, with a writer waiting:
+// refused with framepoke's words, before it is opened, instead of waiting
+// for ever for the second reading. A writer still waiting is let go by an
+// open of the test's own; the time limit only ends a run that would hang.
+TEST_F(PlayEndToEnd, AFifoNamedTwiceIsRefusedNotWaitedFor) {
+  for (const std::string second : {"ff", "./ff"}) {
+    const outcome got = shell("rm -f ff && mkfifo ff && { cat out.asm > ff & } && timeout 20 " +
+                              command() + " --define=screen=1024 -o fo.s ff " + second +
+                              " 2>&1; echo $?; : <> ff; wait");
+    EXPECT_EQ("framepoke-play: ff: is named more than once, but it can be read only once\n2\n",
+              got.out)
+        << second;
+    EXPECT_FALSE(exists("fo.s")) << second;
+  }
+}
+
+// A file the user may not write is refused, as framepoke refuses it, though
+// a rename in the folder would replace it. Root may write any file, so a
+// root run is made as nobody, in a folder nobody may write.
+TEST_F(PlayEndToEnd, AnOutputTheUserMayNotWriteIsRefused) {
+  if (const std::string problem = unprivileged_run_problem(); !problem.empty())
+    SKIP_OR_FAIL_IN_CI(problem);
+  fs::create_directory(dir_ / "w");
+  fs::permissions(dir_ / "w", fs::perms::all);
+  for (const std::string option : {"-o", "--map="}) {
+    write_file(dir_ / "w" / "play.asm", "old\n");
+    fs::permissions(dir_ / "w" / "play.asm",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    run_options unprivileged;
+    unprivileged.unprivileged = true;
+    std::vector<std::string> args = {"--define=screen=1024", "out.asm"};
+    if (option == "-o") args.insert(args.begin(), {"-o", "w/play.asm"});
+    else args.insert(args.begin(), "--map=w/play.asm");
+    const outcome got = play(args, unprivileged);
+    EXPECT_EQ("framepoke-play: w/play.asm: Permission denied\n", got.err) << option;
+    EXPECT_EQ(2, got.status) << option;
+    EXPECT_EQ("", got.out) << option;
+    EXPECT_EQ("old\n", output("w/play.asm")) << option;
+    EXPECT_EQ(std::vector<std::string>{"play.asm"}, names_in(dir_ / "w")) << option;
+    fs::remove(dir_ / "w" / "play.asm");
+  }
+}
+
 // A file-size limit (ulimit -f) that the source or the map outgrows is a
 // failed write, named, not SIGXFSZ ending the run: no new file is left and
-// the old one stays as it was.
+// the old one stays as it was. The console is written before the files, so
+// the source goes where the limit does not count.
 TEST_F(PlayEndToEnd, AFileSizeLimitIsAFailedWriteThatLeavesNothingBehind) {
   for (const std::string option : {"--output=play.asm", "--map=play.asm"}) {
     write_file(dir_ / "play.asm", "old\n");
+    const std::vector<std::string> names = names_in(dir_);
     run_options limited;
     limited.file_size = 64;
+    limited.stdout_path = "/dev/null";
     const outcome got = play({"--define=screen=1024", option, "out.asm"}, limited);
     EXPECT_EQ("framepoke-play: play.asm: File too large\n", got.err) << option;
     EXPECT_EQ(2, got.status) << option;
     EXPECT_EQ("old\n", output("play.asm")) << option;
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.path().filename().string().rfind("play.asm.", 0) == 0)
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(std::vector<std::string>{}, left) << option;
+    EXPECT_EQ(names, names_in(dir_)) << option;
   }
 }
 
@@ -193,12 +272,42 @@ TEST_F(PlayEndToEnd, HostileInputKeepsMemoryBounded) {
   for (int i = 0; i < 40000; ++i) stores += "    sta L+$0000\n";
   stores += "    rts\n";
   write_file(dir_ / "big.asm", stores);
-  const outcome big = play({"--define=L=1024", "big.asm"});
+  const outcome big = play({"--machine=6502", "--define=L=1024", "--map", "big.asm"});
   EXPECT_EQ(1, big.status);
-  EXPECT_EQ("framepoke-play: big.asm:32770: the routines read so far take more than 65536 bytes, "
-            "more than the 6502's memory\n",
-            big.err);
+  EXPECT_EQ(0u, big.err.find("file     routine  part  step  call  first  last   bytes  cycles\n"
+                             "big.asm  a_to_b      -     1     1      -     -  120003  160008\n"))
+      << big.err;
+  EXPECT_NE(std::string::npos,
+            big.err.find("\nframepoke-play: the output, $1000 to $1e4ff, passes $ffff: 58624 bytes "
+                         "over; the first that does not fit: big.asm: a_to_b at $103d\n"))
+      << big.err;
   EXPECT_GT(200 * 1024, big.max_rss_kib);
+
+  // Past 64 KiB of code (zero-page stores counted, 2 bytes each) the text
+  // of the routines that follow, here a long comment on every store, is no
+  // longer held: 80 MB of it still gives a map, where holding it would
+  // pass 64 MiB.
+  const std::string comment(2000, 'c');
+  const outcome commented = shell(
+      "{ printf 'a_to_b:\\n    lda #$01\\n'; yes '    sta L+$0000' | head -n 33000; printf "
+      "'    rts\\nb_to_a:\\n    lda #$02\\n'; yes '    sta L+$0000 ; " + comment +
+      "' | head -n 40000; printf '    rts\\n'; } | " + binary +
+      " --machine=6502 --define=L=1024 --csv - 2>&1 >/dev/null");
+  EXPECT_EQ(1, commented.status);
+  EXPECT_EQ(0u, commented.out.find("what,file,routine,part,step,call,first,last,bytes,cycles\n"
+                                   "routine,-,a_to_b,1,1,1,-,-,99003,132008\n"
+                                   "routine,-,b_to_a,1,2,2,-,-,120003,160008\n"))
+      << commented.out.substr(0, 2000);
+
+  // Routines without end: held without their text, bounded all the same,
+  // at some 90 bytes a line (some 70 in a 32-bit build).
+  std::string endless = "a_to_b:\n lda #$01\n";
+  for (int i = 0; i < 1200000; ++i) endless += " sta L+$0000\n";
+  write_file(dir_ / "endless.asm", endless);
+  const outcome held = play({"--define=L=1024", "endless.asm"});
+  EXPECT_EQ(2, held.status);
+  EXPECT_NE(std::string::npos, held.err.find(": more than 64 MiB of text to hold")) << held.err;
+  EXPECT_GT(200 * 1024, held.max_rss_kib);
 }
 
 // The README shows framepoke-play's map of the example frames; it must be

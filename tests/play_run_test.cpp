@@ -3,16 +3,21 @@
 // whether an output file was made.
 #include "play_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cost_test_folder.h"
@@ -21,6 +26,7 @@
 #include "interrupts.h"
 #include "play_options.h"
 #include "play_output.h"
+#include "play_player.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +71,14 @@ class PlayRun : public ::testing::Test {
     return {out.str(), err.str(), status};
   }
 
+  // The names in the folder, sorted, links included.
+  static std::vector<std::string> names_here() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   test_folder dir_;
   fs::path before_;
 };
@@ -78,6 +92,8 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   write_file("old.asm", "old\n");
   fs::create_hard_link("old.asm", "old_hard.asm");
   fs::create_symlink("old.asm", "old_soft.asm");
+  // Names of no file yet: one spelt two ways, and one a link leads to.
+  fs::create_symlink("new2.s", "dangling.s");
   struct row {
     std::vector<std::string> args;
     int status;
@@ -164,6 +180,19 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
        "framepoke-play: old.asm: is named for both the source and the map\n"},
       {{"--define=S=1024", "--map=old.asm", "-o", "old_soft.asm", "one.asm"}, 2,
        "framepoke-play: old_soft.asm: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=./new.s", "-o", "new.s", "one.asm"}, 2,
+       "framepoke-play: new.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=new.s", "-o", "../" + dir_.path().filename().string() + "/new.s",
+        "one.asm"},
+       2,
+       "framepoke-play: ../" + dir_.path().filename().string() +
+           "/new.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=dangling.s", "-o", "new2.s", "one.asm"}, 2,
+       "framepoke-play: new2.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--map=./e\x1b.s", "-o", "e\x1b.s", "one.asm"}, 2,
+       "framepoke-play: e\\x1b.s: is named for both the source and the map\n"},
+      {{"--define=S=1024", "--syntax=ca65", "--ld65-config=./new.cfg", "--map=new.cfg", "one.asm"},
+       2, "framepoke-play: new.cfg: is named for both the map and the ld65 configuration\n"},
       {{"--region=$1000", "x"}, 2,
        "framepoke-play: invalid --region value '$1000' (START-END: two addresses from 0 to 65535, "
        "decimal or hex after $ or 0x, START not after END, which is included)" + usage},
@@ -211,9 +240,11 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--define=S=$0400", "--region=$1000-$1040", "--region=$2000-$2003", "one.asm"}, 1,
        "framepoke-play: the output does not fit its regions: 6 bytes fit nowhere; the first that "
        "does not fit: one.asm: e_to_f (6 bytes)\n"},
-      {{"--define=S=1024", "--frame-budget=107", "one.asm"}, 1,
-       "framepoke-play: --frame-budget=107 is too small for the player and one store: one.asm: "
-       "e_to_f needs a call of 108 cycles; the smallest budget that works is 108\n"},
+      // 55 (the player at its worst) + 36 + 3 (the loop's last call's jsr
+      // play_init and jmp) + 12: a call that completes its step has no clc.
+      {{"--define=S=1024", "--frame-budget=105", "one.asm"}, 1,
+       "framepoke-play: --frame-budget=105 is too small for the player and one store: one.asm: "
+       "e_to_f needs a call of 106 cycles; the smallest budget that works is 106\n"},
   };
   for (const row& r : rows) {
     std::string line;
@@ -225,6 +256,275 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
   }
   EXPECT_EQ(one, read_file("one.asm"));
   EXPECT_EQ("old\n", read_file("old.asm"));
+  EXPECT_FALSE(fs::exists("new.s"));
+  EXPECT_FALSE(fs::exists("new2.s"));
+  EXPECT_FALSE(fs::exists("new.cfg"));
+}
+
+// A name that is a link is written through: the file at its end is
+// replaced and the link stays; a link to one of the process's own open
+// files (/proc/self/fd/N) is written into, a file or a pipe.
+TEST_F(PlayRun, AnOutputNamedThroughALinkIsWrittenThroughIt) {
+  const result printed = run({"--define=S=1024", "one.asm"});
+  ASSERT_EQ(0, printed.status) << printed.err;
+  write_file("target.asm", "old\n");
+  fs::create_directory("sub");
+  fs::create_symlink("target.asm", "link.asm");
+  fs::create_symlink("../target2.asm", "sub/up.asm");
+  fs::create_symlink("sub/up.asm", "chain.asm");
+  fs::create_symlink("made.asm", "dangling.asm");
+  for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
+           {"link.asm", "target.asm"}, {"chain.asm", "target2.asm"}, {"dangling.asm", "made.asm"}}) {
+    for (const std::string option : {"-o", "--map="}) {
+      const std::vector<std::string> args =
+          option == "-o" ? std::vector<std::string>{"--define=S=1024", "-o", name, "one.asm"}
+                         : std::vector<std::string>{"--define=S=1024", "--map=" + name, "one.asm"};
+      const result got = run(args);
+      EXPECT_EQ(0, got.status) << name << " " << option << ": " << got.err;
+      EXPECT_TRUE(fs::is_symlink(name)) << name << " " << option;
+      if (option == "-o") EXPECT_EQ(printed.out, read_file(target)) << name;
+      else EXPECT_NE(std::string::npos, read_file(target).find("\ntotal ")) << name;
+    }
+  }
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd on this system";
+  const int file = ::open("cap.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_LE(0, file);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(file), "to_file.asm");
+  EXPECT_EQ(0, run({"--define=S=1024", "-o", "to_file.asm", "one.asm"}).status);
+  ::close(file);
+  EXPECT_TRUE(fs::is_symlink("to_file.asm"));
+  EXPECT_EQ(printed.out, read_file("cap.txt"));
+  int pipe_ends[2];
+  ASSERT_EQ(0, ::pipe(pipe_ends));
+  fs::create_symlink("/proc/self/fd/" + std::to_string(pipe_ends[1]), "to_pipe.asm");
+  EXPECT_EQ(0, run({"--define=S=1024", "-o", "to_pipe.asm", "one.asm"}).status);
+  ::close(pipe_ends[1]);
+  std::string piped;
+  char block[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], block, sizeof block)) > 0;)
+    piped.append(block, static_cast<std::size_t>(got));
+  ::close(pipe_ends[0]);
+  EXPECT_TRUE(fs::is_symlink("to_pipe.asm"));
+  EXPECT_EQ(printed.out, piped);
+}
+
+// A replaced output keeps the permission bits and owner it had; the new
+// file is made under a name of its own, so a name of the longest length a
+// folder takes still works.
+TEST_F(PlayRun, AReplacedOutputKeepsItsModeAndOwnerAndAnyNameWorks) {
+  write_file("play.asm", "old\n");
+  write_file("play.map", "old\n");
+  fs::permissions("play.asm", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions("play.map", static_cast<fs::perms>(0640));
+  const bool root = geteuid() == 0;
+  // Root may give the file away; a user keeps it as it was.
+  const uid_t owner = root ? 65534 : geteuid();
+  const gid_t group = root ? 65534 : getegid();
+  ASSERT_EQ(0, ::chown("play.asm", owner, group));
+  const std::vector<std::string> names = names_here();
+  const result got = run({"--define=S=1024", "-o", "play.asm", "--map=play.map", "one.asm"});
+  EXPECT_EQ(0, got.status) << got.err;
+  struct stat source {}, map {};
+  ASSERT_EQ(0, ::stat("play.asm", &source));
+  ASSERT_EQ(0, ::stat("play.map", &map));
+  EXPECT_EQ(0600u, source.st_mode & 07777);
+  EXPECT_EQ(0640u, map.st_mode & 07777);
+  EXPECT_EQ(owner, source.st_uid);
+  EXPECT_EQ(group, source.st_gid);
+  EXPECT_NE("old\n", read_file("play.asm"));
+  EXPECT_EQ(names, names_here());
+
+  const std::string longest(255, 'p');
+  const result long_name = run({"--define=S=1024", "-o", longest, "one.asm"});
+  EXPECT_EQ("", long_name.err);
+  EXPECT_EQ(0, long_name.status);
+  EXPECT_EQ(read_file("play.asm"), read_file(longest));
+}
+
+// Every message that names a file shows its controls as framepoke-cost
+// does, so that a name cannot move the cursor or start a new line.
+TEST_F(PlayRun, FileNamesInMessagesShowTheirControls) {
+  const std::string name = "e\x1b[31m\nx.asm", shown = "e\\x1b[31m\\x0ax.asm";
+  write_file(name, read_file("one.asm"));
+  std::string stores = "    lda #$01\n";
+  for (int i = 0; i < 41; ++i) stores += "    sta S+$0000\n";
+  const std::string cut = "c\x1b\n.asm", cut_shown = "c\\x1b\\x0a.asm";
+  write_file(cut, "a_to_b:\n" + stores + "    rts\na_to_b_part2:\n    rts\n");
+  const std::string spaced = "s\x1b\n.asm", spaced_shown = "s\\x1b\\x0a.asm";
+  const std::string far = "f\x1b\n.asm", far_shown = "f\\x1b\\x0a.asm";
+  write_file(far, read_file("far.asm"));
+  write_file(spaced, read_file("spaced.asm"));
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : std::vector<row>{
+           {{name}, shown + ":3: label S is not defined: give --define=S=ADDRESS"},
+           {{"--define=S=$fff0", far}, far_shown + ":3: store past $ffff: S is $fff0, the offset $0010"},
+           {{"--define=S=1024", spaced}, spaced_shown + ":1: routine \"frame 1_to_frame 2\" has a "
+            "label not every assembler takes: name the frames with letters, digits and '_' (a "
+            "letter or '_' first) and run framepoke again"},
+           {{"--define=S=1024", "screen.asm", name},
+            "cannot add up the frame steps: screen.asm holds 2 routines, " + shown + " holds 1"},
+           {{"--define=S=1024", "--frame-budget=1", name},
+            "--frame-budget=1 is too small for the player and one store: " + shown +
+                ": e_to_f needs a call of 106 cycles; the smallest budget that works is 106"},
+           {{"--define=S=1024", "--limit=$1040", name},
+            "the output, $1000 to $1042, reaches --limit $1040: 3 bytes over; the first that does "
+            "not fit: " + shown + ": e_to_f at $103d"},
+           {{"--define=S=1024", "--frame-budget=150", cut},
+            "the label a_to_b_part2 of a part of " + cut_shown +
+                ": a_to_b would be defined twice in the output (rename the frames)"},
+           {{"--define=S=1024", "-o", name, name}, shown + ": is also an input file"},
+           {{"--define=S=1024", "--map=" + name, "-o", name, "one.asm"},
+            shown + ": is named for both the source and the map"},
+           {{"--define=S=1024", "-o", "no\x1b/such/p.asm", "one.asm"},
+            "no\\x1b/such/p.asm: No such file or directory"},
+           {{"--define=S=1024", "no\x1b\n.asm"}, "no\\x1b\\x0a.asm: No such file or directory"},
+       }) {
+    const result got = run(r.args);
+    EXPECT_EQ("framepoke-play: " + r.err + "\n", got.err) << r.err;
+  }
+}
+
+// The offset named is the store's, not a '$' of a comment after it.
+TEST_F(PlayRun, StorePastFfffNamesTheStoresOffset) {
+  struct row {
+    std::string store, offset;
+  };
+  for (const row& r : std::vector<row>{
+           {"    sta S+$0010 ; was $ff", "$0010"},
+           {"    sta S+$0010;$ff", "$0010"},
+           {"    STA S+$001F\t \t; $fe $ff", "$001F"},
+           {"\tsta S+$10000", "$10000"},
+           {"    sta S+$0010", "$0010"},
+       }) {
+    write_file("far.asm", "g_to_h:\n    lda #$01\n" + r.store + "\n    rts\n");
+    const result got = run({"--define=S=$fff0", "far.asm"});
+    EXPECT_EQ(2, got.status) << r.store;
+    EXPECT_EQ("framepoke-play: far.asm:3: store past $ffff: S is $fff0, the offset " + r.offset +
+                  "\n",
+              got.err)
+        << r.store;
+  }
+}
+
+// The smallest --frame-budget a refusal names is met, and one less is not,
+// over routines of every kind: short and long, of loads, stores and steps,
+// zero-page and absolute, one file or several, in turns or not.
+TEST_F(PlayRun, TheSmallestFrameBudgetNamedWorksAndOneLessFails) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const std::string smallest_is = "the smallest budget that works is ";
+  for (int input = 0; input < 24; ++input) {
+    const std::uint32_t file_count = 1 + next(3), routines = 1 + next(3);
+    std::vector<std::string> args = {"--define=S=$0400", "--define=ZP=$0010", "--syntax=ca65",
+                                     "--map"};
+    if (next(2)) args.push_back("--alternate");
+    for (std::uint32_t f = 0; f < file_count; ++f) {
+      // Appended piece by piece, against g++ 12's false -Wrestrict alarm
+      // on long sums of temporaries.
+      std::string text;
+      auto add = [&](std::initializer_list<std::string_view> pieces) {
+        for (std::string_view piece : pieces) text += piece;
+        text += '\n';
+      };
+      for (std::uint32_t r = 0; r < routines; ++r) {
+        add({"f", std::to_string(f), "_", std::to_string(r), ":"});
+        const std::string reg(1, "axy"[next(3)]);
+        const std::uint32_t stores = next(4) == 0 ? 0 : 1 + next(input % 3 == 0 ? 40 : 4);
+        if (stores > 0) add({"    ld", reg, " #$01"});
+        for (std::uint32_t i = 0; i < stores; ++i) {
+          add({"    st", reg, next(3) == 0 ? " ZP+$000" : " S+$000",
+               std::string(1, "0123456789abcdef"[next(16)])});
+          switch (next(4)) {
+            case 0: add({"    ld", reg, " #$07"}); break;
+            case 1:
+              if (reg != "a") add({"    in", reg});
+              break;
+            default: break;
+          }
+        }
+        text += "    rts\n";
+      }
+      const std::string file = "gen" + std::to_string(f) + ".asm";
+      write_file(file, text);
+      args.push_back(file);
+    }
+    auto with_budget = [&](std::uint64_t budget) {
+      std::vector<std::string> a = args;
+      a.insert(a.begin(), "--frame-budget=" + std::to_string(budget));
+      return run(a);
+    };
+    std::string line;
+    for (const std::string& a : args) line += " " + a;
+    const result refused = with_budget(1);
+    ASSERT_EQ(1, refused.status) << line << "\n" << refused.err;
+    const std::size_t at = refused.err.find(smallest_is);
+    ASSERT_NE(std::string::npos, at) << refused.err;
+    const std::uint64_t smallest = std::stoull(refused.err.substr(at + smallest_is.size()));
+    const result met = with_budget(smallest);
+    EXPECT_EQ(0, met.status) << line << " with " << smallest << "\n" << met.err;
+    // And it is no more than needed: some call takes all of it, counted as
+    // the budget counts it (the player at its worst, and every call of the
+    // loop's last step with the jsr play_init of its last call), from what
+    // the map shows as laid out.
+    struct call_row {
+      std::size_t step, pieces;
+      std::uint64_t own, cycles;
+      bool completes;
+    };
+    std::vector<call_row> calls;
+    std::istringstream map(met.err.substr(met.err.find("\ncall  step") + 1));
+    std::string header, carry;
+    std::getline(map, header);
+    for (std::size_t call; map >> call;) {
+      call_row c{};
+      map >> c.step >> c.pieces >> c.own >> c.cycles >> carry;
+      c.completes = carry == "set";
+      calls.push_back(c);
+    }
+    ASSERT_FALSE(calls.empty()) << met.err;
+    std::uint64_t costliest = 0;
+    for (const call_row& c : calls)
+      costliest = std::max(costliest, c.cycles - c.own + player_worst_cycles +
+                                          stub_cycles(c.pieces, c.completes,
+                                                      c.step == calls.back().step));
+    EXPECT_EQ(smallest, costliest) << line << "\n" << met.err;
+    const result short_by_one = with_budget(smallest - 1);
+    EXPECT_EQ(1, short_by_one.status) << line << " with " << smallest - 1;
+    EXPECT_NE(std::string::npos, short_by_one.err.find(smallest_is + std::to_string(smallest)))
+        << short_by_one.err;
+  }
+}
+
+// Where nothing is left below --limit, the CSV's "left" line has no
+// addresses, as the text's has "-", not a first address after its last.
+TEST_F(PlayRun, TheCsvMapLeavesNoRangeWhereTheTextShowsNone) {
+  struct row {
+    std::string limit;
+    int status;
+    std::string text, csv;
+  };
+  for (const row& r : std::vector<row>{
+           {"--limit=$1044", 0, "left below $1044  $1043-$1043      1", "left,,,,,,$1043,$1043,1,"},
+           {"--limit=$1043", 0, "left below $1043            -      0", "left,,,,,,,,0,"},
+           {"--limit=$1040", 1, "over --limit $1040            -      3", "over,,,,,,,,3,"},
+       }) {
+    for (const bool csv : {false, true}) {
+      std::vector<std::string> args = {"--define=S=1024", r.limit, "--map=map.txt", "-o", "p.asm",
+                                       "one.asm"};
+      if (csv) args.push_back("--csv");
+      const result got = run(args);
+      EXPECT_EQ(r.status, got.status) << r.limit;
+      const std::string map = read_file("map.txt");
+      const std::string wanted = csv ? r.csv : r.text;
+      EXPECT_NE(std::string::npos, map.find("\n" + wanted + "\n")) << r.limit << "\n" << map;
+    }
+  }
 }
 
 // A part's, a call list's, a table's and the player's labels each collide
@@ -393,6 +693,7 @@ TEST_F(PlayRun, AFailedRunLeavesNoOutputAndAGoodOneReplacesItWhole) {
 // old one as it was and ends the process by that signal.
 TEST_F(PlayRun, AnInterruptWhileAnOutputIsMadeLeavesNoFileBesideIt) {
   write_file("play.asm", "old\n");
+  const std::vector<std::string> names = names_here();
   const pid_t child = fork();
   ASSERT_NE(-1, child);
   if (child == 0) {
@@ -400,7 +701,7 @@ TEST_F(PlayRun, AnInterruptWhileAnOutputIsMadeLeavesNoFileBesideIt) {
     hold_interrupts();
     std::raise(SIGTERM);
     try {
-      write_file_in_place("play.asm", "new\n");
+      write_outputs({{"play.asm", "new\n"}});
     } catch (...) {
     }
     std::_Exit(0);
@@ -409,11 +710,31 @@ TEST_F(PlayRun, AnInterruptWhileAnOutputIsMadeLeavesNoFileBesideIt) {
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_EQ("old\n", read_file("play.asm"));
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator("."))
-    if (entry.path().filename().string().rfind("play.asm.", 0) == 0)
-      left.push_back(entry.path().filename().string());
-  EXPECT_EQ(std::vector<std::string>{}, left);
+  EXPECT_EQ(names, names_here());
+}
+
+// From the rename on, a signal ends the run neither as if it had failed nor
+// with only one of its outputs replaced: here one waits from just after
+// the renames, and the run ends with status 0 and both new files.
+TEST_F(PlayRun, ASignalAfterTheOutputsAreReplacedLeavesThemAndStatusZero) {
+  write_file("play.asm", "old\n");
+  write_file("play.map", "old map\n");
+  const std::vector<std::string> names = names_here();
+  const result printed = run({"--define=S=1024", "one.asm"});
+  ASSERT_EQ(0, printed.status) << printed.err;
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    const result got = run({"--define=S=1024", "-o", "play.asm", "--map=play.map", "one.asm"});
+    std::raise(SIGTERM);
+    std::exit(got.status);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(printed.out, read_file("play.asm"));
+  EXPECT_NE(std::string::npos, read_file("play.map").find("\ntotal "));
+  EXPECT_EQ(names, names_here());
 }
 
 TEST_F(PlayRun, WritesThePlayerTablesAndRoutinesAndCutsAStepIntoParts) {
@@ -468,6 +789,250 @@ TEST_F(PlayRun, DasmGetsAnIndentForInstructionsInColumnZero) {
   const std::string routine = "e_to_f:\n        lda #$01\n        sta S+$0000\n; kept\n        rts\n";
   EXPECT_EQ(routine, got.out.substr(got.out.size() - routine.size()));
   EXPECT_NE(std::string::npos, got.out.find("        processor 6502\nS = $0400\n        org $1000\n"));
+}
+
+// The ca65 source is a module of its own: it exports the player's two
+// entry points, under --prefix's names, for the program that calls them.
+TEST_F(PlayRun, Ca65ExportsThePlayersEntryPoints) {
+  for (const std::string prefix : {"play", "p"}) {
+    const result got = run({"--syntax=ca65", "--prefix=" + prefix, "--define=S=1024", "one.asm"});
+    ASSERT_EQ(0, got.status) << got.err;
+    EXPECT_NE(std::string::npos, got.out.find("S = $0400\n        .export " + prefix + "_init, " +
+                                              prefix + "\n        .segment \"CODE\"\n"))
+        << got.out;
+  }
+}
+
+// Routines, and parts, of the same code are written once, and every call
+// runs that copy: the same instructions, however their text reads (a
+// comment, a blank line, indents, capitals) and through whichever label a
+// store reaches its address (T lies where S does); not those of another
+// register or another store.
+TEST_F(PlayRun, EachRoutineIsWrittenOnceAndEveryCallRunsThatCopy) {
+  write_file("rep.asm",
+             "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+             "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+             "a_to_b_again:\n  LDA #$01   ; by hand\n  sta S+$0000\n\n  STA S+$0001\n  rts\n"
+             "b_to_c:\n    lda #$00\n    sta T+$0000\n    sta T+$0001\n    rts\n"
+             "c_to_d:\n    ldx #$01\n    stx S+$0000\n    stx S+$0001\n    rts\n"
+             "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n");
+  const result got = run({"--define=S=$0400", "--define=T=$0400", "--map", "rep.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  const std::string tail =
+      "play_lo:\n        !byte <a_to_b, <b_to_a, <a_to_b, <b_to_a\n        !byte <c_to_d, <play_call_6\n"
+      "play_hi:\n        !byte >a_to_b, >b_to_a, >a_to_b, >b_to_a\n        !byte >c_to_d, >play_call_6\n"
+      "play_call_6:\n        jsr play_init\n        jmp d_to_a\n"
+      "a_to_b:\n    lda #$01\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+      "b_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0001\n    rts\n"
+      "c_to_d:\n    ldx #$01\n    stx S+$0000\n    stx S+$0001\n    rts\n"
+      "d_to_a:\n    lda #$00\n    sta S+$0000\n    sta S+$0002\n    rts\n"
+      "a_to_b_again = a_to_b\nb_to_c = b_to_a\n";
+  ASSERT_LE(tail.size(), got.out.size());
+  EXPECT_EQ(tail, got.out.substr(got.out.size() - tail.size()));
+  EXPECT_NE(std::string::npos, got.out.find("its tables and 4 routines and parts.\n"));
+  EXPECT_EQ(
+      "file     routine       part  step  call  first   last  bytes  cycles\n"
+      "rep.asm  a_to_b           -     1     1  $1047  $104f      9      16\n"
+      "rep.asm  b_to_a           -     2     2  $1050  $1058      9      16\n"
+      "rep.asm  a_to_b_again     -     3     3  $1047  $104f      0      16  same as rep.asm a_to_b\n"
+      "rep.asm  b_to_c           -     4     4  $1050  $1058      0      16  same as rep.asm b_to_a\n"
+      "rep.asm  c_to_d           -     5     5  $1059  $1061      9      16\n"
+      "rep.asm  d_to_a           -     6     6  $1062  $106a      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         1      45      61    set\n"
+      "   2     2         1      45      61    set\n"
+      "   3     3         1      45      61    set\n"
+      "   4     4         1      45      61    set\n"
+      "   5     5         1      45      61    set\n"
+      "   6     6         1      84     100    set\n"
+      "\n"
+      "                     addresses  bytes\n"
+      "player             $1000-$1034     53\n"
+      "tables             $1035-$1040     12\n"
+      "call lists         $1041-$1046      6\n"
+      "routines           $1047-$106a     36\n"
+      "total              $1000-$106a    107\n"
+      "left below $10000  $106b-$ffff  61333\n"
+      "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 at worst\n",
+      got.err);
+  const result csv = run({"--define=S=$0400", "--define=T=$0400", "--csv", "rep.asm"});
+  ASSERT_EQ(0, csv.status) << csv.err;
+  EXPECT_NE(std::string::npos,
+            csv.err.find("routine,rep.asm,a_to_b_again,1,3,3,$1047,$104f,0,16\n"
+                         "same,rep.asm,a_to_b,1,,,,,,\n"
+                         "routine,rep.asm,b_to_c,1,4,4,$1050,$1058,0,16\n"
+                         "same,rep.asm,b_to_a,1,,,,,,\n"
+                         "routine,rep.asm,c_to_d,1,5,5,$1059,$1061,9,16\n"))
+      << csv.err;
+  EXPECT_NE(std::string::npos, csv.err.find("\ntotal,,,,,,$1000,$106a,107,\n")) << csv.err;
+
+  // Parts: y_to_z's second part is x_to_y's, though their first parts
+  // differ; z_to_x is x_to_y, part for part.
+  std::string x = "    lda #$01\n", y = "    lda #$02\n    sta S+$0000\n    lda #$01\n";
+  for (const char* offset : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b"}) {
+    std::string store = "    sta S+$000";
+    store += offset;
+    store += '\n';
+    x += store;
+    if (offset[0] != '0') y += store;
+  }
+  write_file("cut.asm", "x_to_y:\n" + x + "    rts\ny_to_z:\n" + y + "    rts\nz_to_x:\n" + x +
+                            "    rts\nw:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result cut = run({"--define=S=$0400", "--frame-budget=110", "--map", "cut.asm"});
+  ASSERT_EQ(0, cut.status) << cut.err;
+  EXPECT_NE(std::string::npos,
+            cut.out.find("play_lo:\n        !byte <play_call_1, <x_to_y_part2, <play_call_3, "
+                         "<x_to_y_part2\n        !byte <play_call_5, <x_to_y_part2, <play_call_7\n"))
+      << cut.out;
+  EXPECT_NE(std::string::npos, cut.out.find("play_call_5:\n        clc\n        jmp x_to_y\n"));
+  EXPECT_NE(std::string::npos,
+            cut.out.find("    sta S+$0009\n    rts\nw:\n    lda #$02\n    sta S+$0000\n    rts\n"
+                         "y_to_z_part2 = x_to_y_part2\nz_to_x = x_to_y\nz_to_x_part2 = x_to_y_part2\n"))
+      << cut.out;
+  const std::string pieces =
+      "file     routine  part  step  call  first   last  bytes  cycles\n"
+      "cut.asm  x_to_y    1/2     1     1  $1055  $1075     33      48\n"
+      "cut.asm  x_to_y    2/2     1     2  $1076  $107e      9      16\n"
+      "cut.asm  y_to_z    1/2     2     3  $107f  $10a1     35      50\n"
+      "cut.asm  y_to_z    2/2     2     4  $1076  $107e      0      16  same as cut.asm x_to_y part 2\n"
+      "cut.asm  z_to_x    1/2     3     5  $1055  $1075      0      48  same as cut.asm x_to_y part 1\n"
+      "cut.asm  z_to_x    2/2     3     6  $1076  $107e      0      16  same as cut.asm x_to_y part 2\n"
+      "cut.asm  w           -     4     7  $10a2  $10a7      6      12\n";
+  EXPECT_EQ(pieces, cut.err.substr(0, pieces.size()));
+  EXPECT_NE(std::string::npos, cut.err.find("\nroutines           $1055-$10a7     83\n")) << cut.err;
+}
+
+// Routines of more code than the 6502's memory still get a map: every
+// routine with its bytes and cycles, "-" for the addresses of what has no
+// place, the total and how far over; the status is 1 and no source is
+// written. Past 64 KiB of code the lines' text is not kept, yet a routine
+// that differs from an earlier one only in it, comments, blank lines,
+// capitals and tabs, is still found the same.
+TEST_F(PlayRun, TheMapListsEveryRoutineWhateverTheSize) {
+  auto routine = [](const std::string& name, const char* load, bool by_hand) {
+    std::string text = name + ":\n" + load;
+    if (by_hand) text += "\n; by hand\n";
+    char store[32];
+    for (unsigned i = 0; i < 11000; ++i) {
+      std::snprintf(store, sizeof store, by_hand && i % 100 == 0 ? "\tSTA S+$%04X\n" : "    sta S+$%04x\n", i);
+      text += store;
+    }
+    return text + "    rts\n";
+  };
+  write_file("huge.asm", routine("a_to_b", "    lda #$01\n", false) +
+                             routine("b_to_c", "    lda #$02\n", false) +
+                             routine("c_to_d", "  LDA #$01 ; by hand\n", true) + "; between\n" +
+                             routine("d_to_a", "    lda #$03\n", false));
+  const result got = run({"--machine=6502", "--define=S=$a000", "--limit=$a000", "--map", "-o", "huge_play.asm", "huge.asm"});
+  EXPECT_EQ(1, got.status);
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ(
+      "file      routine  part  step  call  first   last  bytes  cycles\n"
+      "huge.asm  a_to_b      -     1     1  $1043  $912d  33003   44008\n"
+      "huge.asm  b_to_c      -     2     2      -      -  33003   44008\n"
+      "huge.asm  c_to_d      -     3     3  $1043  $912d      0   44008  same as huge.asm a_to_b\n"
+      "huge.asm  d_to_a      -     4     4      -      -  33003   44008\n"
+      "\n"
+      "call  step  routines  player  cycles  carry\n"
+      "   1     1         1      45   44053    set\n"
+      "   2     2         1      45   44053    set\n"
+      "   3     3         1      45   44053    set\n"
+      "   4     4         1      84   44092    set\n"
+      "\n"
+      "                      addresses  bytes\n"
+      "player              $1000-$1034     53\n"
+      "tables              $1035-$103c      8\n"
+      "call lists          $103d-$1042      6\n"
+      "routines                      -  99009\n"
+      "total                         -  99076\n"
+      "over --limit $a000            -  62212\n"
+      "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 at worst\n"
+      "framepoke-play: the output, $1000 to $19303, reaches --limit $a000: 62212 bytes over; the "
+      "first that does not fit: huge.asm: b_to_c at $912e\n",
+      got.err);
+  EXPECT_FALSE(fs::exists("huge_play.asm"));
+
+  const result csv = run({"--machine=6502", "--define=S=$a000", "--csv", "--limit=$a000", "huge.asm"});
+  EXPECT_EQ(1, csv.status);
+  EXPECT_EQ("", csv.out);
+  EXPECT_EQ(
+      "what,file,routine,part,step,call,first,last,bytes,cycles\n"
+      "routine,huge.asm,a_to_b,1,1,1,$1043,$912d,33003,44008\n"
+      "routine,huge.asm,b_to_c,1,2,2,-,-,33003,44008\n"
+      "routine,huge.asm,c_to_d,1,3,3,$1043,$912d,0,44008\n"
+      "same,huge.asm,a_to_b,1,,,,,,\n"
+      "routine,huge.asm,d_to_a,1,4,4,-,-,33003,44008\n"
+      "call,,,last,1,1,,,,44053\n"
+      "call,,,last,2,2,,,,44053\n"
+      "call,,,last,3,3,,,,44053\n"
+      "call,,,last,4,4,,,,44092\n"
+      "player,,,,,,$1000,$1034,53,45-84\n"
+      "tables,,,,,,$1035,$103c,8,\n"
+      "calls,,,,,,$103d,$1042,6,\n"
+      "total,,,,,,-,-,99076,\n"
+      "over,,,,,,,,62212,\n"
+      "framepoke-play: the output, $1000 to $19303, reaches --limit $a000: 62212 bytes over; the "
+      "first that does not fit: huge.asm: b_to_c at $912e\n",
+      csv.err);
+
+  // A store past $ffff read after the text is dropped is named all the same.
+  write_file("past.asm", routine("a_to_b", "    lda #$01\n", false) +
+                             routine("b_to_c", "    lda #$02\n", false) +
+                             "c_to_d:\n    lda #$01\n    sta S+$e000\n    rts\n");
+  EXPECT_EQ("framepoke-play: past.asm:22009: store past $ffff: S is $2000, the offset $e000\n",
+            run({"--machine=6502", "--define=S=$2000", "past.asm"}).err);
+}
+
+// Routines read again count once against the 6502's memory, as the output
+// shares them: an animation that goes back and forth between two frames
+// keeps its text, that of a routine after the repeats too, and its source
+// is written, however often it repeats.
+TEST_F(PlayRun, RepeatedRoutinesCountOnceAsTheyAreRead) {
+  auto routine = [](const std::string& name, const char* load) {
+    std::string text = name + ":\n" + load;
+    char store[32];
+    for (unsigned i = 0; i < 6000; ++i) {
+      std::snprintf(store, sizeof store, "    sta S+$%04x\n", i);
+      text += store;
+    }
+    return text + "    rts\n";
+  };
+  std::string blink;
+  for (const char* round : {"1", "2", "3"}) {
+    blink += routine(std::string("a_to_b") + round, "    lda #$01\n");
+    blink += routine(std::string("b_to_a") + round, "    lda #$00\n");
+  }
+  write_file("blink.asm", blink + "c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$b000", "blink.asm"});
+  EXPECT_EQ(0, got.status) << got.err;
+  EXPECT_EQ("", got.err);
+  EXPECT_NE(std::string::npos, got.out.find("\nb_to_a1:\n    lda #$00\n    sta S+$0000\n"));
+  EXPECT_NE(std::string::npos, got.out.find("c_to_a:\n    lda #$02\n    sta S+$0000\n    rts\n"
+                                            "a_to_b2 = a_to_b1\nb_to_a2 = b_to_a1\n"
+                                            "a_to_b3 = a_to_b1\nb_to_a3 = b_to_a1\n"));
+
+  // What the reader cannot know: routines of the same stores through three
+  // labels at one address count three times as they are read, so that the
+  // text of the routine after them is dropped, yet shared they fit.
+  std::string aliased;
+  for (const char* label : {"S", "T", "U"}) {
+    std::string text = std::string(label) + "_routine:\n    lda #$01\n";
+    char store[32];
+    for (unsigned i = 0; i < 11000; ++i) {
+      std::snprintf(store, sizeof store, "    sta %s+$%04x\n", label, i);
+      text += store;
+    }
+    aliased += text + "    rts\n";
+  }
+  write_file("aliased.asm", aliased + "last:\n    lda #$02\n    sta S+$0000\n    rts\n");
+  const result cut = run({"--define=S=$a000", "--define=T=$a000", "--define=U=$a000", "aliased.asm"});
+  EXPECT_EQ(2, cut.status);
+  EXPECT_EQ("framepoke-play: aliased.asm:33010: the text of routine last was not kept, as the "
+            "routines read up to it took more than 65536 bytes, yet with routines shared the "
+            "output fits: give framepoke-play fewer routines at a time\n",
+            cut.err);
+  EXPECT_EQ("", cut.out);
 }
 
 TEST_F(PlayRun, TheMapNamesEveryRoutineCallAndArea) {

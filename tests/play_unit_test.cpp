@@ -2,7 +2,9 @@
 // cycles, the costs of routine parts, the option scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cost_error.h"
@@ -134,7 +136,7 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
     r.lines.push_back(line);
   }
   play_settings settings;
-  settings.defines.push_back({"S", 0x400});
+  settings.defines.set("S", 0x400);
   const routine_shape shape = shape_of(r, settings);
   struct row {
     std::size_t first, end;
@@ -151,11 +153,129 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
     EXPECT_EQ(p.cycles, part_cycles(shape, p.first, p.end)) << p.first << "-" << p.end;
   }
   // Zero page, as all but ACME assemble it.
-  settings.defines[0].address = 0x10;
+  settings.defines.set("S", 0x10);
   settings.syntax = play_syntax::ca65;
   EXPECT_EQ(11u, part_bytes(shape_of(r, settings), 0, 3));
   settings.syntax = play_syntax::acme;
   EXPECT_EQ(14u, part_bytes(shape_of(r, settings), 0, 3));
+}
+
+// The running sums of a routine's shape against the plain sums of the lines
+// each part runs, for every part of routines of every kind of line.
+TEST(RoutineParts, RunningSumsGiveThePlainSumsOfEveryPart) {
+  using kind = speedcode_line::kind;
+  std::uint32_t seed = 99;
+  auto next = [&](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  play_settings settings;
+  settings.defines.set("S", 0x400);
+  settings.defines.set("Z", 0x10);
+  settings.syntax = play_syntax::xa;
+  for (int routine = 0; routine < 40; ++routine) {
+    play_routine r;
+    const char reg = "axy"[next(3)];
+    // The label comes as a string moved in: assigned from a const char*,
+    // g++ 12 at -O3 raises a false -Wrestrict alarm (GCC bug 105651).
+    auto add = [&](kind what, std::uint8_t value, std::string label) {
+      play_line line;
+      line.what = what;
+      line.reg = what == kind::blank ? 0 : reg;
+      line.value = value;
+      line.label = std::move(label);
+      line.offset = next(8);
+      r.lines.push_back(line);
+    };
+    const std::uint32_t lines = next(30);
+    for (std::uint32_t i = 0; i < lines; ++i) {
+      switch (next(5)) {
+        case 0: add(kind::load, static_cast<std::uint8_t>(next(256)), ""); break;
+        case 1: add(reg == 'a' ? kind::blank : kind::step, 0, ""); break;
+        case 2: add(kind::blank, 0, ""); break;
+        default: add(kind::store, 0, next(2) ? "S" : "Z"); break;
+      }
+    }
+    add(kind::rts, 0, "");
+    // What each line costs, and the register's value at each store, the
+    // plain way.
+    std::vector<instruction_cost> cost;
+    std::vector<std::size_t> stores;
+    std::vector<std::uint8_t> held;
+    std::uint8_t value = 0;
+    for (const play_line& l : r.lines) {
+      instruction_cost c{0, 0};
+      if (l.what == kind::load) {
+        c = cost_of(instruction::load);
+        value = l.value;
+      } else if (l.what == kind::step) {
+        c = cost_of(instruction::step);
+        ++value;
+      } else if (l.what == kind::rts) {
+        c = cost_of(instruction::rts);
+      } else if (l.what == kind::store) {
+        c = cost_of(l.label == "Z" ? instruction::zero_page_store : instruction::absolute_store);
+        stores.push_back(cost.size());
+        held.push_back(value);
+      }
+      cost.push_back(c);
+    }
+    auto plain = [&](std::size_t first, std::size_t end, std::uint64_t instruction_cost::*field) {
+      std::uint64_t total = 0;
+      const std::size_t from = first == 0 ? 0 : stores[first];
+      const std::size_t to = end == stores.size() ? cost.size() : stores[end - 1] + 1;
+      for (std::size_t i = from; i < to; ++i) total += cost[i].*field;
+      if (first > 0) total += cost_of(instruction::load).*field;
+      if (end < stores.size()) total += cost_of(instruction::rts).*field;
+      return total;
+    };
+    const routine_shape shape = shape_of(r, settings);
+    ASSERT_EQ(stores, shape.stores);
+    EXPECT_EQ(held, shape.held);
+    EXPECT_EQ(reg, shape.reg);
+    if (stores.empty()) {
+      EXPECT_EQ(plain(0, 0, &instruction_cost::cycles), part_cycles(shape, 0, 0));
+      EXPECT_EQ(plain(0, 0, &instruction_cost::bytes), part_bytes(shape, 0, 0));
+    }
+    for (std::size_t first = 0; first < stores.size(); ++first)
+      for (std::size_t end = first + 1; end <= stores.size(); ++end) {
+        EXPECT_EQ(plain(first, end, &instruction_cost::cycles), part_cycles(shape, first, end))
+            << routine << ": " << first << "-" << end;
+        EXPECT_EQ(plain(first, end, &instruction_cost::bytes), part_bytes(shape, first, end))
+            << routine << ": " << first << "-" << end;
+      }
+  }
+}
+
+// Defines found by name, the last address given counting, in the order
+// first given: against a plain search of the command line.
+TEST(PlayOptions, DefinesAreFoundByNameAndKeepTheirFirstPlace) {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::uint32_t>> plain;  // in the order first given
+  std::uint32_t seed = 7;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string name = "L" + std::to_string((seed >> 16) % 1000);
+    args.push_back("--define=" + name + "=" + std::to_string(i));
+    const auto same = std::find_if(plain.begin(), plain.end(),
+                                   [&](const auto& d) { return d.first == name; });
+    if (same == plain.end())
+      plain.emplace_back(name, i);
+    else
+      same->second = i;
+  }
+  args.push_back("f");
+  const play_settings settings = parse_play_options(args);
+  ASSERT_EQ(plain.size(), settings.defines.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].first, settings.defines[i].name);
+    EXPECT_EQ(plain[i].second, settings.defines[i].address) << plain[i].first;
+    const play_define* found = settings.defines.find(plain[i].first);
+    ASSERT_NE(nullptr, found) << plain[i].first;
+    EXPECT_EQ(&settings.defines[i], found);
+  }
+  for (const char* none : {"L1000", "L", "l1", "", "L1 "})
+    EXPECT_EQ(nullptr, settings.defines.find(none)) << none;
 }
 
 TEST(PlayOptions, ValuesAndDefaults) {
@@ -239,7 +359,7 @@ TEST(Layout, RegionNeedsNameTheRomsAndTheIoArea) {
 TEST(Layout, EachPieceGoesIntoTheFirstRegionWhereItFitsWhole) {
   play_plan plan;
   for (const unsigned bytes : {40u, 20u, 30u, 10u})
-    plan.pieces.push_back({0, 0, 1, 1, 0, 0, bytes, 10});
+    plan.pieces.push_back({0, 0, 1, 1, 0, 0, bytes, 10, std::nullopt});
   plan.calls.push_back({0, {0, 1, 2, 3}, true});
   play_settings settings;
   settings.machine = play_machine::plain_6502;
@@ -292,6 +412,7 @@ TEST(PlayOptions, UsageErrors) {
            {{"-", "-"}, "'-' (standard input) given twice"},
            {{"-o"}, "option requires an argument -- 'o'"},
            {{"--output="}, "invalid --output value '' (a file name)"},
+           {{"--map=", "f"}, "invalid --map value '' (a file name)"},
            {{"--prefix=1x", "f"}, "invalid --prefix value '1x' (a letter or '_' first, then letters, digits and '_')"},
            {{"--define=A", "f"}, "invalid --define value 'A' (NAME=ADDRESS: a letter or '_' first, then letters, digits and '_'; an address from 0 to 65535, decimal or hex after $ or 0x)"},
            {{"--org=255", "f"}, "invalid --org value '255' (an address from 256 to 65535, decimal or hex after $ or 0x)"},

@@ -362,7 +362,8 @@ TEST_F(WindowsProgram, TellsTheOutputFileFromTheInputsWithoutInodeNumbers) {
 // and the prefix's Y: is its C:\framepoke-subst, as `subst` would make it
 // (tests/wine_prefix.sh): whichever drive names the output, it is the input
 // and must be left as it was. So too for framepoke-play's output and map,
-// and for its map named as its output through another drive.
+// and for its map named as its output through another drive, a file that
+// exists or one the run would make.
 TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
   const fs::path play_exe = windows_exe.parent_path() / "framepoke-play.exe";
   if (!fs::exists(play_exe))
@@ -392,6 +393,8 @@ TEST_F(WindowsProgram, RefusesAnInputNamedThroughAnotherDriveAsTheOutput) {
       {"framepoke-play, map on Z:, input on Y:", z, y, true, play_map},
       {"framepoke-play, output on C:, map on Z:", c, z, true, play_both},
       {"framepoke-play, output on Y:, map on C:", y, c, true, play_both},
+      {"framepoke-play, a new file, output on C:, map on Z:", c, z, false, play_both},
+      {"framepoke-play, a new file, output on Y:, map on C:", y, c, false, play_both},
   };
   // framepoke-play's input, which the run would replace with its source
   // or its map.
@@ -995,6 +998,42 @@ TEST_F(WindowsProgram, FramepokePlayWritesTheLinuxSourceInCrLf) {
   EXPECT_EQ("framepoke-play: s.asm:3: label INFILE_SRC is not defined: give "
             "--define=INFILE_SRC=ADDRESS\r\n",
             got.err);
+}
+
+// NUL is written into as the device it is, as framepoke writes it, both as
+// framepoke-play's output and as its map; and one new file named for both
+// in two cases is refused, as Windows would make it once and replace the
+// map with the source.
+TEST_F(WindowsProgram, FramepokePlayWritesIntoNulAndTellsOneNewFileInAnyCase) {
+  const fs::path play_exe = windows_exe.parent_path() / "framepoke-play.exe";
+  if (!fs::exists(play_exe))
+    SKIP_OR_FAIL_IN_CI("needs " + play_exe.string() + ", cross-built with framepoke.exe");
+  const fs::path dir = fresh_folder();
+  write_file(dir / "s.asm", crlf(frame_routines));
+  const std::vector<std::string> defines = {"--define=INFILE_SRC=1024", "s.asm"};
+  const outcome printed = finish(start(dir, defines, play_exe));
+  ASSERT_EQ(0, printed.status) << printed.err;
+  const std::vector<std::string> before = {"s.asm"};
+  struct row {
+    std::vector<std::string> options;
+    std::string out;
+  };
+  for (const row& r : std::vector<row>{{{"-o", "NUL"}, ""},
+                                       {{"--map=NUL"}, printed.out}}) {
+    std::vector<std::string> args = r.options;
+    args.insert(args.end(), defines.begin(), defines.end());
+    const outcome got = finish(start(dir, args, play_exe));
+    EXPECT_EQ("", got.err) << ::testing::PrintToString(args);
+    EXPECT_EQ(0, got.status) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.out, got.out) << ::testing::PrintToString(args);
+  }
+  const outcome both =
+      finish(start(dir, {"--define=INFILE_SRC=1024", "--map=p.asm", "-o", "P.ASM", "s.asm"}, play_exe));
+  EXPECT_EQ(crlf("framepoke-play: P.ASM: is named for both the source and the map\n"), both.err);
+  EXPECT_EQ(2, both.status);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(before, names);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 ;              REGION_START  the memory the routines store to: from the
 ;              REGION_SIZE   lowest --define label to the end of the last frame
 ;   play.s     framepoke-play --syntax=ca65 --segment=PLAY output, which
-;              play.cfg places at $4000
+;              play.cfg places at $4000: a module of its own, assembled
+;              alone and linked with this one, which imports its player
 ;   init.bin   REGION_SIZE bytes: every file's first frame in place
 ;
 ; play.inc may also define KEEP_REGISTERS, for a player made with
@@ -29,6 +30,7 @@
         .forceimport initmainargs
         .export  _main
         .import  _open, _read, _write, _close, _exit, pushax
+        .import  play_init, play
         .importzp sp
 
 O_RDONLY          = $01
@@ -277,5 +279,3 @@ close_file:
 
 init_name:  .asciiz "init.bin"
 dump_name:  .asciiz "dump.bin"
-
-        .include "play.s"

@@ -44,7 +44,12 @@ void PrintTo(const play_case& c, std::ostream* os) { *os << c.title; }
 // One line of the map's CSV.
 struct map_row {
   std::string what, file, routine, part, step, call, first, last, bytes, cycles;
+  std::string runs;  // a routine line's: the label of the code its call runs
 };
+
+std::string part_label(const std::string& routine, const std::string& part) {
+  return part == "1" ? routine : routine + "_part" + part;
+}
 
 std::vector<map_row> read_map(const fs::path& path) {
   std::vector<map_row> rows;
@@ -57,6 +62,9 @@ std::vector<map_row> read_map(const fs::path& path) {
     for (std::string* f : {&r.what, &r.file, &r.routine, &r.part, &r.step, &r.call, &r.first,
                            &r.last, &r.bytes, &r.cycles})
       std::getline(fields, *f, ',');
+    if (r.what == "routine") r.runs = part_label(r.routine, r.part);
+    // A routine that runs an earlier one's copy: the line after it names that.
+    if (r.what == "same" && !rows.empty()) rows.back().runs = part_label(r.routine, r.part);
     rows.push_back(r);
   }
   return rows;
@@ -213,7 +221,7 @@ class play_run {
     ::write_file(dir_ / "play.cfg", cfg);
     fs::remove(dir_ / "dump.bin");
     const outcome built =
-        run_shell(dir_, "cl65 -t sim6502 -C play.cfg -o harness.prg play_harness.s");
+        run_shell(dir_, "cl65 -t sim6502 -C play.cfg -o harness.prg play_harness.s play.s");
     if (built.status != 0) return "harness does not build: " + built.out + built.err;
     // A bound on the cycles, for a fault that sends the 6502 astray.
     const outcome ran = run_shell(dir_, "sim65 -x 400000000 harness.prg");
@@ -239,9 +247,8 @@ class play_run {
           step = r.step;
         }
         if (r.what != "routine" || r.call != call) continue;
-        const std::string label = r.part == "1" ? r.routine : r.routine + "_part" + r.part;
-        const auto found = stores.find(label);
-        if (found == stores.end()) return "no routine " + label + " in play.s";
+        const auto found = stores.find(r.runs);
+        if (found == stores.end()) return "no routine " + r.runs + " in play.s";
         for (const auto& [address, value] : found->second) model[address - region_start] = value;
         moved.push_back(static_cast<std::size_t>(r.file[1] - '0'));
       }
@@ -395,19 +402,86 @@ play_case example_at(unsigned org) {
   return c;
 }
 
+// Two files whose frames come back (0 1 0 1 2, then 0 again): the routines
+// of step 3 are those of step 1, written once and run by both steps' calls.
+// With a budget that cuts, their parts are shared too, and a part of step
+// 4 may be one of another routine's.
+play_case repeated_case(const std::string& options = "") {
+  play_case c{options.empty() ? "repeated pairs" : "repeated pairs, cut", {}, options};
+  random_source random(32);
+  for (unsigned f = 0; f < 2; ++f) {
+    c.files.push_back({f == 0 ? "SCREEN" : "COLOUR", 0x8000 + 0x400 * f, {}});
+    bytes a(256);
+    for (auto& b : a) b = random.byte();
+    bytes b = a;
+    scribble(b, 60, random);
+    bytes d = b;
+    scribble(d, 60, random);
+    c.files[f].frames = {a, b, a, b, d};
+  }
+  return c;
+}
+
 std::string case_name(const ::testing::TestParamInfo<play_case>& info) {
   static const char* const cases[] = {"Example", "AlternateCut", "CharsetAndScreen",
                                       "DoubleBufferedBitmap", "TablePointerCrossesAPage",
                                       "FirstBranchCrossesAPage", "SecondBranchCrossesAPage",
-                                      "ThreeRegionsOneMoved"};
+                                      "ThreeRegionsOneMoved", "RepeatedPairs",
+                                      "RepeatedPairsCut"};
   return cases[info.index];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayOnSim65,
                          ::testing::Values(example_case(), generated_case(), charset_case(),
                                            bitmap_case(), example_at(0x40ca), example_at(0x40d8),
-                                           example_at(0x40d0), three_regions_case()),
+                                           example_at(0x40d0), three_regions_case(),
+                                           repeated_case(), repeated_case("--frame-budget=300")),
                          case_name);
+
+// The repeated pairs share their routines, and parts: each is written once,
+// and the map says which copy each one runs.
+TEST(PlayOnSim65Sharing, RepeatedPairsAreWrittenOnce) {
+  ASM_TEST_REQUIRE(sim65_needs);
+  for (const play_case& c : {repeated_case(), repeated_case("--frame-budget=300")}) {
+    play_run run(fresh_dir(), c);
+    ASSERT_TRUE(run.prepare());
+    std::size_t shared = 0, parts = 0;
+    for (const map_row& r : run.map()) {
+      shared += r.what == "same";
+      parts += r.what == "routine" && r.part == "2";
+    }
+    // Steps 1 and 3 of both files.
+    EXPECT_LE(2u, shared) << c.title;
+    if (!c.options.empty()) {
+      EXPECT_LE(2u, parts) << c.title << ": no part cut";
+    }
+    const std::string source = run.source();
+    for (const std::string label : {"f0_0_bin_to_f0_1_bin:\n", "f1_0_bin_to_f1_1_bin:\n"}) {
+      const std::size_t first = source.find(label);
+      EXPECT_NE(std::string::npos, first) << c.title << ": " << label;
+      EXPECT_EQ(std::string::npos, source.find(label, first + 1)) << c.title << ": " << label;
+    }
+    EXPECT_NE(std::string::npos, source.find("\nf0_2_bin_to_f0_3_bin = f0_0_bin_to_f0_1_bin\n"))
+        << c.title;
+  }
+}
+
+// A shared routine left out of the call of step 3, which runs it a second
+// time, must fail the check.
+TEST(PlayOnSim65Sharing, ASharedRoutineLeftOutOfACallFailsTheCheck) {
+  ASM_TEST_REQUIRE(sim65_needs);
+  play_run run(fresh_dir(), repeated_case());
+  ASSERT_TRUE(run.prepare());
+  const std::string good = run.source();
+  ASSERT_EQ("", run.check());
+  const std::string call = "play_call_3:\n        jsr f0_0_bin_to_f0_1_bin\n";
+  const std::size_t at = good.find(call);
+  ASSERT_NE(std::string::npos, at) << good;
+  std::string bad = good;
+  bad.erase(at + call.find('\n') + 1, call.size() - call.find('\n') - 1);
+  run.set_source(bad);
+  EXPECT_NE("", run.check());
+}
 
 TEST(PlayOnSim65Cuts, TheGeneratedCaseCutsEveryStepIntoThreeOrMoreParts) {
   ASM_TEST_REQUIRE(sim65_needs);
@@ -564,7 +638,8 @@ play_case column_zero_case() {
 TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
   ASM_TEST_REQUIRE(all_assembler_needs());
   for (const play_case& c : {example_case(), generated_case(), zero_page_case(),
-                             column_zero_case(), three_regions_case()}) {
+                             column_zero_case(), three_regions_case(),
+                             repeated_case("--frame-budget=300")}) {
     const bool zero_page = c.title == "zero page";
     const bool regions = !c.regions.empty();
     const fs::path dir = fresh_dir();
