@@ -28,9 +28,9 @@ std::string vice_labels(const std::vector<play_file>& files, const play_plan& pl
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
     if (layout.calls[c].stub != 0) add(layout.calls[c].stub, p + "_call_" + std::to_string(c + 1));
   if (layout.moves) add(layout.move_at, p + "_move");
-  // A piece that shares another's copy has no label of its own in the
-  // source: a break on the copy stops for both.
+  // A piece that runs another's copy is that copy's address, as the
+  // source defines its label.
   for (std::size_t i = 0; i < plan.pieces.size(); ++i)
-    if (!plan.pieces[i].shares) add(layout.piece_address[i], piece_label(files, plan.pieces[i]));
+    add(layout.piece_address[copy_of(plan, i)], piece_label(files, plan.pieces[i]));
   return text;
 }

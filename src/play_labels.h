@@ -12,7 +12,7 @@
 /// "al C:hhhh .NAME": PREFIX_init, PREFIX, PREFIX_lo and PREFIX_hi, each
 /// call list (PREFIX_call_K), play_init's move when there is one, and
 /// every routine and part where it runs, in that order; one that runs
-/// another's copy (play_plan's `shares`) has none of its own.
+/// another's copy (play_plan's `shares`) at the copy's address.
 std::string vice_labels(const std::vector<play_file>& files, const play_plan& plan,
                         const play_layout& layout, const play_settings& settings);
 

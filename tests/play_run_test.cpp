@@ -1246,6 +1246,23 @@ TEST_F(PlayRun, BadRasterOptionsNameTheOptionAndWriteNothing) {
   }
 }
 
+// A routine that runs another's copy is labelled at the copy, as the source
+// defines it.
+TEST_F(PlayRun, TheLabelsForViceNameASharedRoutineAtItsCopy) {
+  write_file("rep.asm",
+             "a_to_b:\n    lda #$01\n    sta S+$0000\n    rts\n"
+             "b_to_a:\n    lda #$00\n    sta S+$0000\n    rts\n"
+             "a_to_b_again:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$0400", "--labels=rep.lbl", "-o", "rep.s", "rep.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_NE(std::string::npos, read_file("rep.s").find("\na_to_b_again = a_to_b\n"));
+  const std::string labels = read_file("rep.lbl");
+  const std::size_t at = labels.find(" .a_to_b\n");
+  ASSERT_NE(std::string::npos, at) << labels;
+  const std::string address = labels.substr(at - 4, 4);
+  EXPECT_NE(std::string::npos, labels.find("al C:" + address + " .a_to_b_again\n")) << labels;
+}
+
 // Every label VICE reads names the address the map gives it.
 TEST_F(PlayRun, TheLabelsForViceHoldTheMapsAddresses) {
   const result got = run({"--define=S=$0400", "--define=C=$d800", "--keep-registers",
