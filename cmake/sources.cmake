@@ -46,10 +46,12 @@ set(framepoke_cost_core_sources
   cost_text.cpp
   cost_warnings.cpp
   line_buffer.cpp
-  option_table.cpp)
+  option_table.cpp
+  raster_time.cpp)
 set(framepoke_play_core_sources
   play_error.cpp
   play_input.cpp
+  play_labels.cpp
   play_layout.cpp
   play_ld65.cpp
   play_map.cpp

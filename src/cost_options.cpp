@@ -28,6 +28,22 @@ constexpr option_row<cost_settings> options[] = {
      "for --step-budget: the files take turns, for\n"
      "double buffering; step 1 is FILE 1's routine\n"
      "1, step 2 the next FILE's routine 1, and so on"},
+    {"raster-line", option_kind::value,
+     [](auto& s, auto& use) { s.raster_line = raster_line_option(use); }, "LINE",
+     "add each routine's and step's raster lines on PAL\n"
+     "and NTSC when it starts on raster line LINE (0\n"
+     "to 311), the VIC-II's badlines counted; shows\n"
+     "the steps"},
+    {"screen", option_kind::value,
+     [](auto& s, auto& use) { s.screen = screen_option(use); }, "WHAT",
+     "for --raster-line: on (the default), text or a\n"
+     "bitmap, with its badlines; off, the display\n"
+     "blanked, none"},
+    {"line-budget", option_kind::value,
+     [](auto& s, auto& use) { s.line_budget = number_option(use, "raster lines"); }, "LINES",
+     "fail when a frame step takes more than LINES\n"
+     "raster lines from --raster-line on PAL or NTSC,\n"
+     "naming each such step"},
     {"bytes-budget", option_kind::value,
      [](auto& s, auto& use) { s.bytes_budget = number_option(use, "bytes"); }, "BYTES",
      "fail when all routines together take more than\n"
@@ -68,8 +84,9 @@ const std::string cost_help_text = option_help<cost_settings>(
 
 cost_settings parse_cost_options(const std::vector<std::string>& args) {
   cost_settings settings;
-  if (read_options<cost_settings>(options, args, settings) &&
-      settings.files.empty())
-    throw usage_error("missing file operand");
+  if (!read_options<cost_settings>(options, args, settings)) return settings;
+  if (settings.line_budget && !settings.raster_line)
+    throw usage_error("option '--line-budget' needs --raster-line, the line it counts from");
+  if (settings.files.empty()) throw usage_error("missing file operand");
   return settings;
 }

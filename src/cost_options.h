@@ -25,6 +25,14 @@ struct cost_settings {
   /// --alternate: the files take turns, one routine per step (see
   /// frame_steps).
   bool alternate = false;
+  /// --raster-line: the raster line each routine and step starts on, from
+  /// which its raster lines on PAL and on NTSC are counted.
+  std::optional<std::uint32_t> raster_line;
+  /// --screen: what the screen shows, for the raster lines.
+  screen_mode screen = screen_mode::on;
+  /// --line-budget: the most raster lines from --raster-line one frame step
+  /// may take, on PAL and on NTSC.
+  std::optional<std::uint64_t> line_budget;
   /// --bytes-budget: the most bytes all routines together may take.
   std::optional<std::uint64_t> bytes_budget;
   /// The files to read, in command-line order; "-" is standard input.
@@ -34,8 +42,9 @@ struct cost_settings {
 /// Reads the arguments after the program's name by read_options's rules
 /// (option_table.h), an option given twice counting as the last. Throws
 /// usage_error as read_options does, for a bad value ("invalid --address
-/// value 'V' ...", likewise --budget, --step-budget and --bytes-budget) and
-/// when no file is named ("missing file operand").
+/// value 'V' ...", likewise --budget, --step-budget, --bytes-budget,
+/// --raster-line, --screen and --line-budget), for --line-budget without
+/// --raster-line, and when no file is named ("missing file operand").
 cost_settings parse_cost_options(const std::vector<std::string>& args);
 
 /// The text --help prints.

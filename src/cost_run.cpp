@@ -11,6 +11,7 @@
 #include "cost_warnings.h"
 #include "gnu_program.h"
 #include "line_buffer.h"
+#include "raster_time.h"
 
 namespace {
 
@@ -73,15 +74,14 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
   }
   names.write(err);
   std::vector<routine_cost> steps;
-  if (settings.step_budget && !files.empty()) {
+  std::optional<raster_start> raster;
+  if (settings.raster_line) raster = raster_start{*settings.raster_line, settings.screen};
+  if ((settings.step_budget || raster) && !files.empty()) {
     std::vector<std::vector<step_member>> members;
     steps = step_sums(files, settings.alternate, members, err);
     if (steps.empty()) status = 2;
-    for (const routine_cost& step : steps) {
-      if (step.cycles() <= *settings.step_budget) continue;
-      err << program << step.name << " takes " << counted(step.cycles(), "cycle")
-          << ", more than the step budget of " << *settings.step_budget << ":";
-      const std::size_t k = static_cast<std::size_t>(&step - steps.data());
+    // Names the routines of step `k` after the message's start.
+    auto name_members = [&](std::size_t k) {
       for (const step_member& m : members[k]) {
         const cost_file& file = files[m.file];
         const routine_cost& r = file.routines[m.routine];
@@ -89,6 +89,24 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
             << shown_text(r.name) << " (" << r.cycles() << ")";
       }
       err << "\n";
+    };
+    for (std::size_t k = 0; k < steps.size() && settings.line_budget; ++k) {
+      const std::uint64_t pal =
+          raster_lines(video_standard::pal, raster->screen, raster->line, steps[k].cycles());
+      const std::uint64_t ntsc =
+          raster_lines(video_standard::ntsc, raster->screen, raster->line, steps[k].cycles());
+      if (pal <= *settings.line_budget && ntsc <= *settings.line_budget) continue;
+      err << program << steps[k].name << " takes " << counted(pal, "raster line") << " on PAL and "
+          << ntsc << " on NTSC from line " << raster->line << ", more than the line budget of "
+          << *settings.line_budget << ":";
+      name_members(k);
+      over = true;
+    }
+    for (const routine_cost& step : steps) {
+      if (!settings.step_budget || step.cycles() <= *settings.step_budget) continue;
+      err << program << step.name << " takes " << counted(step.cycles(), "cycle")
+          << ", more than the step budget of " << *settings.step_budget << ":";
+      name_members(static_cast<std::size_t>(&step - steps.data()));
       over = true;
     }
   }
@@ -105,9 +123,9 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
   if (over && status == 0) status = 1;
   if (!files.empty()) {
     if (settings.csv)
-      write_cost_csv(out, files, steps);
+      write_cost_csv(out, files, steps, raster);
     else
-      write_cost_table(out, files, steps);
+      write_cost_table(out, files, steps, raster);
   }
   return status;
 }

@@ -36,6 +36,21 @@ std::uint32_t address_option(const option_use& use, std::uint32_t lowest, std::u
   return static_cast<std::uint32_t>(*number);
 }
 
+std::uint32_t raster_line_option(const option_use& use) {
+  const std::optional<std::uint64_t> number = read_cost_number(use.value);
+  if (!number || *number > last_pal_line)
+    refuse_option_value(use, "a raster line from 0 to " + std::to_string(last_pal_line) +
+                                 ", decimal or hex after $ or 0x");
+  return static_cast<std::uint32_t>(*number);
+}
+
+screen_mode screen_option(const option_use& use) {
+  if (use.value == "on") return screen_mode::on;
+  if (use.value != "off")
+    refuse_option_value(use, "on, text or a bitmap, or off, the display blanked");
+  return screen_mode::off;
+}
+
 void refuse_option_value(const option_use& use, std::string_view what) {
   throw usage_error("invalid " + use.spelled + " value '" + shown_text(use.value) + "' (" +
                     std::string(what) + ")");

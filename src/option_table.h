@@ -15,6 +15,7 @@
 #include "cost_error.h"
 #include "cost_platform.h"
 #include "cost_text.h"
+#include "raster_time.h"
 
 /// What an option takes after its name.
 enum class option_kind {
@@ -62,6 +63,16 @@ std::uint64_t number_option(const option_use& use, std::string_view counted);
 /// "invalid --org value 'V' (an address from 256 to 65535, decimal or hex
 /// after $ or 0x)" where it is none.
 std::uint32_t address_option(const option_use& use, std::uint32_t lowest, std::uint32_t highest);
+
+/// `use`'s value as a raster line of a PAL frame, 0 to 311; usage_error
+/// "invalid --raster-line value 'V' (a raster line from 0 to 311, decimal
+/// or hex after $ or 0x)" where it is none.
+std::uint32_t raster_line_option(const option_use& use);
+
+/// `use`'s value as what the screen shows: "on" or "off"; usage_error
+/// "invalid --screen value 'V' (on, text or a bitmap, or off, the display
+/// blanked)" for anything else.
+screen_mode screen_option(const option_use& use);
 
 /// Throws usage_error "invalid --prefix value 'V' (`what`)", the value's
 /// controls shown as shown_text does.

@@ -195,7 +195,7 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
         " (rename the frames, or give another --prefix)");
   };
   const std::string prefix_given = "--prefix=" + settings.prefix;
-  for (const player_line& line : player_text(settings.prefix))
+  for (const player_line& line : player_text(settings.prefix, false, settings.keep_registers))
     if (!line.label.empty()) define(line.label, "the player", prefix_given);
   for (const char* table : {"_lo", "_hi"})
     define(settings.prefix + table, "the player", prefix_given);

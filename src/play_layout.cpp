@@ -68,7 +68,8 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   layout.regions = regions_of(settings);
   layout_region& head = layout.regions.front();
   const std::size_t calls = plan.calls.size();
-  const std::uint32_t player = player_bytes + (moves ? player_move_bytes : 0);
+  const std::uint32_t player = player_bytes + (moves ? player_move_bytes : 0) +
+                               (settings.keep_registers ? keep_bytes : 0);
   // play's own offsets are those of the player without the move's jsr.
   const std::uint32_t play_base = head.first + (moves ? player_move_bytes : 0);
   layout.org = head.first;
@@ -83,7 +84,8 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
     const std::uint64_t own =
         player_cycles(play_base, layout.lo_table + static_cast<std::uint32_t>(c),
                       layout.hi_table + static_cast<std::uint32_t>(c)) +
-        stub_cycles(call.pieces.size(), call.completes, last);
+        stub_cycles(call.pieces.size(), call.completes, last) +
+        (settings.keep_registers ? keep_cycles : 0);
     std::uint64_t all = own;
     for (std::size_t i : call.pieces) all += plan.pieces[i].cycles;
     layout.calls.push_back({bytes ? at : 0, own, all});

@@ -6,6 +6,7 @@
 
 #include "cost_text.h"
 #include "play_player.h"
+#include "raster_time.h"
 
 namespace {
 
@@ -122,40 +123,58 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     return used(r) ? range(r.load, r.load + (r.fill - r.first)) : std::string("-");
   };
 
+  // With --raster-line, each call's raster lines on PAL and on NTSC.
+  const bool raster = settings.raster_line.has_value();
+  const char* const eol = raster ? ",,\n" : "\n";
+  auto call_lines = [&](std::size_t c) {
+    std::array<std::string, 2> lines;
+    if (!raster) return lines;
+    const std::uint64_t cycles = layout.calls[c].cycles;
+    lines[0] = std::to_string(
+        raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles));
+    lines[1] = std::to_string(
+        raster_lines(video_standard::ntsc, settings.screen, *settings.raster_line, cycles));
+    return lines;
+  };
+
   if (settings.csv) {
-    out << "what,file,routine,part,step,call,first,last,bytes,cycles\n";
+    out << "what,file,routine,part,step,call,first,last,bytes,cycles"
+        << (raster ? ",pal_lines,ntsc_lines\n" : "\n");
     for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
       const play_piece& p = plan.pieces[i];
       const auto [first, last] = piece_range(plan, layout, i);
       out << "routine," << csv_field(files[p.file].name) << ","
           << csv_field(files[p.file].routines[p.routine].name) << "," << p.part << ","
           << plan.calls[call_of[i]].step + 1 << "," << call_of[i] + 1 << "," << first << ","
-          << last << "," << own_bytes(plan, i) << "," << p.cycles << "\n";
+          << last << "," << own_bytes(plan, i) << "," << p.cycles << eol;
       if (!p.shares) continue;
       // The piece whose copy the routine above runs.
       const play_piece& copy = plan.pieces[*p.shares];
       out << "same," << csv_field(files[copy.file].name) << ","
           << csv_field(files[copy.file].routines[copy.routine].name) << "," << copy.part
-          << ",,,,,,\n";
+          << ",,,,,," << eol;
     }
-    for (std::size_t c = 0; c < plan.calls.size(); ++c)
+    for (std::size_t c = 0; c < plan.calls.size(); ++c) {
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
-          << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles << "\n";
+          << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles;
+      if (raster) out << "," << call_lines(c)[0] << "," << call_lines(c)[1];
+      out << "\n";
+    }
     out << "player,,,,,," << csv_area(layout.org, player_end) << "," << player_size << ","
-        << best << "-" << worst << "\n";
+        << best << "-" << worst << eol;
     out << "tables,,,,,," << csv_area(layout.lo_table, layout.stubs) << ","
-        << layout.stubs - layout.lo_table << ",\n";
+        << layout.stubs - layout.lo_table << "," << eol;
     out << "calls,,,,,," << csv_area(layout.stubs, layout.pieces) << ","
-        << layout.pieces - layout.stubs << ",\n";
+        << layout.pieces - layout.stubs << "," << eol;
     if (layout.moves)
       out << "move,,,,,," << address_text(layout.move_at) << ","
           << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1) << ","
-          << moving << ",\n";
+          << moving << "," << eol;
     if (one && !needs) {
       out << "total,,,,,," << csv_area(layout.org, layout.end) << ","
-          << layout.end - layout.org << ",\n";
+          << layout.end - layout.org << "," << eol;
       if (layout.end > limit) {
-        out << "over,,,,,,,," << layout.end - limit << ",\n";
+        out << "over,,,,,,,," << layout.end - limit << "," << eol;
         return;
       }
       // No range when nothing is left, as the text's "-": its fields empty,
@@ -165,7 +184,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
         out << address_text(layout.end) << "," << address_text(limit - 1);
       else
         out << ",";
-      out << "," << left << ",\n";
+      out << "," << left << "," << eol;
       return;
     }
     // A region's line: what must hold in the file column, where it runs;
@@ -174,15 +193,15 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
       const layout_region& region = layout.regions[r];
       out << "region," << csv_field(region_needs(layout, r)) << ",,,,,"
           << address_text(region.first) << "," << address_text(region.end - 1) << ","
-          << region.fill - region.first << ",\n";
+          << region.fill - region.first << "," << eol;
       if (region.moved && used(region))
         out << "load,,,,,," << address_text(region.load) << ","
             << address_text(region.load + (region.fill - region.first) - 1) << ","
-            << region.fill - region.first << ",\n";
+            << region.fill - region.first << "," << eol;
     }
-    out << "total,,,,,,,," << total << ",\n";
-    out << "left,,,,,,,," << left << ",\n";
-    if (layout.unplaced) out << "nowhere,,,,,,,," << layout.unplaced_bytes << ",\n";
+    out << "total,,,,,,,," << total << "," << eol;
+    out << "left,,,,,,,," << left << "," << eol;
+    if (layout.unplaced) out << "nowhere,,,,,,,," << layout.unplaced_bytes << "," << eol;
     return;
   }
 
@@ -199,12 +218,33 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   }
   pieces.write(out);
   out << '\n';
-  columns calls(0, {"call", "step", "routines", "player", "cycles", "carry"});
-  for (std::size_t c = 0; c < plan.calls.size(); ++c)
-    calls.add({std::to_string(c + 1), std::to_string(plan.calls[c].step + 1),
-               std::to_string(plan.calls[c].pieces.size()), std::to_string(layout.calls[c].own_cycles),
-               std::to_string(layout.calls[c].cycles), plan.calls[c].completes ? "set" : "clear"});
+  // Each row made whole: g++ 12 compiles a vector of strings grown here
+  // into a call of std::__throw_bad_array_new_length, which would raise the
+  // package's libstdc++6 dependency from 9 to 11.
+  columns calls(0, raster ? std::vector<std::string>{"call", "step", "routines", "player",
+                                                     "cycles", "carry", "PAL lines",
+                                                     "NTSC lines"}
+                          : std::vector<std::string>{"call", "step", "routines", "player",
+                                                     "cycles", "carry"});
+  for (std::size_t c = 0; c < plan.calls.size(); ++c) {
+    const std::array<std::string, 2> lines = call_lines(c);
+    std::string call = std::to_string(c + 1), step = std::to_string(plan.calls[c].step + 1),
+                pieces_run = std::to_string(plan.calls[c].pieces.size()),
+                own = std::to_string(layout.calls[c].own_cycles),
+                cycles = std::to_string(layout.calls[c].cycles),
+                carry = plan.calls[c].completes ? "set" : "clear";
+    if (raster)
+      calls.add({call, step, pieces_run, own, cycles, carry, lines[0], lines[1]});
+    else
+      calls.add({call, step, pieces_run, own, cycles, carry});
+  }
   calls.write(out);
+  if (raster)
+    out << "raster lines from line " << *settings.raster_line << ", each call from its cycle "
+        << call_start_cycle << " on, "
+        << (settings.screen == screen_mode::on ? "badlines of text or a bitmap counted"
+                                               : "the display blanked")
+        << "\n";
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
   totals.add({"player", area(layout.org, player_end), std::to_string(player_size)});

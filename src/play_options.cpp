@@ -151,6 +151,31 @@ constexpr option_row<play_scan> options[] = {
      [](auto& s, auto& use) { s.frame_budget = number_option(use, "cycles"); }, "CYCLES",
      "cut a step that takes more than CYCLES cycles in\n"
      "one call into parts played in successive calls"},
+    {"keep-registers", option_kind::flag, [](auto& s, auto&) { s.keep_registers = true; }, "",
+     "play keeps A, X and Y (30 cycles more a call),\n"
+     "for a program's own interrupt"},
+    {"raster-line", option_kind::value,
+     [](auto& s, auto& use) { s.raster_line = raster_line_option(use); }, "LINE",
+     "the raster line the calls start on (0 to 311):\n"
+     "the map gives each call's raster lines from it,\n"
+     "on PAL and on NTSC, badlines counted"},
+    {"screen", option_kind::value,
+     [](auto& s, auto& use) { s.screen = screen_option(use); }, "WHAT",
+     "on (the default): text or a bitmap, with its\n"
+     "badlines; off: the display blanked, none"},
+    {"line-budget", option_kind::value,
+     [](auto& s, auto& use) { s.line_budget = number_option(use, "raster lines"); }, "LINES",
+     "cut a step so that every call ends within LINES\n"
+     "raster lines from --raster-line, on PAL and NTSC"},
+    {"labels", option_kind::value,
+     [](auto& s, auto& use) {
+       if (use.value.empty()) refuse_option_value(use, "a file name");
+       s.labels_file = use.value;
+     },
+     "FILE",
+     "write the player's, its tables' and every\n"
+     "routine's and part's address to FILE as VICE's\n"
+     "monitor labels"},
     {"map", option_kind::equals_value,
      [](auto& s, auto& use) {
        // "--map=" is no name: standard error is "--map" alone.
@@ -182,10 +207,11 @@ const std::string play_help_text = option_help<play_scan>(
     "jsr play_init starts at step 1. jsr play, once per video frame, runs the\n"
     "routines due in this call and returns with the carry set when the call\n"
     "completed a step, clear when more parts of the step follow; after the last\n"
-    "step comes the first again. A, X and Y are not kept. The player's own cycles\n"
-    "per call, the jsr play included: 45 to 55; for a call of several routines\n"
-    "or parts 6 more per routine but the last and 3 for the last; 2 more in a\n"
-    "call that completes no step; 36 more in the loop's last call.\n"
+    "step comes the first again. A, X and Y are not kept but with --keep-registers.\n"
+    "The player's own cycles per call, the jsr play included: 45 to 55 (30 more\n"
+    "with --keep-registers); for a call of several routines or parts 6 more per\n"
+    "routine but the last and 3 for the last; 2 more in a call that completes no\n"
+    "step; 36 more in the loop's last call.\n"
     "\n",
     options,
     "\n"
@@ -194,8 +220,9 @@ const std::string play_help_text = option_help<play_scan>(
     "the C64's I/O area beside a store into it, or a step part does not fit\n"
     "--frame-budget, 2 if trouble (an option or a file that cannot be used, files\n"
     "of unequal routine counts, a label that is not defined, that not every\n"
-    "assembler takes or that the --syntax refuses). Nothing is written but the\n"
-    "map when the status is not 0.\n");
+    "assembler takes or that the --syntax refuses, a --line-budget too small for\n"
+    "the player and one store). Nothing is written but the map when the status\n"
+    "is not 0.\n");
 
 void play_defines::set(const std::string& name, std::uint32_t address) {
   if (const auto at = index_.find(name); at != index_.end()) {
@@ -251,6 +278,8 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
     throw usage_error("the first region, " + address_text(scan.org) +
                       " on, holds the player and must start below $d000 on the C64 (or "
                       "give --machine=6502)");
+  if (scan.line_budget && !scan.raster_line)
+    throw usage_error("option '--line-budget' needs --raster-line, the line it counts from");
   if (scan.csv) scan.map = true;
   if (scan.files.empty()) throw usage_error("missing file operand");
   return scan;

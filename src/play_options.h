@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assembler_labels.h"
+#include "raster_time.h"
 
 /// The assemblers framepoke-play writes for.
 using play_syntax = assembler;
@@ -89,6 +90,17 @@ struct play_settings {
   std::string ld65_config;
   /// --frame-budget: the most cycles one call of the player may take.
   std::optional<std::uint64_t> frame_budget;
+  /// --keep-registers: play keeps A, X and Y.
+  bool keep_registers = false;
+  /// --raster-line: the raster line the interrupt (--program) runs on, and the line each call's raster lines are counted from in the map.
+  std::optional<std::uint32_t> raster_line;
+  /// --screen: what the screen shows while play runs, for the raster lines.
+  screen_mode screen = screen_mode::on;
+  /// --line-budget: the most raster lines from --raster-line one call may
+  /// take, on PAL and on NTSC.
+  std::optional<std::uint64_t> line_budget;
+  /// --labels: where VICE's monitor labels go; none when empty.
+  std::string labels_file;
   /// --map: the memory map is written; to `map_file`, or to standard
   /// error when that is empty.
   bool map = false;
@@ -107,8 +119,8 @@ struct play_settings {
 /// usage_error, in framepoke-cost's words, for an unknown option, a missing
 /// or surplus value, a bad value ("invalid --org value 'V' (...)", likewise
 /// --define, --limit, --frame-budget, --syntax, --prefix, --region,
-/// --reserve, --machine), --segment or --ld65-config without --syntax=ca65,
-/// a --limit not above --org, --region beside --org or --limit, regions
+/// --reserve, --machine, --raster-line, --screen, --line-budget), --segment or --ld65-config without --syntax=ca65,
+/// --line-budget without --raster-line, a --limit not above --org, --region beside --org or --limit, regions
 /// that overlap or reach below $0200, standard input named twice and no
 /// file named.
 play_settings parse_play_options(const std::vector<std::string>& args);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "cost_error.h"
 #include "cost_text.h"
 #include "play_player.h"
+#include "raster_time.h"
 
 namespace {
 
@@ -30,8 +32,17 @@ std::uint64_t part_total(const routine_shape& shape, std::uint64_t instruction_c
 }
 
 // The worst cycles the player takes for a call of `pieces` pieces.
-std::uint64_t overhead(std::size_t pieces, bool completes, bool last) {
-  return player_worst_cycles + stub_cycles(pieces, completes, last);
+std::uint64_t overhead(std::size_t pieces, bool completes, bool last, bool keeps) {
+  return player_worst_cycles + stub_cycles(pieces, completes, last) +
+         (keeps ? keep_cycles : 0);
+}
+
+// The lines a call of `cycles` takes from --raster-line, the longer of PAL's
+// and NTSC's: a line budget holds on both.
+std::uint64_t lines_of(const play_settings& settings, std::uint64_t cycles) {
+  return std::max(raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles),
+                  raster_lines(video_standard::ntsc, settings.screen, *settings.raster_line,
+                               cycles));
 }
 
 }  // namespace
@@ -128,7 +139,21 @@ play_plan plan_calls(const std::vector<play_file>& files,
     return p;
   };
 
-  if (settings.frame_budget) {
+  const bool keeps = settings.keep_registers;
+  // The cycles a call may take: --frame-budget's, and those that end within
+  // --line-budget's lines on both machines.
+  std::optional<std::uint64_t> cycle_budget = settings.frame_budget;
+  std::optional<std::uint64_t> line_cycles_budget;
+  if (settings.line_budget) {
+    line_cycles_budget = std::min(
+        cycles_within_lines(video_standard::pal, settings.screen, *settings.raster_line,
+                            *settings.line_budget),
+        cycles_within_lines(video_standard::ntsc, settings.screen, *settings.raster_line,
+                            *settings.line_budget));
+    cycle_budget = std::min(cycle_budget.value_or(*line_cycles_budget), *line_cycles_budget);
+  }
+
+  if (cycle_budget) {
     // The smallest budget that works. A step fits whole, or is cut; cut,
     // each store must fit in a call alone, which completes no step (a clc
     // in its stub) unless it is the step's last store, and any budget that
@@ -137,7 +162,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     step_member costliest{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
       const bool last = k + 1 == steps.size();
-      std::uint64_t whole_step = overhead(steps[k].size(), true, last);
+      std::uint64_t whole_step = overhead(steps[k].size(), true, last, keeps);
       std::uint64_t alone = 0;
       step_member at{};
       for (const step_member& m : steps[k]) {
@@ -146,7 +171,8 @@ play_plan plan_calls(const std::vector<play_file>& files,
         const std::size_t n = std::max<std::size_t>(s.stores.size(), 1);
         for (std::size_t i = 0; i < n; ++i) {
           const bool completes = &m == &steps[k].back() && i + 1 == n;
-          const std::uint64_t cost = overhead(1, completes, last) + part_cycles(s, i, i + 1);
+          const std::uint64_t cost =
+              overhead(1, completes, last, keeps) + part_cycles(s, i, i + 1);
           if (cost > alone) {
             alone = cost;
             at = m;
@@ -158,13 +184,21 @@ play_plan plan_calls(const std::vector<play_file>& files,
         costliest = at;
       }
     }
-    if (*settings.frame_budget < smallest)
+    const std::string needs = shown_file_name(files[costliest.file].name) + ": " +
+                              shown_text(files[costliest.file].routines[costliest.routine].name) +
+                              " needs a call of " + counted(smallest, "cycle");
+    if (settings.frame_budget && *settings.frame_budget < smallest)
       throw play_overflow("--frame-budget=" + std::to_string(*settings.frame_budget) +
-                          " is too small for the player and one store: " +
-                          shown_file_name(files[costliest.file].name) + ": " +
-                          shown_text(files[costliest.file].routines[costliest.routine].name) +
-                          " needs a call of " + counted(smallest, "cycle") +
+                          " is too small for the player and one store: " + needs +
                           "; the smallest budget that works is " + std::to_string(smallest));
+    if (line_cycles_budget && *line_cycles_budget < smallest) {
+      const std::uint64_t lines = lines_of(settings, smallest);
+      throw cost_error("--line-budget=" + std::to_string(*settings.line_budget) +
+                       " is too small for the player and one store: " + needs + ", " +
+                       counted(lines, "raster line") + " from line " +
+                       std::to_string(*settings.raster_line) +
+                       "; the smallest budget that works is " + std::to_string(lines));
+    }
   }
 
   for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -172,8 +206,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     const bool last = k + 1 == steps.size();
     std::uint64_t total = 0;
     for (const step_member& m : members) total += whole(m).cycles;
-    if (!settings.frame_budget ||
-        overhead(members.size(), true, last) + total <= *settings.frame_budget) {
+    if (!cycle_budget || overhead(members.size(), true, last, keeps) + total <= *cycle_budget) {
       play_call call;
       call.step = k;
       for (const step_member& m : members) {
@@ -183,12 +216,13 @@ play_plan plan_calls(const std::vector<play_file>& files,
       plan.calls.push_back(std::move(call));
       continue;
     }
-    const std::uint64_t budget = *settings.frame_budget;
+    const std::uint64_t budget = *cycle_budget;
     play_call call;
     call.step = k;
     std::uint64_t closed = 0;  // cycles of the call's pieces so far
     auto fits = [&](std::uint64_t piece_cycles) {
-      return overhead(call.pieces.size() + 1, false, last) + closed + piece_cycles <= budget;
+      return overhead(call.pieces.size() + 1, false, last, keeps) + closed + piece_cycles <=
+             budget;
     };
     auto add = [&](play_piece p) {
       closed += p.cycles;

@@ -19,6 +19,10 @@ std::uint64_t advance_cycles(bool crosses_page, std::uint32_t next, std::uint32_
 
 }  // namespace
 
+std::uint32_t play_entry_offset(bool moves, bool keeps) {
+  return (moves ? player_move_bytes : 0) + (keeps ? player_bytes : play_init_bytes);
+}
+
 bool call_needs_stub(std::size_t pieces, bool completes, bool last) {
   return pieces != 1 || !completes || last;
 }
@@ -50,6 +54,22 @@ std::vector<player_line> player_text(const std::string& p, bool moves) {
   if (moves) {
     lines.insert(lines.begin() + 1, {{"", "jsr " + p + "_move"}, {p + "_reset", ""}});
   }
+  return lines;
+}
+
+std::vector<player_line> player_text(const std::string& p, bool moves, bool keeps) {
+  std::vector<player_line> lines = player_text(p, moves);
+  if (!keeps) return lines;
+  // The body, jumped to last, returns through the jsr here; the loads back
+  // leave the carry it set or cleared.
+  for (player_line& line : lines)
+    if (line.label == p) line.label = p + "_run";
+  for (const player_line& line : std::vector<player_line>{
+           {p, ""}, {"", "sta " + p + "_a+1"}, {"", "stx " + p + "_x+1"},
+           {"", "sty " + p + "_y+1"}, {"", "jsr " + p + "_run"}, {p + "_a", ""},
+           {"", "lda #0"}, {p + "_x", ""}, {"", "ldx #0"}, {p + "_y", ""}, {"", "ldy #0"},
+           {"", "rts"}})
+    lines.push_back(line);
   return lines;
 }
 

@@ -11,9 +11,19 @@
 
 /// Bytes of play_init and play together; play_init comes first.
 inline constexpr std::uint32_t player_bytes = 53;
+/// Bytes of play_init alone, where play's body begins.
+inline constexpr std::uint32_t play_init_bytes = 21;
 /// What a player whose play_init moves regions into place adds in front:
 /// a jsr to the move (move_text), PREFIX_reset being the rest of play_init.
 inline constexpr std::uint32_t player_move_bytes = 3;
+/// What --keep-registers adds after play's body: PREFIX, which keeps A, X
+/// and Y in the operands of its own immediate loads around a jsr to the
+/// body, PREFIX_run. Stores to its own bytes take 12 cycles and the loads
+/// back 6, where pushing and pulling through the stack would take 29; the
+/// player is self-modifying and runs from RAM already.
+inline constexpr std::uint32_t keep_bytes = 19;
+/// Its cycles: the stores and loads, the jsr to the body and the rts back.
+inline constexpr std::uint64_t keep_cycles = 12 + 6 + 6 + 6;
 /// Cycles of one call of play up to its jump, the jsr play included: at
 /// best (no table pointer crosses a page, no branch either) and at worst
 /// (both table pointers cross a page).
@@ -37,6 +47,11 @@ std::uint64_t stub_cycles(std::size_t pieces, bool completes, bool last);
 /// page crossings of its branches and of its table pointers counted.
 std::uint64_t player_cycles(std::uint32_t org, std::uint32_t lo_entry, std::uint32_t hi_entry);
 
+/// Where `jsr play` lands, from the player's start: play's body after
+/// play_init (and the move's jsr), or with `keeps` the part that keeps the
+/// registers, after the body.
+std::uint32_t play_entry_offset(bool moves, bool keeps);
+
 /// One line of the player: its label (empty: none), or its instruction.
 struct player_line {
   std::string label;
@@ -49,6 +64,9 @@ std::vector<player_line> player_text(const std::string& prefix);
 /// (player_move_bytes), and PREFIX_reset, the rest of play_init, is where
 /// the loop's last call starts the loop again, without the move.
 std::vector<player_line> player_text(const std::string& prefix, bool moves);
+/// The same; with `keeps`, play keeps A, X and Y (keep_bytes, after the
+/// rest, so that the body's offsets stay as they are).
+std::vector<player_line> player_text(const std::string& prefix, bool moves, bool keeps);
 
 /// One copy play_init's move makes: `bytes` bytes from `load` to `run`.
 struct region_move {

@@ -14,6 +14,7 @@
 #include "gnu_program.h"
 #include "interrupts.h"
 #include "play_input.h"
+#include "play_labels.h"
 #include "play_layout.h"
 #include "play_ld65.h"
 #include "play_map.h"
@@ -58,7 +59,8 @@ void check_files(const play_settings& settings) {
   const std::pair<const std::string*, const char*> outputs[] = {
       {&settings.output, "the source"},
       {&settings.map_file, "the map"},
-      {&settings.ld65_config, "the ld65 configuration"}};
+      {&settings.ld65_config, "the ld65 configuration"},
+      {&settings.labels_file, "the labels"}};
   for (const auto& [output, _] : outputs) {
     if (output->empty()) continue;
     const auto identity = identify_file(*output);
@@ -137,6 +139,8 @@ play_outcome play(const play_settings& settings, std::ostream& out, std::ostream
   std::string source = play_source(files, plan, layout, settings);
   if (!settings.ld65_config.empty())
     done.files.push_back({settings.ld65_config, play_ld65_config(layout, settings)});
+  if (!settings.labels_file.empty())
+    done.files.push_back({settings.labels_file, vice_labels(files, plan, layout, settings)});
   if (settings.output.empty())
     out << source;
   else

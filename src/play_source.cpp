@@ -98,7 +98,7 @@ class source_writer {
   // The items of a region in address order, which is the order placed.
   void region_items(std::size_t r) {
     if (r == 0) {
-      lines(player_text(settings_.prefix, layout_.moves));
+      lines(player_text(settings_.prefix, layout_.moves, settings_.keep_registers));
       tables();
       stubs();
     }

@@ -64,6 +64,33 @@ TEST_F(CostEndToEnd, ReportsTheWorkedExampleWithEveryRegisterIndentAndLabel) {
   }
 }
 
+// The worked example's 28 cycles from badline 51: its 9 cycles after the
+// VIC-II's on PAL, 11 on NTSC, then the next line; blanked, one line.
+TEST_F(CostEndToEnd, CountsRasterLinesAndFailsAStepOverTheLineBudget) {
+  framepoke({"a.bin", "b.bin"});
+  const std::string lines_header =
+      "routine         stores  loads  incs  bytes  cycles  PAL %  NTSC %  PAL lines  NTSC lines\n";
+  const std::string figures = "     4      3     0     19      28   0.14    0.16";
+  const outcome over = cost({"--raster-line=51", "--line-budget=1", "out.asm"});
+  EXPECT_EQ(lines_header + "a_bin_to_b_bin  " + figures + "          2           2\n" +
+                "total           " + figures + "          2           2\n" +
+                "step 1          " + figures + "          2           2\n",
+            over.out);
+  EXPECT_EQ("framepoke-cost: step 1 takes 2 raster lines on PAL and 2 on NTSC from line 51, more "
+            "than the line budget of 1: out.asm: a_bin_to_b_bin (28)\n",
+            over.err);
+  EXPECT_EQ(1, over.status);
+  const outcome blank = cost({"--raster-line=51", "--screen=off", "--line-budget=1", "out.asm"});
+  EXPECT_EQ("", blank.err);
+  EXPECT_EQ(0, blank.status);
+  const outcome bad = cost({"--raster-line=400", "out.asm"});
+  EXPECT_EQ("", bad.out);
+  EXPECT_EQ("framepoke-cost: invalid --raster-line value '400' (a raster line from 0 to 311, "
+            "decimal or hex after $ or 0x)\n" + usage_hint,
+            bad.err);
+  EXPECT_EQ(2, bad.status);
+}
+
 TEST_F(CostEndToEnd, ReportsEveryRoutineOfEveryFileInOrder) {
   write_file(dir_ / "c.bin", std::string("\x01\x02\x03\x00\x04", 5));
   framepoke({"-r", "x", "-o", "loop.asm", "a.bin", "b.bin", "c.bin", "a.bin"});

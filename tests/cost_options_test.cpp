@@ -119,7 +119,8 @@ TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {
 
 TEST(CostOptions, HelpNamesEveryOption) {
   for (const char* option : {"--address=ADDR", "--budget=CYCLES", "--step-budget=CYCLES",
-                             "--bytes-budget=BYTES", "--alternate", "--csv", "--help", "--version"})
+                             "--bytes-budget=BYTES", "--alternate", "--csv", "--help", "--version",
+                             "--raster-line=LINE", "--screen=WHAT", "--line-budget=LINES"})
     EXPECT_NE(std::string::npos, cost_help_text.find("      " + std::string(option) + " "))
         << option;
 }

@@ -225,6 +225,67 @@ TEST_F(CostRun, StatusTellsFitOverBudgetAndTrouble) {
   }
 }
 
+// From badline 51 a call has 9 cycles of the line on PAL and 11 on NTSC
+// (cycles 55 on), then the next line's; blanked, 44 and 46 from cycle 20.
+TEST_F(CostRun, RasterLinesOfEachRoutineAndStepAndTheLineBudget) {
+  const std::string good = path("good.asm"), other = path("other.asm");
+  auto cell = [&](const std::string& text) {
+    return text + std::string(other.size() + 2 - text.size(), ' ');
+  };
+  const std::string head = cell("file") +
+                           "routine  stores  loads  incs  bytes  cycles  PAL %  NTSC %  PAL lines  "
+                           "NTSC lines\n";
+  const std::string badline_table =
+      head +
+      cell(good) + "a_to_b        1      1     0      6      12   0.06    0.07          2           2\n" +
+      cell(good) + "b_to_a        2      1     0      9      16   0.08    0.09          2           2\n" +
+      cell(other) + "c_to_d        2      1     1     10      18   0.09    0.11          2           2\n" +
+      cell(other) + "d_to_c        0      0     0      1       6   0.03    0.04          1           1\n" +
+      cell("total") + "              5      3     1     26      52   0.26    0.30          2           2\n" +
+      cell("step 1") + "              3      2     1     16      30   0.15    0.18          2           2\n" +
+      cell("step 2") + "              2      1     0     10      22   0.11    0.13          2           2\n";
+  struct row {
+    std::vector<std::string> args;
+    std::string out, err;
+    int status;
+  };
+  for (const row& r : {
+           row{{"--raster-line=51", good, other}, badline_table, "", 0},
+           row{{"--raster-line=51", "--line-budget=2", good, other}, badline_table, "", 0},
+           row{{"--raster-line=$33", "--line-budget=1", good, other}, badline_table,
+               "framepoke-cost: step 1 takes 2 raster lines on PAL and 2 on NTSC from line 51, "
+               "more than the line budget of 1: " + good + ": a_to_b (12), " + other +
+                   ": c_to_d (18)\n"
+               "framepoke-cost: step 2 takes 2 raster lines on PAL and 2 on NTSC from line 51, "
+               "more than the line budget of 1: " + good + ": b_to_a (16), " + other +
+                   ": d_to_c (6)\n", 1},
+           row{{"--raster-line=51", "--screen=off", "--line-budget=1", "--csv", good, other},
+               "file,routine,stores,loads,incs,bytes,cycles,pal_percent,ntsc_percent,pal_lines,"
+               "ntsc_lines\n" +
+                   good + ",a_to_b,1,1,0,6,12,0.06,0.07,1,1\n" + good +
+                   ",b_to_a,2,1,0,9,16,0.08,0.09,1,1\n" + other +
+                   ",c_to_d,2,1,1,10,18,0.09,0.11,1,1\n" + other +
+                   ",d_to_c,0,0,0,1,6,0.03,0.04,1,1\n"
+                   ",step 1,3,2,1,16,30,0.15,0.18,1,1\n,step 2,2,1,0,10,22,0.11,0.13,1,1\n",
+               "", 0},
+           row{{"--raster-line=312", good}, "",
+               "framepoke-cost: invalid --raster-line value '312' (a raster line from 0 to 311, "
+               "decimal or hex after $ or 0x)\nTry 'framepoke-cost --help' for more "
+               "information.\n", 2},
+           row{{"--line-budget=3", good}, "",
+               "framepoke-cost: option '--line-budget' needs --raster-line, the line it counts "
+               "from\nTry 'framepoke-cost --help' for more information.\n", 2},
+           row{{"--screen=blank", good}, "",
+               "framepoke-cost: invalid --screen value 'blank' (on, text or a bitmap, or off, the "
+               "display blanked)\nTry 'framepoke-cost --help' for more information.\n", 2},
+       }) {
+    const result got = run(r.args);
+    EXPECT_EQ(r.out, got.out) << ::testing::PrintToString(r.args);
+    EXPECT_EQ(r.err, got.err) << ::testing::PrintToString(r.args);
+    EXPECT_EQ(r.status, got.status) << ::testing::PrintToString(r.args);
+  }
+}
+
 namespace {
 
 // A standard output whose every write runs out of memory.

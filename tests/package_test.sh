@@ -494,7 +494,10 @@ man)
     'more names that not every assembler takes' 'more names that are defined more than once' \
     "'-' (standard input) given twice" 'invalid --step-budget value' \
     'invalid --bytes-budget value' "couldn't write standard output" \
-    'is outside the ANSI code page'; do
+    'is outside the ANSI code page' '--raster-line=LINE' '--screen=WHAT' '--line-budget=LINES' \
+    'RASTER TIME' 'more than the line budget of' 'invalid --raster-line value' \
+    'invalid --screen value' 'invalid --line-budget value' \
+    "option '--line-budget' needs --raster-line"; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
   done
 
@@ -516,6 +519,10 @@ man)
     "option '--segment' is for --syntax=ca65 only" 'is not above --org' \
     "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst' \
     'is outside the ANSI code page' \
+    ' --keep-registers' '--raster-line=line' '--screen=what' '--line-budget=lines' \
+    '--labels=file' 'RASTER TIME' 'invalid --raster-line value' 'invalid --screen value' \
+    'invalid --line-budget value' "option '--line-budget' needs --raster-line" \
+    'invalid --labels value' 'is named for both the source and the labels' \
     '--region=start-end' '--reserve=start-end' '--machine=name' '--ld65-config=file' \
     'invalid --region value' 'invalid --reserve value' 'invalid --machine value' \
     'invalid --ld65-config value' "option '--ld65-config' is for --syntax=ca65 only" \

@@ -72,6 +72,70 @@ TEST_F(PlayEndToEnd, AFilePipeAndFifoGiveTheSameSourceAndOutputFile) {
   EXPECT_NE(std::string::npos, output("play.map").find("\ntotal "));
 }
 
+// The built program's raster lines, kept registers and labels for VICE;
+// a line budget too small and a raster line past the PAL frame: status 2
+// and no file.
+TEST_F(PlayEndToEnd, RasterLinesKeptRegistersAndLabelsForVice) {
+  const outcome got = play({"--define=screen=1024", "--keep-registers", "--raster-line=250",
+                            "--labels=play.lbl", "--map", "-o", "play.asm", "out.asm"});
+  EXPECT_EQ(0, got.status);
+  EXPECT_EQ("", got.out);
+  EXPECT_EQ(
+      "file     routine         part  step  call  first   last  bytes  cycles\n"
+      "out.asm  a_bin_to_b_bin     -     1     1  $1050  $1062     19      28\n"
+      "\n"
+      "call  step  routines  player  cycles  carry  PAL lines  NTSC lines\n"
+      "   1     1         1     114     142    set          3           3\n"
+      "raster lines from line 250, each call from its cycle 20 on, badlines of text or a bitmap "
+      "counted\n"
+      "\n"
+      "                     addresses  bytes\n"
+      "player             $1000-$1047     72\n"
+      "tables             $1048-$1049      2\n"
+      "call lists         $104a-$104f      6\n"
+      "routines           $1050-$1062     19\n"
+      "total              $1000-$1062     99\n"
+      "left below $10000  $1063-$ffff  61341\n"
+      "the player's own cycles per call, jsr play and call lists included: 114 at best, 114 at "
+      "worst\n",
+      got.err);
+  EXPECT_EQ("al C:1000 .play_init\nal C:1035 .play\nal C:1048 .play_lo\nal C:1049 .play_hi\n"
+            "al C:104A .play_call_1\nal C:1050 .a_bin_to_b_bin\n",
+            output("play.lbl"));
+  EXPECT_NE(std::string::npos,
+            output("play.asm").find("        jmp play_init\nplay:\n        sta play_a+1\n"
+                                    "        stx play_x+1\n        sty play_y+1\n"
+                                    "        jsr play_run\nplay_a:\n        lda #0\n"
+                                    "play_x:\n        ldx #0\nplay_y:\n        ldy #0\n"
+                                    "        rts\n"));
+  fs::remove(dir_ / "play.asm");
+  fs::remove(dir_ / "play.lbl");
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : std::vector<row>{
+           {{"--raster-line=250", "--line-budget=2"},
+            "framepoke-play: --line-budget=2 is too small for the player and one store: out.asm: "
+            "a_bin_to_b_bin needs a call of 108 cycles, 3 raster lines from line 250; the "
+            "smallest budget that works is 3\n"},
+           {{"--raster-line=0x138"},
+            "framepoke-play: invalid --raster-line value '0x138' (a raster line from 0 to 311, "
+            "decimal or hex after $ or 0x)\nTry 'framepoke-play --help' for more "
+            "information.\n"}}) {
+    std::vector<std::string> args = {"--define=screen=1024", "--labels=play.lbl", "-o",
+                                     "play.asm"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    args.push_back("out.asm");
+    const outcome bad = play(args);
+    EXPECT_EQ(2, bad.status);
+    EXPECT_EQ("", bad.out);
+    EXPECT_EQ(r.err, bad.err);
+    EXPECT_FALSE(fs::exists(dir_ / "play.asm"));
+    EXPECT_FALSE(fs::exists(dir_ / "play.lbl"));
+  }
+}
+
 // An output or map that is no regular file (a FIFO a reader waits on, a
 // device) is written into as it is, not replaced by a regular file that
 // the reader never sees.

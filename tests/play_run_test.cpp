@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1134,6 +1135,174 @@ TEST_F(PlayRun, TheMovesLabelsAreNotDefinedTwice) {
   EXPECT_EQ("framepoke-play: the label play_move_1 of play_init's move would be defined twice "
             "in the output (give another --prefix)\n",
             got.err);
+}
+
+// --keep-registers adds its 19 bytes and 30 cycles a call; --raster-line
+// gives each call's lines on PAL and NTSC, --screen=off without badlines.
+TEST_F(PlayRun, TheMapGivesEachCallsRasterLinesAndTheKeptRegistersCycles) {
+  const result got = run({"--define=S=$0400", "--define=C=$d800", "--map", "--limit=$d000",
+                          "--keep-registers", "--raster-line=50", "-o", "play.asm",
+                          "screen.asm", "colour.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_EQ(
+      "file        routine  part  step  call  first   last  bytes  cycles\n"
+      "screen.asm  a_to_b      -     1     1  $105b  $1068     14      22\n"
+      "colour.asm  c_to_d      -     1     1  $1069  $1072     10      18\n"
+      "screen.asm  b_to_a      -     2     2  $1073  $107e     12      20\n"
+      "colour.asm  d_to_c      -     2     2  $107f  $1087      9      16\n"
+      "\n"
+      "call  step  routines  player  cycles  carry  PAL lines  NTSC lines\n"
+      "   1     1         2      84     124    set          3           3\n"
+      "   2     2         2     120     156    set          4           4\n"
+      "raster lines from line 50, each call from its cycle 20 on, badlines of text or a bitmap "
+      "counted\n"
+      "\n"
+      "                    addresses  bytes\n"
+      "player            $1000-$1047     72\n"
+      "tables            $1048-$104b      4\n"
+      "call lists        $104c-$105a     15\n"
+      "routines          $105b-$1087     45\n"
+      "total             $1000-$1087    136\n"
+      "left below $d000  $1088-$cfff  49016\n"
+      "the player's own cycles per call, jsr play and call lists included: 84 at best, 120 at "
+      "worst\n",
+      got.err);
+  const result csv = run({"--define=S=$0400", "--define=C=$d800", "--csv", "--raster-line=50",
+                          "--screen=off", "-o", "play.asm", "screen.asm", "colour.asm"});
+  ASSERT_EQ(0, csv.status) << csv.err;
+  EXPECT_EQ("what,file,routine,part,step,call,first,last,bytes,cycles,pal_lines,ntsc_lines\n"
+            "routine,screen.asm,a_to_b,1,1,1,$1048,$1055,14,22,,\n"
+            "routine,colour.asm,c_to_d,1,1,1,$1056,$105f,10,18,,\n"
+            "routine,screen.asm,b_to_a,1,2,2,$1060,$106b,12,20,,\n"
+            "routine,colour.asm,d_to_c,1,2,2,$106c,$1074,9,16,,\n"
+            "call,,,last,1,1,,,,94,2,2\n"
+            "call,,,last,2,2,,,,126,3,3\n"
+            "player,,,,,,$1000,$1034,53,54-90,,\n"
+            "tables,,,,,,$1035,$1038,4,,,\n"
+            "calls,,,,,,$1039,$1047,15,,,\n"
+            "total,,,,,,$1000,$1074,117,,,\n"
+            "left,,,,,,$1075,$ffff,61323,,,\n",
+            csv.err);
+}
+
+// From line 50, 3 lines hold 127 cycles on PAL (44, badline 51's 20, 63)
+// and 133 on NTSC: step 2, 136 cycles with the player at its worst, is cut.
+TEST_F(PlayRun, ALineBudgetCutsAStepSoThatEveryCallEndsWithinIt) {
+  const result got = run({"--define=S=$0400", "--define=C=$d800", "--raster-line=50",
+                          "--line-budget=3", "--csv", "-o", "play.asm", "screen.asm",
+                          "colour.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_NE(std::string::npos, got.err.find("call,,,last,1,1,,,,94,3,3\n"
+                                            "call,,,more,2,2,,,,70,3,3\n"
+                                            "call,,,last,2,3,,,,100,3,3\n"))
+      << got.err;
+  const result blank = run({"--define=S=$0400", "--define=C=$d800", "--raster-line=50",
+                            "--line-budget=3", "--screen=off", "--csv", "-o", "play.asm",
+                            "screen.asm", "colour.asm"});
+  ASSERT_EQ(0, blank.status) << blank.err;
+  EXPECT_NE(std::string::npos, blank.err.find("call,,,last,2,2,,,,126,3,3\n")) << blank.err;
+}
+
+TEST_F(PlayRun, BadRasterOptionsNameTheOptionAndWriteNothing) {
+  const std::string usage = "\nTry 'framepoke-play --help' for more information.\n";
+  struct row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const row& r : std::vector<row>{
+           {{"--raster-line=312"},
+            "framepoke-play: invalid --raster-line value '312' (a raster line from 0 to 311, "
+            "decimal or hex after $ or 0x)" + usage},
+           {{"--raster-line=-1"},
+            "framepoke-play: invalid --raster-line value '-1' (a raster line from 0 to 311, "
+            "decimal or hex after $ or 0x)" + usage},
+           {{"--line-budget=9"},
+            "framepoke-play: option '--line-budget' needs --raster-line, the line it counts "
+            "from" + usage},
+           {{"--raster-line=0", "--line-budget=lots"},
+            "framepoke-play: invalid --line-budget value 'lots' (a number of raster lines, "
+            "decimal or hex after $ or 0x)" + usage},
+           {{"--screen=dim"},
+            "framepoke-play: invalid --screen value 'dim' (on, text or a bitmap, or off, the "
+            "display blanked)" + usage},
+           {{"--labels="}, "framepoke-play: invalid --labels value '' (a file name)" + usage},
+           // From line 50, 2 lines hold 64 cycles; a call of one store of
+           // b_to_a in the loop's last step takes 108, 3 lines.
+           {{"--raster-line=50", "--line-budget=2"},
+            "framepoke-play: --line-budget=2 is too small for the player and one store: "
+            "screen.asm: b_to_a needs a call of 108 cycles, 3 raster lines from line 50; the "
+            "smallest budget that works is 3\n"},
+       }) {
+    std::vector<std::string> args = {"--define=S=$0400", "--define=C=$d800", "--map=map.txt",
+                                     "--labels=labels.txt", "-o", "out.asm"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    args.insert(args.end(), {"screen.asm", "colour.asm"});
+    const result got = run(args);
+    EXPECT_EQ(2, got.status) << r.err;
+    EXPECT_EQ(r.err, got.err);
+    EXPECT_EQ("", got.out);
+    for (const char* file : {"out.asm", "map.txt", "labels.txt"})
+      EXPECT_FALSE(fs::exists(file)) << file << ": " << r.err;
+  }
+}
+
+// A routine that runs another's copy is labelled at the copy, as the source
+// defines it.
+TEST_F(PlayRun, TheLabelsForViceNameASharedRoutineAtItsCopy) {
+  write_file("rep.asm",
+             "a_to_b:\n    lda #$01\n    sta S+$0000\n    rts\n"
+             "b_to_a:\n    lda #$00\n    sta S+$0000\n    rts\n"
+             "a_to_b_again:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const result got = run({"--define=S=$0400", "--labels=rep.lbl", "-o", "rep.s", "rep.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  EXPECT_NE(std::string::npos, read_file("rep.s").find("\na_to_b_again = a_to_b\n"));
+  const std::string labels = read_file("rep.lbl");
+  const std::size_t at = labels.find(" .a_to_b\n");
+  ASSERT_NE(std::string::npos, at) << labels;
+  const std::string address = labels.substr(at - 4, 4);
+  EXPECT_NE(std::string::npos, labels.find("al C:" + address + " .a_to_b_again\n")) << labels;
+}
+
+// Every label VICE reads names the address the map gives it.
+TEST_F(PlayRun, TheLabelsForViceHoldTheMapsAddresses) {
+  const result got = run({"--define=S=$0400", "--define=C=$d800", "--keep-registers",
+                          "--frame-budget=140", "--labels=labels.txt", "--csv", "--map=map.csv",
+                          "-o", "play.asm", "screen.asm", "colour.asm"});
+  ASSERT_EQ(0, got.status) << got.err;
+  const std::string labels = read_file("labels.txt");
+  EXPECT_EQ(0u, labels.find("al C:1000 .play_init\nal C:1035 .play\nal C:"));
+  std::map<std::string, std::string> address;  // label: $hhhh
+  std::istringstream lines(labels);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_EQ(0u, line.find("al C:")) << line;
+    ASSERT_EQ(' ', line[9]) << line;
+    ASSERT_EQ('.', line[10]) << line;
+    std::string hex = line.substr(5, 4);
+    for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(address.emplace(line.substr(11), "$" + hex).second) << line;
+  }
+  std::istringstream map(read_file("map.csv"));
+  std::size_t routines = 0;
+  for (std::string line; std::getline(map, line);) {
+    std::vector<std::string> field;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');) field.push_back(f);
+    if (field[0] == "routine") {
+      const std::string label = field[3] == "1" ? field[2] : field[2] + "_part" + field[3];
+      EXPECT_EQ(field[6], address[label]) << label;
+      ++routines;
+    }
+    const std::map<std::string, std::string> first_label = {
+        {"player", "play_init"}, {"tables", "play_lo"}, {"calls", "play_call_1"}};
+    if (const auto named = first_label.find(field[0]); named != first_label.end()) {
+      EXPECT_EQ(field[6], address[named->second]) << field[0];
+    }
+  }
+  EXPECT_EQ(7u, routines);  // b_to_a in 3 parts, d_to_c in 2
+  // play itself: where the source's label lies, counted from play_init's.
+  const std::string source = read_file("play.asm");
+  EXPECT_NE(std::string::npos, source.find("\nplay:\n        sta play_a+1\n"));
+  EXPECT_EQ(address["play"], "$1035");
 }
 
 }  // namespace

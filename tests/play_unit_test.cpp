@@ -63,6 +63,42 @@ TEST(Player, CyclesPerCallCountPageCrossings) {
     EXPECT_EQ(r.cycles, player_cycles(r.org, r.lo, r.hi)) << std::hex << r.org << " " << r.lo;
 }
 
+// The part that keeps the registers comes after play's body, so that the
+// body's offsets, and with them its page crossings, stay as they are.
+TEST(Player, KeptRegistersFollowTheBodyAndPlayLandsOnThem) {
+  const auto size = [](const std::vector<player_line>& lines) {
+    std::uint32_t bytes = 0;
+    for (const player_line& l : lines) {
+      const std::string& i = l.instruction;
+      if (i.empty()) continue;
+      if (i == "rts" || i == "sec" || i == "clc") bytes += 1;
+      else if (i.find('#') != std::string::npos || i.rfind("bne", 0) == 0) bytes += 2;
+      else bytes += 3;
+    }
+    return bytes;
+  };
+  const std::vector<player_line> plain = player_text("p", false, false);
+  const std::vector<player_line> kept = player_text("p", false, true);
+  EXPECT_EQ(player_bytes, size(plain));
+  EXPECT_EQ(player_bytes + keep_bytes, size(kept));
+  ASSERT_LT(plain.size(), kept.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(plain[i].instruction, kept[i].instruction) << i;
+    EXPECT_EQ(plain[i].label == "p" ? "p_run" : plain[i].label, kept[i].label) << i;
+  }
+  EXPECT_EQ("p", kept[plain.size()].label);
+  EXPECT_EQ("rts", kept.back().instruction);
+  struct row {
+    bool moves, keeps;
+    std::uint32_t offset;
+  };
+  for (const row& r : std::vector<row>{{false, false, play_init_bytes},
+                                       {true, false, play_init_bytes + player_move_bytes},
+                                       {false, true, player_bytes},
+                                       {true, true, player_bytes + player_move_bytes}})
+    EXPECT_EQ(r.offset, play_entry_offset(r.moves, r.keeps)) << r.moves << r.keeps;
+}
+
 TEST(Player, StubsForSeveralRoutinesCutStepsAndTheLastCall) {
   struct row {
     std::size_t pieces;
@@ -364,8 +400,9 @@ TEST(PlayOptions, HelpNamesEveryOptionAndThePlayersCycles) {
         "      --limit=ADDR ", "      --alternate ", "      --frame-budget=CYCLES ",
         "      --map[=FILE] ", "      --csv ", "      --help ", "      --version ",
         "      --region=START-END ", "      --reserve=START-END ", "      --machine=NAME ",
-        "      --ld65-config=FILE ",
-        "45 to 55", "36 more in the loop's last call"})
+        "      --ld65-config=FILE ", "      --keep-registers ", "      --raster-line=LINE ",
+        "      --screen=WHAT ", "      --line-budget=LINES ", "      --labels=FILE ",
+        "45 to 55", "30 more\nwith --keep-registers", "36 more in the loop's last call"})
     EXPECT_NE(std::string::npos, play_help_text.find(option)) << option;
 }
 

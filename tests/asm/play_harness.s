@@ -11,6 +11,11 @@
 ;              alone and linked with this one, which imports its player
 ;   init.bin   REGION_SIZE bytes: every file's first frame in place
 ;
+; play.inc may also define KEEP_REGISTERS, for a player made with
+; --keep-registers: the check then calls play with A, X and Y set to values
+; that change from call to call, and exits with status 253 when one of
+; them comes back changed.
+;
 ; Without arguments (the check): reads init.bin into the region, calls
 ; play_init, then play CALLS times, and after each call writes the carry
 ; (one byte, 0 or 1) and the region to dump.bin, which the test compares
@@ -24,7 +29,7 @@
         .setcpu "6502"
         .forceimport initmainargs
         .export  _main
-        .import  _open, _read, _write, _close, pushax
+        .import  _open, _read, _write, _close, _exit, pushax
         .import  play_init, play
         .importzp sp
 
@@ -34,6 +39,7 @@ O_WRONLY_CREATE   = $02 | $10 | $20   ; O_WRONLY | O_CREAT | O_TRUNC
 EXIT_OPEN_FAILED  = 250
 EXIT_READ_FAILED  = 251
 EXIT_WRITE_FAILED = 252
+EXIT_REGISTER_CHANGED = 253
 
         .include "play.inc"
 
@@ -49,6 +55,8 @@ carry:      .res 1
 digit:      .res 1
 times4:     .res 1
 times32:    .res 1
+kept_x:     .res 1
+kept_y:     .res 1
 
         .segment "CODE"
 
@@ -153,7 +161,7 @@ check:
         sta     count+1
         jsr     play_init
 next_call:
-        jsr     play
+        jsr     call_play
         lda     #0
         rol
         sta     carry
@@ -195,6 +203,36 @@ write_failed:
 exit_with_a:
         ldx     #0
         rts
+
+; Calls play; with KEEP_REGISTERS, with A, X and Y set from count, ending
+; the program when one comes back changed. Returns play's carry.
+call_play:
+.ifdef KEEP_REGISTERS
+        lda     count
+        eor     #$a5
+        sta     kept_x
+        eor     #$ff
+        sta     kept_y
+        ldx     kept_x
+        ldy     kept_y
+        lda     count
+        jsr     play
+        php
+        cmp     count
+        bne     register_changed
+        cpx     kept_x
+        bne     register_changed
+        cpy     kept_y
+        bne     register_changed
+        plp
+        rts
+register_changed:
+        lda     #EXIT_REGISTER_CHANGED
+        ldx     #0
+        jmp     _exit
+.else
+        jmp     play
+.endif
 
 ; Pushes fd and the buffer at A/X, the first two arguments of _write.
 push_buffer:

@@ -193,7 +193,10 @@ class play_run {
     write_file(dir_ / "init.bin", memory);
     ::write_file(dir_ / "play.inc", "CALLS = " + std::to_string(2 * calls_) +
                                         "\nREGION_START = " + hex4(region_start) +
-                                        "\nREGION_SIZE = " + hex4(end - region_start) + "\n");
+                                        "\nREGION_SIZE = " + hex4(end - region_start) + "\n" +
+                                        (case_.options.find("--keep-registers") != std::string::npos
+                                             ? "KEEP_REGISTERS = 1\n"
+                                             : ""));
     fs::copy_file(HARNESS_DIR "/play_harness.s", dir_ / "play_harness.s",
                   fs::copy_options::overwrite_existing);
     // The segment PLAY where the case puts it, the area before it filled.
@@ -542,6 +545,33 @@ TEST(PlayOnSim65Faults, EachPlantedFaultFailsTheCheck) {
     ASSERT_NE(good, bad) << fault.name << ": nothing planted";
     run.set_source(bad);
     EXPECT_NE("", run.check()) << fault.name;
+  }
+}
+
+// With --keep-registers every call, those that complete no step and the
+// loop's last among them, gives A, X and Y back as it found them, and takes
+// the map's cycles; without the store of one register the check fails.
+TEST(PlayOnSim65KeepRegisters, EveryCallKeepsAXAndYAndAFaultIsFound) {
+  ASM_TEST_REQUIRE(sim65_needs);
+  play_case c = generated_case();
+  c.options += " --keep-registers";
+  play_run run(fresh_dir(), c);
+  ASSERT_TRUE(run.prepare());
+  EXPECT_EQ("", run.check());
+  const std::vector<long> cycles = run.measured_cycles();
+  std::size_t k = 0;
+  for (const map_row& r : run.map())
+    if (r.what == "call") {
+      EXPECT_EQ(std::stol(r.cycles), cycles[k]) << "call " << k + 1 << ": the map against sim65";
+      ++k;
+    }
+  const std::string good = run.source();
+  for (const char* kept : {"sta play_a+1", "stx play_x+1", "sty play_y+1"}) {
+    // bit takes the store's bytes and cycles, and keeps nothing.
+    const std::string bad = replace_first(good, kept, std::string("bit") + (kept + 3));
+    ASSERT_NE(good, bad) << kept << ": nothing planted";
+    run.set_source(bad);
+    EXPECT_EQ("harness ended with status 253", run.check()) << kept;
   }
 }
 

@@ -8,6 +8,8 @@
 ;   proof.inc  CALLS, the calls of one loop of the animation;
 ;              proof_files: per file three words, its label, the address of
 ;              its first frame and the frame's size, up to proof_files_end;
+;              proof_raster_lines: words, each a raster line that one
+;              more loop of calls starts on, up to proof_raster_lines_end;
 ;              and the first frames themselves. It is placed after
 ;              play.asm, so its frames lie above the routines.
 ;
@@ -15,7 +17,8 @@
 ; set up. It copies every first frame into place, calls play_init, then
 ; makes 3 * CALLS calls of play: two loops of the animation started on
 ; raster line PROOF_QUIET_LINE, outside the display window, then one loop
-; started on line PROOF_BUSY_LINE, inside it, where badlines take cycles.
+; started on line PROOF_BUSY_LINE, inside it, where badlines take cycles,
+; then one loop started on each line of proof_raster_lines.
 ; Each call is timed with CIA 1's timer A, started just before jsr play and
 ; stopped just after it; the timer's own cycles are measured once, started
 ; and stopped with nothing between.
@@ -25,6 +28,12 @@
 ;   proof_line      (2 bytes) the raster line the call started on
 ;   proof_cycles    (2 bytes) the call's cycles, the timer's own included
 ;   proof_carry     (1 byte)  play's carry, 0 or 1
+;   proof_end_line  (2 bytes) the raster line read just after the call:
+;                             $d012 in the 8th cycle after play's rts
+;                             ends (sty 4, then ldx's read), and bit 7 of
+;                             $d011 4 cycles later as bit 8
+; The test's second checkpoint, at proof_jsr, logs where jsr play begins:
+; its raster line and the cycle in that line.
 ; where the test's monitor checkpoint logs them and the memory of every
 ; file's label. At the end it writes 0 to the debug cartridge ($d7ff),
 ; which ends VICE with status 0.
@@ -32,6 +41,7 @@
 PROOF_QUIET_LINE = 251
 PROOF_BUSY_LINE  = 60
 
+proof_end_line = $f5
 proof_overhead = $f7
 proof_line     = $f9
 proof_cycles   = $fb
@@ -127,6 +137,24 @@ proof_next_file:
         sta proof_line+1
         lda #CALLS
         jsr proof_calls
+        ldx #0
+proof_next_line:
+        cpx #proof_raster_lines_end - proof_raster_lines
+        beq proof_lines_done
+        lda proof_raster_lines,x
+        sta proof_line
+        lda proof_raster_lines+1,x
+        sta proof_line+1
+        txa
+        pha
+        lda #CALLS
+        jsr proof_calls
+        pla
+        tax
+        inx
+        inx
+        jmp proof_next_line
+proof_lines_done:
         lda #0
         sta $d7ff
 proof_end:
@@ -155,11 +183,21 @@ proof_wait_low:
         bmi proof_wait_low
 proof_timed:
         stx CIA1_CONTROL_A
+proof_jsr:
         jsr play
         sty CIA1_CONTROL_A
+        ldx $d012               ; neither load touches play's carry
+        lda $d011
+        stx proof_end_line
+        tay
         lda #0
         rol
         sta proof_carry
+        tya
+        asl                     ; bit 7 of $d011: bit 8 of the line
+        lda #0
+        rol
+        sta proof_end_line+1
         jsr proof_elapsed
 proof_stepped:
         nop

@@ -19,6 +19,7 @@
 
 #include "../asm/asm_support.h"
 #include "c64_roms.h"
+#include "raster_time.h"
 #include "x64sc_runner.h"
 
 namespace {
@@ -179,16 +180,16 @@ TEST(MonitorLog, ReadsTheStopsAndMemoryOfVice37AndVice39) {
   };
   const std::vector<row> rows = {
       {vice37,
-       {{1, 0x0822, 251, {{0x0400, 0x00}, {0x0401, 0x01}, {0x0402, 0xff}, {0x0403, 0xff},
+       {{1, 0x0822, 251, 9, {{0x0400, 0x00}, {0x0401, 0x01}, {0x0402, 0xff}, {0x0403, 0xff},
                           {0x0404, 0xff}, {0x0405, 0xff}, {0x0406, 0x00}, {0x0407, 0x00},
                           {0x0408, 0x00}, {0x0409, 0x00}, {0x040a, 0xff}, {0x040b, 0xff},
                           {0x040c, 0xff}, {0x040d, 0xff}, {0x040e, 0x00}, {0x040f, 0x0a},
                           {0x0410, 0x03}, {0x0411, 0x00}, {0x0412, 0xfb}}},
-        {2, 0xe025, 0, {{0x0314, 0x30}, {0x0315, 0xe0}}}}},
+        {2, 0xe025, 0, 54, {{0x0314, 0x30}, {0x0315, 0xe0}}}}},
       {vice39,
-       {{1, 0x0822, 251, {{0x0400, 0x0a}, {0x0401, 0x41}, {0x0402, 0x20}, {0x0403, 0x32},
+       {{1, 0x0822, 251, 5, {{0x0400, 0x0a}, {0x0401, 0x41}, {0x0402, 0x20}, {0x0403, 0x32},
                           {0x0404, 0xff}, {0x0405, 0xff}, {0x0406, 0x00}, {0x0407, 0x00}}},
-        {1, 0x0822, 252, {{0x0400, 0x01}}}}},
+        {1, 0x0822, 252, 26, {{0x0400, 0x01}}}}},
   };
   for (const row& r : rows) {
     const std::vector<c64::monitor_stop> stops = c64::read_monitor_log(r.log);
@@ -197,6 +198,7 @@ TEST(MonitorLog, ReadsTheStopsAndMemoryOfVice37AndVice39) {
       EXPECT_EQ(r.stops[i].checkpoint, stops[i].checkpoint) << i;
       EXPECT_EQ(r.stops[i].address, stops[i].address) << i;
       EXPECT_EQ(r.stops[i].raster_line, stops[i].raster_line) << i;
+      EXPECT_EQ(r.stops[i].line_cycle, stops[i].line_cycle) << i;
       EXPECT_EQ(r.stops[i].memory, stops[i].memory) << i;
     }
   }
@@ -303,6 +305,8 @@ play_case cut_case() {
 // What one proof run showed, call by call.
 struct call_seen {
   unsigned line = 0;      // the raster line it started on
+  unsigned start_line = 0, start_cycle = 0;  // where jsr play began, as the monitor saw it
+  unsigned end_line = 0;  // the raster line read just after it
   unsigned cycles = 0;    // timed, the timer's own cycles included
   unsigned overhead = 0;  // the timer's own cycles
   bool carry = false;
@@ -311,15 +315,22 @@ struct call_seen {
 
 struct proof_result {
   c64::x64sc_outcome vice;
+  std::size_t loops = 3;             // of the animation: two on line 251, one on 60, the rest
   std::vector<unsigned> map_cycles;  // each call of a loop, from the map
   std::vector<call_seen> calls;
+  std::vector<c64::monitor_stop> other_stops;  // at the checkpoints of `commands`
 };
 
 // Builds `c` with framepoke, framepoke-play (its source changed by `plant`)
 // and play_proof.asm, and runs it on x64sc.
+// With `lines`, one more loop started on each; `more` options for
+// framepoke-play, and `commands` for the monitor after the proof's own.
 proof_result run_proof(const fs::path& dir, const play_case& c,
-                       const std::function<void(std::string&)>& plant = {}) {
+                       const std::function<void(std::string&)>& plant = {},
+                       const std::vector<unsigned>& lines = {}, const std::string& more = "",
+                       const std::vector<std::string>& commands = {}) {
   proof_result result;
+  result.loops = 3 + lines.size();
   std::string defines, speedcode, first_frames;
   for (std::size_t f = 0; f < c.files.size(); ++f) {
     const play_file& file = c.files[f];
@@ -340,7 +351,7 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
   }
   const outcome played = run_shell(
       dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + defines + " --org=0x" + hex4(c.org) + " " +
-               c.options + " --map=play.csv --csv -o play.asm" + speedcode);
+               c.options + more + " --map=play.csv --csv -o play.asm" + speedcode);
   EXPECT_EQ(0, played.status) << played.out;
   {
     std::istringstream rows(read_file(dir / "play.csv"));
@@ -355,7 +366,9 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
     write_file(dir / "play.asm", source);
   }
   std::string include = "CALLS = " + std::to_string(result.map_cycles.size()) + "\nproof_files:\n" +
-                        first_frames + "proof_files_end:\n";
+                        first_frames + "proof_files_end:\nproof_raster_lines:\n";
+  for (const unsigned line : lines) include += cat({"        !word ", std::to_string(line), "\n"});
+  include += "proof_raster_lines_end:\n";
   for (std::size_t f = 0; f < c.files.size(); ++f)
     include += cat({"proof_first_", std::to_string(f), ":\n        !binary \"f", std::to_string(f),
                     "_0.bin\"\n"});
@@ -370,26 +383,44 @@ proof_result run_proof(const fs::path& dir, const play_case& c,
   const unsigned overhead_at = label_address(labels, "proof_overhead"),
                  line_at = label_address(labels, "proof_line"),
                  cycles_at = label_address(labels, "proof_cycles"),
-                 carry_at = label_address(labels, "proof_carry");
-  std::string command = cat({"command 1 \"m ", hex4(overhead_at), " ", hex4(carry_at)});
+                 carry_at = label_address(labels, "proof_carry"),
+                 end_line_at = label_address(labels, "proof_end_line");
+  std::string command = cat({"command 1 \"m ", hex4(end_line_at), " ", hex4(carry_at)});
   for (const play_file& file : c.files)
     command += cat({" ; m ", hex4(file.address), " ",
                     hex4(file.address + static_cast<unsigned>(file.frames[0].size()) - 1)});
   command += " ; x\"";
-  const std::size_t calls = 3 * result.map_cycles.size();
+  const std::size_t calls = result.loops * result.map_cycles.size();
   // Each call waits for its raster line, at most a frame; the first frames'
   // copy takes some 40 cycles a byte.
   const unsigned long limit = 19'656ul * (calls + 4) + 100'000ul * c.files.size();
+  std::vector<std::string> monitor = {"break exec " + hex4(label_address(labels, "proof_stepped")),
+                                      command,
+                                      "break exec " + hex4(label_address(labels, "proof_jsr")),
+                                      "command 2 \"x\""};
+  monitor.insert(monitor.end(), commands.begin(), commands.end());
   result.vice = c64::run_x64sc({dir,
                                 "proof.prg",
-                                {"break exec " + hex4(label_address(labels, "proof_stepped")),
-                                 command},
+                                monitor,
                                 label_address(labels, "proof_start"),
                                 limit,
                                 {}});
+  unsigned start_line = 0, start_cycle = 0;
   for (c64::monitor_stop& stop : c64::read_monitor_log(result.vice.monitor_log)) {
+    if (stop.checkpoint > 2) {
+      result.other_stops.push_back(stop);
+      continue;
+    }
+    if (stop.checkpoint == 2) {
+      start_line = stop.raster_line;
+      start_cycle = stop.line_cycle;
+      continue;
+    }
     auto word = [&](unsigned at) { return stop.memory[at] | stop.memory[at + 1] << 8; };
     call_seen seen;
+    seen.start_line = start_line;
+    seen.start_cycle = start_cycle;
+    seen.end_line = static_cast<unsigned>(word(end_line_at));
     seen.overhead = static_cast<unsigned>(word(overhead_at));
     seen.line = static_cast<unsigned>(word(line_at));
     seen.cycles = static_cast<unsigned>(word(cycles_at));
@@ -408,9 +439,9 @@ std::vector<std::string> findings(const play_case& c, const proof_result& r) {
   std::vector<std::string> found;
   if (r.vice.debug_exit != std::optional<int>(0)) found.push_back(r.vice.summary());
   const std::size_t per_loop = r.map_cycles.size();
-  if (per_loop == 0 || r.calls.size() != 3 * per_loop) {
+  if (per_loop == 0 || r.calls.size() != r.loops * per_loop) {
     found.push_back("the monitor logged " + std::to_string(r.calls.size()) + " calls, not " +
-                    std::to_string(3 * per_loop));
+                    std::to_string(r.loops * per_loop));
     return found;
   }
   std::vector<std::size_t> frame(c.files.size(), 0);  // the frame each file shows
@@ -494,6 +525,162 @@ std::string case_name(const ::testing::TestParamInfo<play_case>& param) { return
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayOnX64sc, ::testing::Values(example_case(), cut_case()),
                          case_name);
+
+// Calls started on lines before, inside and after the display window, some
+// of them across badlines (51, the window's first, 243 its last): each
+// call's cycles as the CIA timer measured them, and the raster line read
+// just after it, equal what the raster-line model gives from the line and
+// cycle where the monitor saw jsr play begin: the lines exactly, the cycles
+// but for the badline's 3 cycles in which a CPU that is writing goes on,
+// which the model counts whole (so never fewer than the C64 takes).
+class RasterLinesOnX64sc : public vice_folder_test,
+                           public ::testing::WithParamInterface<play_case> {};
+
+TEST_P(RasterLinesOnX64sc, EveryCallsCyclesAndEndLineAreTheModels) {
+  REQUIRE_X64SC();
+  const play_case& c = GetParam();
+  const std::vector<unsigned> lines = {20, 46, 56, 104, 240, 300};
+  const proof_result r = run_proof(dir_, c, {}, lines);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ("", joined(findings(c, r))) << r.vice.summary() << '\n' << r.vice.process.out;
+  const std::size_t per_loop = r.map_cycles.size();
+  ASSERT_EQ(r.loops * per_loop, r.calls.size());
+  // Where in its line each call began, counted from 1 as the model counts:
+  // VICE's monitor counts from 0 in 3.7.1, and 3.9 logs a cycle 4 off from
+  // 3.7.1's for the same program, so the offset is the one that fits every
+  // call, of the 10 tried. Calls that start near a badline's stolen cycles
+  // or end near a line's end pin it down: the cut case's leave one, 1 on
+  // 3.7.1, the example's fewer calls several, 1 among them.
+  auto fits = [&](const call_seen& call, unsigned map, int offset) {
+    const int start = static_cast<int>(call.start_cycle) + offset;
+    if (start < 1 || start > 63) return false;
+    const auto from = static_cast<std::uint32_t>(start);
+    const raster_span span =
+        raster_span_from(video_standard::pal, screen_mode::on, call.start_line, from, map);
+    const raster_span read =
+        raster_span_from(video_standard::pal, screen_mode::on, call.start_line, from, map + 8);
+    const unsigned measured = call.cycles - call.overhead;
+    return measured <= span.elapsed && span.elapsed <= measured + 3 &&
+           (call.start_line + read.lines - 1) % frame_lines(video_standard::pal) == call.end_line;
+  };
+  std::vector<int> fitting;
+  for (int offset = -4; offset <= 5; ++offset) {
+    bool all = true;
+    for (std::size_t i = 0; i < r.calls.size() && all; ++i)
+      all = fits(r.calls[i], r.map_cycles[i % per_loop], offset);
+    if (all) fitting.push_back(offset);
+  }
+  std::string offsets;
+  for (const int offset : fitting) offsets += cat({offsets.empty() ? "" : " ", std::to_string(offset)});
+  std::cout << c.name << ": VICE's cycle in the line, plus any of " << offsets
+            << ", is the model's\n";
+  RecordProperty("vice_cycle_offsets", offsets);
+  ASSERT_FALSE(fitting.empty()) << "no offset of VICE's cycles fits every call";
+  const int vice_cycle_offset =
+      std::find(fitting.begin(), fitting.end(), 1) != fitting.end() ? 1 : fitting.front();
+  std::string table;  // the calls where the model's cycles are not the timer's
+  std::size_t badline_calls = 0, writing = 0;
+  std::map<unsigned, std::size_t> into_badlines;  // by the line the calls started on
+  for (std::size_t i = 0; i < r.calls.size(); ++i) {
+    const call_seen& call = r.calls[i];
+    const unsigned map = r.map_cycles[i % per_loop];
+    const auto start = static_cast<unsigned>(static_cast<int>(call.start_cycle) + vice_cycle_offset);
+    const raster_span span =
+        raster_span_from(video_standard::pal, screen_mode::on, call.start_line, start, map);
+    // ldx $d012 reads in the 8th cycle after the call's last.
+    const raster_span read =
+        raster_span_from(video_standard::pal, screen_mode::on, call.start_line, start, map + 8);
+    const unsigned model_end =
+        static_cast<unsigned>((call.start_line + read.lines - 1) % frame_lines(video_standard::pal));
+    const unsigned measured = call.cycles - call.overhead;
+    if (measured != map) {
+      ++badline_calls;
+      ++into_badlines[call.line];
+    }
+    const std::string row = cat({"call ", std::to_string(i + 1), " from line ",
+                                 std::to_string(call.start_line), " cycle ", std::to_string(start),
+                                 ": ", std::to_string(map), " cycles, timed ",
+                                 std::to_string(measured), ", model ",
+                                 std::to_string(span.elapsed), "; read line ",
+                                 std::to_string(call.end_line), ", model ",
+                                 std::to_string(model_end)});
+    if (span.elapsed != measured) {
+      table += row + "\n";
+      ++writing;
+    }
+    EXPECT_LE(measured, span.elapsed) << row;
+    EXPECT_GE(measured + 3, span.elapsed) << row;
+    EXPECT_EQ(model_end, call.end_line) << row;
+  }
+  // Outside the display window the timer gives the map's cycles; from each
+  // line in it or before it, some calls ran into a badline and took more,
+  // which a model without badlines would have missed.
+  for (const unsigned line : {20u, 251u, 300u}) EXPECT_EQ(0u, into_badlines[line]) << line;
+  for (const unsigned line : {46u, 56u, 104u, 240u}) EXPECT_LT(0u, into_badlines[line]) << line;
+  std::cout << c.name << ": " << r.calls.size() << " calls, " << badline_calls
+            << " of them into a badline; every end line the model's; the model's cycles 1 to 3 "
+               "more than the timer's, the CPU writing as the VIC-II took the bus, in "
+            << writing << ":\n"
+            << table;
+  RecordProperty("calls", static_cast<int>(r.calls.size()));
+  RecordProperty("badline_calls", static_cast<int>(badline_calls));
+  RecordProperty("model_cycles_above_timer", static_cast<int>(writing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RasterLinesOnX64sc, ::testing::Values(example_case(), cut_case()),
+                         case_name);
+
+using LabelsOnX64sc = vice_folder_test;
+
+// framepoke-play's --labels, loaded into x64sc's monitor with ll: a break
+// on .play, on a routine and on a cut part stops at each, at the address
+// the map gives, as often as the calls run it.
+TEST_F(LabelsOnX64sc, TheMonitorLoadsThemAndBreaksOnThem) {
+  REQUIRE_X64SC();
+  const play_case c = cut_case();
+  const std::vector<std::string> names = {"play", "f0_1_bin_to_f0_2_bin_part2",
+                                          "f1_2_bin_to_f1_3_bin"};
+  std::vector<std::string> commands = {"ll \"play.lbl\""};
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    commands.push_back("break exec ." + names[k]);
+    commands.push_back(cat({"command ", std::to_string(k + 3), " \"x\""}));
+  }
+  const proof_result r = run_proof(dir_, c, {}, {}, " --labels=play.lbl", commands);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ("", joined(findings(c, r))) << r.vice.summary() << '\n' << r.vice.process.out;
+  const std::string labels = read_file(dir_ / "play.lbl");
+  EXPECT_EQ(0u, labels.find("al C:4000 .play_init\n"));
+  std::map<unsigned, std::size_t> stops;  // by checkpoint
+  for (const c64::monitor_stop& stop : r.other_stops) {
+    ASSERT_LE(3u, stop.checkpoint);
+    ASSERT_GE(2u + names.size(), stop.checkpoint);
+    EXPECT_EQ(label_address(dir_ / "play.lbl", names[stop.checkpoint - 3]), stop.address)
+        << names[stop.checkpoint - 3];
+    ++stops[stop.checkpoint];
+  }
+  // play runs in every call; a routine or part in one call of each loop.
+  EXPECT_EQ(r.calls.size(), stops[3]);
+  EXPECT_EQ(r.loops, stops[4]);
+  EXPECT_EQ(r.loops, stops[5]);
+  // The map's addresses for the routine and the part.
+  std::istringstream rows(read_file(dir_ / "play.csv"));
+  std::size_t held = 0;
+  for (std::string row; std::getline(rows, row);)
+    for (const std::string& name : {names[1], names[2]}) {
+      const std::size_t part = name.find("_part");
+      const std::string routine = name.substr(0, part);
+      const std::string k = part == std::string::npos ? "1" : name.substr(part + 5);
+      const std::string start = cat({"routine,s", routine[1] == '0' ? "0" : "1", ".asm,",
+                                     routine, ",", k, ","});
+      if (row.compare(0, start.size(), start) != 0) continue;
+      std::istringstream fields(row);
+      std::string field;
+      for (int f = 0; f <= 6; ++f) std::getline(fields, field, ',');
+      EXPECT_EQ(cat({"$", hex4(label_address(dir_ / "play.lbl", name))}), field) << name;
+      ++held;
+    }
+  EXPECT_EQ(2u, held);
+}
 
 using PlantedFaults = vice_folder_test;
 

@@ -1,5 +1,6 @@
 #include "x64sc_runner.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -81,6 +82,11 @@ std::optional<monitor_stop> stop_line(const std::string& line) {
   const long raster = decimal_at(line, at);
   if (address < 0 || raster < 0 || at >= line.size() || line[at] != '/') return std::nullopt;
   monitor_stop stop;
+  const std::size_t comma = line.find(',', at);
+  if (comma != std::string::npos) {
+    std::size_t cycle_at = comma + 1;
+    stop.line_cycle = static_cast<unsigned>(std::max(0L, decimal_at(line, cycle_at)));
+  }
   stop.checkpoint = static_cast<unsigned>(checkpoint);
   stop.address = static_cast<unsigned>(address);
   stop.raster_line = static_cast<unsigned>(raster);

@@ -59,6 +59,7 @@ struct monitor_stop {
   unsigned checkpoint = 0;   ///< its number
   unsigned address = 0;      ///< the address it stopped at
   unsigned raster_line = 0;  ///< the raster line then
+  unsigned line_cycle = 0;   ///< and the cycle in that line, as VICE counts it
   /// Every byte that the commands run at the stop showed with `m`, by
   /// address; a byte shown twice keeps its last value.
   std::map<unsigned, std::uint8_t> memory;

@@ -1,0 +1,36 @@
+#include "play_labels.h"
+
+#include "play_player.h"
+
+namespace {
+
+// VICE's hex digits are upper case in its own listings; it reads either.
+std::string vice_address(std::uint32_t address) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
+  return text;
+}
+
+}  // namespace
+
+std::string vice_labels(const std::vector<play_file>& files, const play_plan& plan,
+                        const play_layout& layout, const play_settings& settings) {
+  std::string text;
+  auto add = [&](std::uint32_t address, const std::string& name) {
+    text.append("al C:").append(vice_address(address)).append(" .").append(name).append("\n");
+  };
+  const std::string& p = settings.prefix;
+  add(layout.org, p + "_init");
+  add(layout.org + play_entry_offset(layout.moves, settings.keep_registers), p);
+  add(layout.lo_table, p + "_lo");
+  add(layout.hi_table, p + "_hi");
+  for (std::size_t c = 0; c < plan.calls.size(); ++c)
+    if (layout.calls[c].stub != 0) add(layout.calls[c].stub, p + "_call_" + std::to_string(c + 1));
+  if (layout.moves) add(layout.move_at, p + "_move");
+  // A piece that runs another's copy is that copy's address, as the
+  // source defines its label.
+  for (std::size_t i = 0; i < plan.pieces.size(); ++i)
+    add(layout.piece_address[copy_of(plan, i)], piece_label(files, plan.pieces[i]));
+  return text;
+}
