@@ -258,6 +258,13 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
       for (const address_range& r : settings.reserves)
         if (what.empty() && r.first <= a && a <= r.last)
           what = "kept by --reserve=" + address_text(r.first) + "-" + address_text(r.last);
+      for (const play_first& f : settings.firsts) {
+        const play_define* d = settings.defines.find(f.name);
+        if (what.empty() && d && d->address <= a && a < d->address + f.frame.size())
+          what = "where --first=" + f.name + "=" + shown_file_name(f.file) + " is copied";
+      }
+      if (what.empty() && settings.program && a >= 0xfffa)
+        what = "where --program sets the 6502's NMI and IRQ vectors";
       if (what.empty()) continue;
       throw play_overflow(item_name(layout, plan, files, item) + " at " +
                           range_text(at.address, at.bytes) + " would lie over " +

@@ -1,5 +1,6 @@
 #include "play_options.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -11,6 +12,8 @@ namespace {
 struct play_scan : play_settings {
   bool segment_given = false;
   bool org_or_limit_given = false;
+  bool steps_every_given = false;
+  bool org_given = false;
   /// Each --region as spelled, for the messages about two of them.
   std::vector<std::string> region_values;
 };
@@ -85,6 +88,37 @@ void set_machine(play_settings& settings, const option_use& use) {
     refuse_option_value(use, "c64 or 6502");
 }
 
+void add_first(play_settings& settings, const option_use& use) {
+  const std::size_t equals = use.value.find('=');
+  const std::string name = use.value.substr(0, equals);
+  // The name goes between quotes in the source, where no assembler takes
+  // a quote or a control.
+  const bool quotable =
+      equals != std::string::npos && equals + 1 < use.value.size() &&
+      std::none_of(use.value.begin() + static_cast<std::ptrdiff_t>(equals) + 1, use.value.end(),
+                   [](char c) {
+                     const auto u = static_cast<unsigned char>(c);
+                     return u < 0x20 || u == 0x7f || c == '"' || c == '\\';
+                   });
+  if (!is_label_shape(name) || !quotable)
+    refuse_option_value(use, "NAME=FILE: NAME a label given by --define, " +
+                                 std::string(label_rule) +
+                                 "; FILE a name without quotes, backslashes or controls");
+  settings.firsts.push_back({name, use.value.substr(equals + 1), {}});
+}
+
+void add_each_frame(play_settings& settings, const option_use& use) {
+  const std::size_t colon = use.value.find(':');
+  const std::string label = use.value.substr(0, colon);
+  std::optional<std::uint64_t> cycles;
+  if (colon != std::string::npos) cycles = read_cost_number(use.value.substr(colon + 1));
+  if (!is_label_shape(label) || !cycles || *cycles > 19656)
+    refuse_option_value(use, "LABEL:CYCLES: " + std::string(label_rule) +
+                                 "; the cycles the routine takes, its rts included, up to "
+                                 "19656, decimal or hex after $ or 0x");
+  settings.each_frame.push_back({label, *cycles});
+}
+
 // The help's lines stand as --help shows them.
 constexpr option_row<play_scan> options[] = {
     {"output", option_kind::value,
@@ -108,6 +142,7 @@ constexpr option_row<play_scan> options[] = {
      [](auto& s, auto& use) {
        s.org = address_option(use, 0x100, 0xffff);
        s.org_or_limit_given = true;
+       s.org_given = true;
      },
      "ADDR",
      "the output starts at ADDR (default $1000); for\n"
@@ -142,6 +177,40 @@ constexpr option_row<play_scan> options[] = {
      "FILE",
      "for ca65: write ld65's MEMORY and SEGMENTS lines\n"
      "that place each region to FILE"},
+    {"program", option_kind::flag, [](auto& s, auto&) { s.program = true; }, "",
+     "write a whole program: a BASIC line at $0801 that\n"
+     "starts it, --first frames copied into place, and a\n"
+     "raster interrupt that runs play"},
+    {"first", option_kind::value, [](auto& s, auto& use) { add_first(s, use); }, "NAME=FILE",
+     "with --program: the memory at label NAME starts as\n"
+     "FILE, included by the assembler and copied there"},
+    {"raster-line", option_kind::value,
+     [](auto& s, auto& use) {
+       const std::optional<std::uint64_t> line = read_cost_number(use.value);
+       if (!line || *line > 311)
+         refuse_option_value(use, "a raster line from 0 to 311 of the PAL frame, decimal or "
+                                  "hex after $ or 0x");
+       s.raster_line = static_cast<std::uint32_t>(*line);
+     },
+     "N",
+     "with --program: the raster line the interrupt runs\n"
+     "on (default 251, below the display window)"},
+    {"steps-every", option_kind::value,
+     [](auto& s, auto& use) {
+       const std::optional<std::uint64_t> n = read_cost_number(use.value);
+       if (!n || *n < 1 || *n > 255)
+         refuse_option_value(use, "a number of frames from 1 to 255, decimal or hex after $ "
+                                  "or 0x");
+       s.steps_every = static_cast<std::uint32_t>(*n);
+       s.steps_every_given = true;
+     },
+     "FRAMES",
+     "with --program: run play every FRAMES frames\n"
+     "(default 1)"},
+    {"each-frame", option_kind::value, [](auto& s, auto& use) { add_each_frame(s, use); },
+     "LABEL:CYCLES",
+     "with --program: the interrupt calls LABEL, which\n"
+     "takes CYCLES cycles, every frame (music, say)"},
     {"alternate", option_kind::flag, [](auto& s, auto&) { s.alternate = true; }, "",
      "the files take turns, for double buffering: step\n"
      "1 is FILE 1's routine 1, step 2 the next FILE's\n"
@@ -231,6 +300,16 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
     throw usage_error("option '--segment' is for --syntax=ca65 only");
   if (!scan.ld65_config.empty() && scan.syntax != play_syntax::ca65)
     throw usage_error("option '--ld65-config' is for --syntax=ca65 only");
+  if (!scan.program) {
+    const std::pair<bool, const char*> program_only[] = {
+        {!scan.firsts.empty(), "first"},
+        {scan.steps_every_given, "steps-every"},
+        {!scan.each_frame.empty(), "each-frame"},
+        {scan.raster_line.has_value(), "raster-line"}};
+    for (const auto& [given, name] : program_only)
+      if (given) throw usage_error("option '--" + std::string(name) + "' is for --program only");
+  }
+  scan.regions_implied = scan.regions.empty() && !scan.org_given;
   if (!scan.regions.empty()) {
     if (scan.org_or_limit_given)
       throw usage_error("--region cannot be given with --org or --limit");

@@ -57,6 +57,20 @@ class play_defines {
   std::map<std::string, std::size_t, std::less<>> index_;
 };
 
+/// A --first value: the frame the memory at the label `name` starts as,
+/// read from `file`; `frame` holds its bytes once the run has read it.
+struct play_first {
+  std::string name, file;
+  std::vector<std::uint8_t> frame;
+};
+
+/// An --each-frame value: a routine the interrupt calls every frame, and
+/// the cycles it takes, its rts included.
+struct play_each_frame {
+  std::string label;
+  std::uint64_t cycles = 0;
+};
+
 /// What the command line asks for.
 struct play_settings {
   enum class action { play, help, version };
@@ -89,6 +103,19 @@ struct play_settings {
   std::string ld65_config;
   /// --frame-budget: the most cycles one call of the player may take.
   std::optional<std::uint64_t> frame_budget;
+  /// --program: the output is a whole program, a BASIC line at $0801 on.
+  bool program = false;
+  /// --first, in command-line order (--program only).
+  std::vector<play_first> firsts;
+  /// --steps-every: the interrupt runs play every this many frames.
+  std::uint32_t steps_every = 1;
+  /// --each-frame, in command-line order (--program only).
+  std::vector<play_each_frame> each_frame;
+  /// --raster-line: the raster line the interrupt (--program) runs on, and the line each call's raster lines are counted from in the map.
+  std::optional<std::uint32_t> raster_line;
+  /// Neither --region nor --org was given: with --program the
+  /// first region starts where the program's own bytes end.
+  bool regions_implied = false;
   /// --map: the memory map is written; to `map_file`, or to standard
   /// error when that is empty.
   bool map = false;
@@ -107,7 +134,9 @@ struct play_settings {
 /// usage_error, in framepoke-cost's words, for an unknown option, a missing
 /// or surplus value, a bad value ("invalid --org value 'V' (...)", likewise
 /// --define, --limit, --frame-budget, --syntax, --prefix, --region,
-/// --reserve, --machine), --segment or --ld65-config without --syntax=ca65,
+/// --reserve, --machine, --first, --steps-every, --each-frame,
+/// --raster-line), --first, --steps-every or --each-frame without
+/// --program, --segment or --ld65-config without --syntax=ca65,
 /// a --limit not above --org, --region beside --org or --limit, regions
 /// that overlap or reach below $0200, standard input named twice and no
 /// file named.

@@ -4,6 +4,7 @@
 
 #include "cost_text.h"
 #include "play_player.h"
+#include "play_program.h"
 
 namespace {
 
@@ -29,9 +30,10 @@ std::uint64_t part_total(const routine_shape& shape, std::uint64_t instruction_c
   return head + body + tail;
 }
 
-// The worst cycles the player takes for a call of `pieces` pieces.
-std::uint64_t overhead(std::size_t pieces, bool completes, bool last) {
-  return player_worst_cycles + stub_cycles(pieces, completes, last);
+// The worst cycles the player takes for a call of `pieces` pieces, and
+// `around`, what a --program's interrupt takes around the call.
+std::uint64_t overhead(std::size_t pieces, bool completes, bool last, std::uint64_t around) {
+  return player_worst_cycles + stub_cycles(pieces, completes, last) + around;
 }
 
 }  // namespace
@@ -87,6 +89,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
                      const std::vector<std::vector<step_member>>& steps,
                      const play_settings& settings) {
   play_plan plan;
+  const std::uint64_t around = settings.program ? interrupt_cycles(settings) : 0;
   // The shapes, per file and routine.
   std::vector<std::vector<routine_shape>> shapes(files.size());
   for (std::size_t f = 0; f < files.size(); ++f)
@@ -112,7 +115,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     step_member costliest{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
       const bool last = k + 1 == steps.size();
-      std::uint64_t whole_step = overhead(steps[k].size(), true, last);
+      std::uint64_t whole_step = overhead(steps[k].size(), true, last, around);
       std::uint64_t alone = 0;
       step_member at{};
       for (const step_member& m : steps[k]) {
@@ -121,7 +124,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
         const std::size_t n = std::max<std::size_t>(s.stores.size(), 1);
         for (std::size_t i = 0; i < n; ++i) {
           const bool completes = &m == &steps[k].back() && i + 1 == n;
-          const std::uint64_t cost = overhead(1, completes, last) + part_cycles(s, i, i + 1);
+          const std::uint64_t cost = overhead(1, completes, last, around) + part_cycles(s, i, i + 1);
           if (cost > alone) {
             alone = cost;
             at = m;
@@ -148,7 +151,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     std::uint64_t total = 0;
     for (const step_member& m : members) total += whole(m).cycles;
     if (!settings.frame_budget ||
-        overhead(members.size(), true, last) + total <= *settings.frame_budget) {
+        overhead(members.size(), true, last, around) + total <= *settings.frame_budget) {
       play_call call;
       call.step = k;
       for (const step_member& m : members) {
@@ -163,7 +166,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     call.step = k;
     std::uint64_t closed = 0;  // cycles of the call's pieces so far
     auto fits = [&](std::uint64_t piece_cycles) {
-      return overhead(call.pieces.size() + 1, false, last) + closed + piece_cycles <= budget;
+      return overhead(call.pieces.size() + 1, false, last, around) + closed + piece_cycles <= budget;
     };
     auto add = [&](play_piece p) {
       closed += p.cycles;

@@ -19,6 +19,7 @@
 #include "play_options.h"
 #include "play_output.h"
 #include "play_plan.h"
+#include "play_program.h"
 #include "play_source.h"
 
 namespace {
@@ -56,7 +57,10 @@ void check_outputs(const play_settings& settings) {
 }
 
 // Reads, plans, lays out and writes; returns the exit status.
-int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
+int play(const play_settings& given, std::ostream& out, std::ostream& err) {
+  // A --program's first frames and own bytes change where the regions
+  // start.
+  play_settings settings = given;
   check_outputs(settings);
   // A file-size limit then fails a write instead of ending the run, and an
   // interrupt can wait while an output file is made.
@@ -80,6 +84,10 @@ int play(const play_settings& settings, std::ostream& out, std::ostream& err) {
     return 2;
   }
   output_labels labels = check_play_files(files, settings);
+  if (settings.program) {
+    read_first_frames(settings);
+    place_program(settings, files);
+  }
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
   const play_plan plan = plan_calls(files, steps, settings);
   const play_layout layout = lay_out(plan, settings);
