@@ -6,6 +6,7 @@
 
 #include "cost_text.h"
 #include "play_player.h"
+#include "play_program.h"
 
 namespace {
 
@@ -40,6 +41,21 @@ class columns {
 std::string range(std::uint32_t first, std::uint32_t end) {
   if (end == first) return address_text(first) + " (none)";
   return address_text(first) + "-" + address_text(end - 1);
+}
+
+// What the interrupt adds to every call of play, and what of it is the
+// user's.
+std::string interrupt_line(const play_settings& settings) {
+  std::uint64_t user = 0;
+  for (const play_each_frame& e : settings.each_frame) user += 6 + e.cycles;
+  std::string line = "the interrupt on raster line " +
+                     std::to_string(settings.raster_line.value_or(default_raster_line)) +
+                     " adds " + std::to_string(interrupt_cycles(settings)) +
+                     " cycles to each call";
+  if (user) line += ", " + std::to_string(user) + " of them --each-frame's with their jsr";
+  if (settings.steps_every > 1)
+    line += "; it calls play every " + std::to_string(settings.steps_every) + " frames";
+  return line + "\n";
 }
 
 }  // namespace
@@ -96,6 +112,8 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     for (std::size_t c = 0; c < plan.calls.size(); ++c)
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
           << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles << "\n";
+    if (settings.program)
+      out << "interrupt,,,,,,,,," << interrupt_cycles(settings) << "\n";
     out << "player,,,,,," << address_text(layout.org) << "," << address_text(player_end - 1)
         << "," << player_size << "," << best << "-" << worst << "\n";
     out << "tables,,,,,," << address_text(layout.lo_table) << ","
@@ -155,6 +173,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
                std::to_string(plan.calls[c].pieces.size()), std::to_string(layout.calls[c].own_cycles),
                std::to_string(layout.calls[c].cycles), plan.calls[c].completes ? "set" : "clear"});
   calls.write(out);
+  if (settings.program) out << interrupt_line(settings);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
   totals.add({"player", range(layout.org, player_end), std::to_string(player_size)});
