@@ -310,6 +310,9 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
       if (given) throw usage_error("option '--" + std::string(name) + "' is for --program only");
   }
   scan.regions_implied = scan.regions.empty() && !scan.org_given;
+  // The program's own bytes come first; place_program starts the region
+  // where they end.
+  if (scan.program && scan.regions_implied) scan.org = 0x0801;
   if (!scan.regions.empty()) {
     if (scan.org_or_limit_given)
       throw usage_error("--region cannot be given with --org or --limit");
