@@ -788,6 +788,11 @@ TEST_P(ProgramOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
                                                 << r.vice.process.out;
   std::cout << c.name << ": the interrupt's cycles per call " << r.interrupt
             << ", the timer's own " << r.overhead << '\n';
+  // make -C examples screenshot: the picture VICE took at the end, for the
+  // README.
+  const char* keep = std::getenv("FRAMEPOKE_VICE_SCREENSHOT");
+  if (keep && *keep && c.name == "example" && !HasFailure())
+    fs::copy_file(dir_ / "program.png", keep, fs::copy_options::overwrite_existing);
 }
 
 std::string program_name(const ::testing::TestParamInfo<program_case>& param) {
