@@ -56,11 +56,12 @@ void check_outputs(const play_settings& settings) {
     }
 }
 
-// Reads, plans, lays out and writes; returns the exit status.
-int play(const play_settings& given, std::ostream& out, std::ostream& err) {
-  // A --program's first frames and own bytes change where the regions
-  // start.
-  play_settings settings = given;
+// Reads, plans, lays out and writes; returns the exit status. A
+// --program's first frames go into `settings`, and its own bytes change
+// where the regions start: changed in place, as a copy of the settings
+// would raise the programs' libstdc++ dependency (GLIBCXX_3.4.29's
+// __throw_bad_array_new_length, libstdc++6 11) on Debian 12's build.
+int play(play_settings& settings, std::ostream& out, std::ostream& err) {
   check_outputs(settings);
   // A file-size limit then fails a write instead of ending the run, and an
   // interrupt can wait while an output file is made.
@@ -126,7 +127,7 @@ int play(const play_settings& given, std::ostream& out, std::ostream& err) {
 int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
   return run_gnu_program("framepoke-play", argc, argv, out, err, parse_play_options,
-                         play_help_text, [&](const play_settings& settings) {
+                         play_help_text, [&](play_settings& settings) {
                            try {
                              return play(settings, out, err);
                            } catch (const play_overflow& e) {
