@@ -332,6 +332,25 @@ void check_piece_labels(const play_plan& plan, const play_layout& layout,
                        std::to_string(c + 1) +
                        " would be defined twice in the output (give another --prefix)");
   }
+  if (settings.program) {
+    const std::string& p = settings.prefix;
+    std::vector<std::string> own = {p + "_basic", p + "_start", p + "_idle", p + "_irq",
+                                    p + "_each",  p + "_nmi",   p + "_wait"};
+    for (std::size_t k = 1; k <= settings.firsts.size(); ++k) {
+      const std::string first = p + "_first_" + std::to_string(k);
+      own.push_back(first);
+      const std::size_t loops = (settings.firsts[k - 1].frame.size() + 254) / 255;
+      for (std::size_t j = 1; j <= loops; ++j) own.push_back(first + "_copy_" + std::to_string(j));
+    }
+    for (const std::string& label : own) {
+      check_label_for_syntax(settings, label, "--prefix=" + p);
+      if (labels.count(label_key(settings.syntax, label)))
+        throw cost_error("the label " + label + " of --program's own code would be defined "
+                         "twice in the output (give another --prefix)");
+    }
+    for (const play_each_frame& e : settings.each_frame)
+      check_label_for_syntax(settings, e.label, "--each-frame=" + e.label);
+  }
   if (!layout.moves) return;
   std::vector<std::string> own = {settings.prefix + "_move", settings.prefix + "_reset"};
   for (std::size_t k = 1; k <= move_loops(layout.move_list); ++k)

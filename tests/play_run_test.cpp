@@ -848,4 +848,26 @@ TEST_F(PlayProgram, RefusesWhatCannotRunAndWritesNothing) {
   }
 }
 
+// --program's own labels and the --each-frame routines' are held to the
+// same rules as the player's.
+TEST_F(PlayProgram, ItsOwnLabelsAreNotDefinedTwiceAndTheSyntaxTakesThem) {
+  write_file("clash.asm", "play_irq:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const result clash = run({"--program", "--define=S=1024", "-o", "out.asm", "clash.asm"});
+  EXPECT_EQ(2, clash.status);
+  EXPECT_EQ("framepoke-play: the label play_irq of --program's own code would be defined twice "
+            "in the output (give another --prefix)\n",
+            clash.err);
+  const result renamed =
+      run({"--program", "--prefix=fx", "--define=S=1024", "-o", "out.asm", "clash.asm"});
+  EXPECT_EQ(0, renamed.status) << renamed.err;
+  fs::remove("out.asm");
+  const result mnemonic = run({"--program", "--define=S=1024", "--each-frame=sta:10", "-o",
+                               "out.asm", "one.asm"});
+  EXPECT_EQ(2, mnemonic.status);
+  EXPECT_EQ("framepoke-play: --each-frame=sta: label sta is not one ACME takes: ACME reads it as "
+            "a mnemonic\n",
+            mnemonic.err);
+  EXPECT_FALSE(fs::exists("out.asm"));
+}
+
 }  // namespace
