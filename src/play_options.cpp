@@ -178,9 +178,9 @@ constexpr option_row<play_scan> options[] = {
      "for ca65: write ld65's MEMORY and SEGMENTS lines\n"
      "that place each region to FILE"},
     {"program", option_kind::flag, [](auto& s, auto&) { s.program = true; }, "",
-     "write a whole program: a BASIC line at $0801 that\n"
-     "starts it, --first frames copied into place, and a\n"
-     "raster interrupt that runs play"},
+     "write a whole C64 program: a BASIC line at $0801\n"
+     "that starts it, the --first frames copied into\n"
+     "place, a raster interrupt that runs play"},
     {"first", option_kind::value, [](auto& s, auto& use) { add_first(s, use); }, "NAME=FILE",
      "with --program: the memory at label NAME starts as\n"
      "FILE, included by the assembler and copied there"},
@@ -244,9 +244,9 @@ constexpr option_row<play_scan> options[] = {
 const std::string play_help_text = option_help<play_scan>(
     "Usage: framepoke-play [OPTION]... FILE...\n"
     "Write one assembler source that holds a player, its routine tables and the\n"
-    "routines framepoke wrote to FILE, ready to include in a 6502 program. With\n"
-    "FILE -, read standard input. The routines are copied as they are, hand edits\n"
-    "and all.\n"
+    "routines framepoke wrote to FILE, ready to include in a 6502 program, or\n"
+    "with --program a whole C64 program. With FILE -, read standard input. The\n"
+    "routines are copied as they are, hand edits and all.\n"
     "\n"
     "jsr play_init starts at step 1. jsr play, once per video frame, runs the\n"
     "routines due in this call and returns with the carry set when the call\n"
@@ -261,10 +261,11 @@ const std::string play_help_text = option_help<play_scan>(
     "Exit status: 0 if the source is written, 1 if it would pass --limit or $ffff\n"
     "or fit in no region, lie where a routine stores or in a --reserve, lie under\n"
     "the C64's I/O area beside a store into it, or a step part does not fit\n"
-    "--frame-budget, 2 if trouble (an option or a file that cannot be used, files\n"
-    "of unequal routine counts, a label that is not defined, that not every\n"
-    "assembler takes or that the --syntax refuses). Nothing is written but the\n"
-    "map when the status is not 0.\n");
+    "--frame-budget, or --program's own bytes or a --first frame have no room,\n"
+    "2 if trouble (an option or a file that cannot be used, files of unequal\n"
+    "routine counts, a label that is not defined, that not every assembler takes\n"
+    "or that the --syntax refuses). Nothing is written but the map when the\n"
+    "status is not 0.\n");
 
 void play_defines::set(const std::string& name, std::uint32_t address) {
   if (const auto at = index_.find(name); at != index_.end()) {
