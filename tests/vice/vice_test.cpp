@@ -547,6 +547,9 @@ struct program_case {
   std::string options;
   bool alternate = false;
   unsigned budget = 0;
+  /// A folder where a Makefile made program.asm and program.map from the
+  /// files' frames: proven as made, instead of made here.
+  fs::path made_in = {};
 };
 
 void PrintTo(const program_case& c, std::ostream* os) { *os << c.name; }
@@ -617,8 +620,31 @@ void plant_once(std::string& text, const std::string& from, const std::string& t
 program_result run_program(const fs::path& dir, const program_case& c,
                            const std::function<void(std::string&)>& fault = {}) {
   program_result result;
+  if (!c.made_in.empty()) {
+    // The program a Makefile made (make -C examples check-vice): its
+    // source, its text map and the first frames it includes, as they are.
+    for (const char* name : {"program.asm", "program.map", "screen0.bin", "colour0.bin"})
+      fs::copy_file(c.made_in / name, dir / name, fs::copy_options::overwrite_existing);
+    std::istringstream lines(read_file(dir / "program.map"));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      unsigned call = 0, step = 0, routines = 0, player = 0, cycles = 0;
+      std::string carry, rest;
+      if (words >> call >> step >> routines >> player >> cycles >> carry &&
+          (carry == "set" || carry == "clear") && !(words >> rest))
+        result.map_cycles.push_back(cycles);
+      const std::size_t adds = line.find(" adds ");
+      if (line.compare(0, 13, "the interrupt") == 0 && adds != std::string::npos)
+        result.interrupt = static_cast<unsigned>(std::stoul(line.substr(adds + 6)));
+      // The proof's code goes at $c000, which the output must leave free.
+      const std::size_t end = line.find("-$");
+      if (line.compare(0, 6, "total ") == 0 && end != std::string::npos &&
+          std::stoul(line.substr(end + 2, 4), nullptr, 16) >= 0xc000)
+        ADD_FAILURE() << "the output reaches $c000, where the proof's code goes: " << line;
+    }
+  }
   std::string defines, speedcode, firsts;
-  for (std::size_t f = 0; f < c.files.size(); ++f) {
+  for (std::size_t f = 0; f < c.files.size() && c.made_in.empty(); ++f) {
     const play_file& file = c.files[f];
     std::vector<std::string> words = {FRAMEPOKE_BINARY, "-l", file.label, "-o",
                                       cat({"s", std::to_string(f), ".asm"})};
@@ -634,12 +660,12 @@ program_result run_program(const fs::path& dir, const program_case& c,
     firsts += cat({" --first=", file.label, "=f", std::to_string(f), "_0.bin"});
     speedcode += cat({" s", std::to_string(f), ".asm"});
   }
-  const outcome played =
-      run_shell(dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + " --program" + defines + firsts + " " +
-                         c.options + " --reserve=0xc000-0xcfff --map=play.csv --csv -o program.asm" +
-                         speedcode);
-  EXPECT_EQ(0, played.status) << played.out << played.err;
-  {
+  if (c.made_in.empty()) {
+    const outcome played = run_shell(
+        dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + " --program" + defines + firsts + " " +
+                 c.options + " --reserve=0xc000-0xcfff --map=play.csv --csv -o program.asm" +
+                 speedcode);
+    EXPECT_EQ(0, played.status) << played.out << played.err;
     std::istringstream rows(read_file(dir / "play.csv"));
     for (std::string row; std::getline(rows, row);) {
       const unsigned last = static_cast<unsigned>(std::stoul("0" + row.substr(row.rfind(',') + 1)));
@@ -781,7 +807,16 @@ class ProgramOnX64sc : public vice_folder_test,
 // kept for the code the interrupt breaks into.
 TEST_P(ProgramOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
   REQUIRE_X64SC();
-  const program_case& c = GetParam();
+  program_case c = GetParam();
+  // make -C examples check-vice: the example as its Makefile made it.
+  const char* made = std::getenv("FRAMEPOKE_VICE_EXAMPLE");
+  if (made && *made && c.name == "example") {
+    c.made_in = made;
+    for (play_file& file : c.files)
+      for (std::size_t k = 0; k < file.frames.size(); ++k)
+        file.frames[k] = read_bytes(c.made_in / cat({file.label == "SCREEN" ? "screen" : "colour",
+                                                     std::to_string(k), ".bin"}));
+  }
   const program_result r = run_program(dir_, c);
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ("", joined(program_findings(c, r))) << r.vice.summary() << '\n'
