@@ -147,8 +147,13 @@ class source_writer {
     }
     std::string line(byte_directive(settings_.syntax));
     const std::vector<std::uint8_t> basic = basic_line(program_load + basic_line_bytes);
-    for (std::size_t i = 0; i < basic.size(); ++i)
-      line += (i == 0 ? " $" : ", $") + hex2(basic[i]);
+    // Appended piece by piece: g++ 12 at -O2 on s390x takes `" $" +
+    // hex2(...)` for a copy that may overlap itself (a false -Wrestrict
+    // alarm, GCC bug 105651).
+    for (std::size_t i = 0; i < basic.size(); ++i) {
+      line += i == 0 ? " $" : ", $";
+      line += hex2(basic[i]);
+    }
     label(settings_.prefix + "_basic");
     code(line);
     lines(program_text(settings_, play_bank()));
