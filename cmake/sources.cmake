@@ -59,6 +59,7 @@ set(framepoke_play_core_sources
   play_output.cpp
   play_plan.cpp
   play_player.cpp
+  play_program.cpp
   play_run.cpp
   play_sharing.cpp
   play_source.cpp)

@@ -274,6 +274,13 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
       for (const address_range& r : settings.reserves)
         if (what.empty() && r.first <= a && a <= r.last)
           what = "kept by --reserve=" + address_text(r.first) + "-" + address_text(r.last);
+      for (const play_first& f : settings.firsts) {
+        const play_define* d = settings.defines.find(f.name);
+        if (what.empty() && d && d->address <= a && a < d->address + f.frame.size())
+          what = "where --first=" + f.name + "=" + shown_file_name(f.file) + " is copied";
+      }
+      if (what.empty() && settings.program && a >= 0xfffa)
+        what = "where --program sets the 6502's NMI and IRQ vectors";
       if (what.empty()) continue;
       throw play_overflow(item_name(layout, plan, files, item) + " at " +
                           range_text(at.address, at.bytes) + " would lie over " +
@@ -340,6 +347,25 @@ void check_piece_labels(const play_plan& plan, const play_layout& layout,
       throw cost_error("the label " + label + " of the player's call list " +
                        std::to_string(c + 1) +
                        " would be defined twice in the output (give another --prefix)");
+  }
+  if (settings.program) {
+    const std::string& p = settings.prefix;
+    std::vector<std::string> own = {p + "_basic", p + "_start", p + "_idle", p + "_irq",
+                                    p + "_each",  p + "_nmi",   p + "_wait"};
+    for (std::size_t k = 1; k <= settings.firsts.size(); ++k) {
+      const std::string first = p + "_first_" + std::to_string(k);
+      own.push_back(first);
+      const std::size_t loops = (settings.firsts[k - 1].frame.size() + 254) / 255;
+      for (std::size_t j = 1; j <= loops; ++j) own.push_back(first + "_copy_" + std::to_string(j));
+    }
+    for (const std::string& label : own) {
+      check_label_for_syntax(settings, label, "--prefix=" + p);
+      if (labels.count(label_key(settings.syntax, label)))
+        throw cost_error("the label " + label + " of --program's own code would be defined "
+                         "twice in the output (give another --prefix)");
+    }
+    for (const play_each_frame& e : settings.each_frame)
+      check_label_for_syntax(settings, e.label, "--each-frame=" + e.label);
   }
   if (!layout.moves) return;
   std::vector<std::string> own = {settings.prefix + "_move", settings.prefix + "_reset"};

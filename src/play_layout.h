@@ -114,7 +114,8 @@ std::string region_needs(const play_layout& layout, std::size_t region);
 std::string item_name(const play_layout& layout, const play_plan& plan,
                       const std::vector<play_file>& files, const layout_item& item);
 
-/// Throws cost_error when a part's, a stub's or the move's label is one
+/// Throws cost_error when a part's, a stub's, the move's or --program's
+/// own label, or an --each-frame label, is one
 /// --syntax's assembler refuses (check_label_for_syntax), or would be
 /// defined twice, among themselves or with the output's other `labels`
 /// (check_play_files), by their label_key.

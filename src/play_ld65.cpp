@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framepoke_version.h"
+#include "play_program.h"
 #include "play_source.h"
 
 namespace {
@@ -30,8 +31,24 @@ std::string play_ld65_config(const play_layout& layout, const play_settings& set
                      "# program's configuration; ld65 reads every MEMORY and SEGMENTS block.\n"
                      "# Each area but the last runs, filled, up to the next one's start, so\n"
                      "# that the file is one image: where the program has areas of its own\n"
-                     "# in between, end these there and list them in address order.\n"
-                     "MEMORY {\n";
+                     "# in between, end these there and list them in address order.\n";
+  const std::string load = settings.segment + "_LOAD", own = settings.segment + "_PROGRAM";
+  if (settings.program) {
+    // The .prg's load address, then the program's own bytes up to the
+    // first region.
+    text = "# Written by framepoke-play " + std::string(framepoke_version) +
+           ": the whole ld65 configuration of the program, a .prg\n"
+           "# that loads at " + address_text(program_load) +
+           ": ld65 -C THIS_FILE -o NAME.prg OBJECT.o\n";
+    const std::uint32_t next = loaded.empty() ? program_end(settings)
+                                              : layout.regions[loaded.front()].first;
+    text += "MEMORY {\n    " + load + "_AREA: file = %O, start = " +
+            address_text(program_load - 2) + ", size = $0002;\n    " + own +
+            "_AREA: file = %O, start = " + address_text(program_load) + ", size = " +
+            address_text(next - program_load) + (loaded.empty() ? "" : ", fill = yes") + ";\n";
+  } else {
+    text += "MEMORY {\n";
+  }
   for (std::size_t n = 0; n < loaded.size(); ++n) {
     const layout_region& region = layout.regions[loaded[n]];
     const bool last = n + 1 == loaded.size();
@@ -45,6 +62,9 @@ std::string play_ld65_config(const play_layout& layout, const play_settings& set
             address_text(layout.regions[r].first) + ", size = " +
             address_text(layout.regions[r].end - layout.regions[r].first) + ";\n";
   text += "}\nSEGMENTS {\n";
+  if (settings.program)
+    text += "    " + load + ": load = " + load + "_AREA, type = ro;\n    " + own + ": load = " +
+            own + "_AREA, type = rw;\n";
   for (std::size_t r : loaded) {
     text += "    " + play_segment_name(settings, r) + ": load = " + area_name(settings, r) +
             ", type = rw;\n";

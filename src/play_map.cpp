@@ -6,6 +6,7 @@
 
 #include "cost_text.h"
 #include "play_player.h"
+#include "play_program.h"
 #include "raster_time.h"
 
 namespace {
@@ -71,6 +72,21 @@ std::string same_as(const std::vector<play_file>& files, const play_plan& plan, 
                      shown_text(files[copy.file].routines[copy.routine].name);
   if (copy.parts > 1) text += " part " + std::to_string(copy.part);
   return text;
+}
+
+// What the interrupt adds to every call of play, and what of it is the
+// user's.
+std::string interrupt_line(const play_settings& settings) {
+  std::uint64_t user = 0;
+  for (const play_each_frame& e : settings.each_frame) user += 6 + e.cycles;
+  std::string line = "the interrupt on raster line " +
+                     std::to_string(settings.raster_line.value_or(default_raster_line)) +
+                     " adds " + std::to_string(interrupt_cycles(settings)) +
+                     " cycles to each call";
+  if (user) line += ", " + std::to_string(user) + " of them --each-frame's with their jsr";
+  if (settings.steps_every > 1)
+    line += "; it calls play every " + std::to_string(settings.steps_every) + " frames";
+  return line + "\n";
 }
 
 }  // namespace
@@ -160,6 +176,8 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
       if (raster) out << "," << call_lines(c)[0] << "," << call_lines(c)[1];
       out << "\n";
     }
+    if (settings.program)
+      out << "interrupt,,,,,,,,," << interrupt_cycles(settings) << eol;
     out << "player,,,,,," << csv_area(layout.org, player_end) << "," << player_size << ","
         << best << "-" << worst << eol;
     out << "tables,,,,,," << csv_area(layout.lo_table, layout.stubs) << ","
@@ -245,6 +263,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
         << (settings.screen == screen_mode::on ? "badlines of text or a bitmap counted"
                                                : "the display blanked")
         << "\n";
+  if (settings.program) out << interrupt_line(settings);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
   totals.add({"player", area(layout.org, player_end), std::to_string(player_size)});

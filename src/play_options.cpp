@@ -1,5 +1,6 @@
 #include "play_options.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -11,6 +12,8 @@ namespace {
 struct play_scan : play_settings {
   bool segment_given = false;
   bool org_or_limit_given = false;
+  bool steps_every_given = false;
+  bool org_given = false;
   /// Each --region as spelled, for the messages about two of them.
   std::vector<std::string> region_values;
 };
@@ -85,6 +88,37 @@ void set_machine(play_settings& settings, const option_use& use) {
     refuse_option_value(use, "c64 or 6502");
 }
 
+void add_first(play_settings& settings, const option_use& use) {
+  const std::size_t equals = use.value.find('=');
+  const std::string name = use.value.substr(0, equals);
+  // The name goes between quotes in the source, where no assembler takes
+  // a quote or a control.
+  const bool quotable =
+      equals != std::string::npos && equals + 1 < use.value.size() &&
+      std::none_of(use.value.begin() + static_cast<std::ptrdiff_t>(equals) + 1, use.value.end(),
+                   [](char c) {
+                     const auto u = static_cast<unsigned char>(c);
+                     return u < 0x20 || u == 0x7f || c == '"' || c == '\\';
+                   });
+  if (!is_label_shape(name) || !quotable)
+    refuse_option_value(use, "NAME=FILE: NAME a label given by --define, " +
+                                 std::string(label_rule) +
+                                 "; FILE a name without quotes, backslashes or controls");
+  settings.firsts.push_back({name, use.value.substr(equals + 1), {}});
+}
+
+void add_each_frame(play_settings& settings, const option_use& use) {
+  const std::size_t colon = use.value.find(':');
+  const std::string label = use.value.substr(0, colon);
+  std::optional<std::uint64_t> cycles;
+  if (colon != std::string::npos) cycles = read_cost_number(use.value.substr(colon + 1));
+  if (!is_label_shape(label) || !cycles || *cycles > 19656)
+    refuse_option_value(use, "LABEL:CYCLES: " + std::string(label_rule) +
+                                 "; the cycles the routine takes, its rts included, up to "
+                                 "19656, decimal or hex after $ or 0x");
+  settings.each_frame.push_back({label, *cycles});
+}
+
 // The help's lines stand as --help shows them.
 constexpr option_row<play_scan> options[] = {
     {"output", option_kind::value,
@@ -108,6 +142,7 @@ constexpr option_row<play_scan> options[] = {
      [](auto& s, auto& use) {
        s.org = address_option(use, 0x100, 0xffff);
        s.org_or_limit_given = true;
+       s.org_given = true;
      },
      "ADDR",
      "the output starts at ADDR (default $1000); for\n"
@@ -142,6 +177,29 @@ constexpr option_row<play_scan> options[] = {
      "FILE",
      "for ca65: write ld65's MEMORY and SEGMENTS lines\n"
      "that place each region to FILE"},
+    {"program", option_kind::flag, [](auto& s, auto&) { s.program = true; }, "",
+     "write a whole C64 program: a BASIC line at $0801\n"
+     "that starts it, the --first frames copied into\n"
+     "place, a raster interrupt that runs play"},
+    {"first", option_kind::value, [](auto& s, auto& use) { add_first(s, use); }, "NAME=FILE",
+     "with --program: the memory at label NAME starts as\n"
+     "FILE, included by the assembler and copied there"},
+    {"steps-every", option_kind::value,
+     [](auto& s, auto& use) {
+       const std::optional<std::uint64_t> n = read_cost_number(use.value);
+       if (!n || *n < 1 || *n > 255)
+         refuse_option_value(use, "a number of frames from 1 to 255, decimal or hex after $ "
+                                  "or 0x");
+       s.steps_every = static_cast<std::uint32_t>(*n);
+       s.steps_every_given = true;
+     },
+     "FRAMES",
+     "with --program: run play every FRAMES frames\n"
+     "(default 1)"},
+    {"each-frame", option_kind::value, [](auto& s, auto& use) { add_each_frame(s, use); },
+     "LABEL:CYCLES",
+     "with --program: the interrupt calls LABEL, which\n"
+     "takes CYCLES cycles, every frame (music, say)"},
     {"alternate", option_kind::flag, [](auto& s, auto&) { s.alternate = true; }, "",
      "the files take turns, for double buffering: step\n"
      "1 is FILE 1's routine 1, step 2 the next FILE's\n"
@@ -156,9 +214,10 @@ constexpr option_row<play_scan> options[] = {
      "for a program's own interrupt"},
     {"raster-line", option_kind::value,
      [](auto& s, auto& use) { s.raster_line = raster_line_option(use); }, "LINE",
-     "the raster line the calls start on (0 to 311):\n"
-     "the map gives each call's raster lines from it,\n"
-     "on PAL and on NTSC, badlines counted"},
+     "the raster line the calls start on (0 to 311;\n"
+     "with --program the interrupt's, default 251): the\n"
+     "map gives each call's raster lines from it, on PAL\n"
+     "and on NTSC, badlines counted"},
     {"screen", option_kind::value,
      [](auto& s, auto& use) { s.screen = screen_option(use); }, "WHAT",
      "on (the default): text or a bitmap, with its\n"
@@ -200,9 +259,10 @@ constexpr option_row<play_scan> options[] = {
 const std::string play_help_text = option_help<play_scan>(
     "Usage: framepoke-play [OPTION]... FILE...\n"
     "Write one assembler source that holds a player, its routine tables and the\n"
-    "routines framepoke wrote to FILE, ready to include in a 6502 program. With\n"
-    "FILE -, read standard input. The routines are copied as they are, hand edits\n"
-    "and all; routines, or parts, of the same code are written once.\n"
+    "routines framepoke wrote to FILE, ready to include in a 6502 program, or\n"
+    "with --program a whole C64 program. With FILE -, read standard input. The\n"
+    "routines are copied as they are, hand edits and all; routines, or parts, of\n"
+    "the same code are written once.\n"
     "\n"
     "jsr play_init starts at step 1. jsr play, once per video frame, runs the\n"
     "routines due in this call and returns with the carry set when the call\n"
@@ -218,11 +278,11 @@ const std::string play_help_text = option_help<play_scan>(
     "Exit status: 0 if the source is written, 1 if it would pass --limit or $ffff\n"
     "or fit in no region, lie where a routine stores or in a --reserve, lie under\n"
     "the C64's I/O area beside a store into it, or a step part does not fit\n"
-    "--frame-budget, 2 if trouble (an option or a file that cannot be used, files\n"
-    "of unequal routine counts, a label that is not defined, that not every\n"
-    "assembler takes or that the --syntax refuses, a --line-budget too small for\n"
-    "the player and one store). Nothing is written but the map when the status\n"
-    "is not 0.\n");
+    "--frame-budget, or --program's own bytes or a --first frame have no room,\n"
+    "2 if trouble (an option or a file that cannot be used, files of unequal\n"
+    "routine counts, a label that is not defined, that not every assembler takes\n"
+    "or that the --syntax refuses, a --line-budget too small for the player and\n"
+    "one store). Nothing is written but the map when the status is not 0.\n");
 
 void play_defines::set(const std::string& name, std::uint32_t address) {
   if (const auto at = index_.find(name); at != index_.end()) {
@@ -261,6 +321,18 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
     throw usage_error("option '--segment' is for --syntax=ca65 only");
   if (!scan.ld65_config.empty() && scan.syntax != play_syntax::ca65)
     throw usage_error("option '--ld65-config' is for --syntax=ca65 only");
+  if (!scan.program) {
+    const std::pair<bool, const char*> program_only[] = {
+        {!scan.firsts.empty(), "first"},
+        {scan.steps_every_given, "steps-every"},
+        {!scan.each_frame.empty(), "each-frame"}};
+    for (const auto& [given, name] : program_only)
+      if (given) throw usage_error("option '--" + std::string(name) + "' is for --program only");
+  }
+  scan.regions_implied = scan.regions.empty() && !scan.org_given;
+  // The program's own bytes come first; place_program starts the region
+  // where they end.
+  if (scan.program && scan.regions_implied) scan.org = 0x0801;
   if (!scan.regions.empty()) {
     if (scan.org_or_limit_given)
       throw usage_error("--region cannot be given with --org or --limit");
@@ -278,8 +350,13 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
     throw usage_error("the first region, " + address_text(scan.org) +
                       " on, holds the player and must start below $d000 on the C64 (or "
                       "give --machine=6502)");
-  if (scan.line_budget && !scan.raster_line)
-    throw usage_error("option '--line-budget' needs --raster-line, the line it counts from");
+  // --program's interrupt has a line of its own, which a line budget then
+  // counts from.
+  if (scan.line_budget && !scan.raster_line) {
+    if (!scan.program)
+      throw usage_error("option '--line-budget' needs --raster-line, the line it counts from");
+    scan.raster_line = default_raster_line;
+  }
   if (scan.csv) scan.map = true;
   if (scan.files.empty()) throw usage_error("missing file operand");
   return scan;

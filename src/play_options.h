@@ -58,6 +58,26 @@ class play_defines {
   std::map<std::string, std::size_t, std::less<>> index_;
 };
 
+/// A --first value: the frame the memory at the label `name` starts as,
+/// read from `file`; `frame` holds its bytes once the run has read it.
+struct play_first {
+  std::string name, file;
+  std::vector<std::uint8_t> frame;
+};
+
+/// An --each-frame value: a routine the interrupt calls every frame, and
+/// the cycles it takes, its rts included.
+struct play_each_frame {
+  std::string label;
+  std::uint64_t cycles = 0;
+};
+
+/// The interrupt's raster line when --raster-line is not given: the first
+/// below the 25 rows of text, and below the lines where badlines can fall
+/// ($30-$f7), so that no call of play meets one and none races the beam
+/// over the text it changes.
+inline constexpr std::uint32_t default_raster_line = 251;
+
 /// What the command line asks for.
 struct play_settings {
   enum class action { play, help, version };
@@ -101,6 +121,17 @@ struct play_settings {
   std::optional<std::uint64_t> line_budget;
   /// --labels: where VICE's monitor labels go; none when empty.
   std::string labels_file;
+  /// --program: the output is a whole program, a BASIC line at $0801 on.
+  bool program = false;
+  /// --first, in command-line order (--program only).
+  std::vector<play_first> firsts;
+  /// --steps-every: the interrupt runs play every this many frames.
+  std::uint32_t steps_every = 1;
+  /// --each-frame, in command-line order (--program only).
+  std::vector<play_each_frame> each_frame;
+  /// Neither --region nor --org was given: with --program the
+  /// first region starts where the program's own bytes end.
+  bool regions_implied = false;
   /// --map: the memory map is written; to `map_file`, or to standard
   /// error when that is empty.
   bool map = false;
@@ -119,8 +150,12 @@ struct play_settings {
 /// usage_error, in framepoke-cost's words, for an unknown option, a missing
 /// or surplus value, a bad value ("invalid --org value 'V' (...)", likewise
 /// --define, --limit, --frame-budget, --syntax, --prefix, --region,
-/// --reserve, --machine, --raster-line, --screen, --line-budget), --segment or --ld65-config without --syntax=ca65,
-/// --line-budget without --raster-line, a --limit not above --org, --region beside --org or --limit, regions
+/// --reserve, --machine, --first, --steps-every, --each-frame,
+/// --raster-line, --screen, --line-budget), --first, --steps-every or
+/// --each-frame without --program, --segment or --ld65-config without
+/// --syntax=ca65, --line-budget without --raster-line or --program (which
+/// then counts from default_raster_line), a --limit not above --org,
+/// --region beside --org or --limit, regions
 /// that overlap or reach below $0200, standard input named twice and no
 /// file named.
 play_settings parse_play_options(const std::vector<std::string>& args);

@@ -5,6 +5,7 @@
 #include "cost_error.h"
 #include "cost_text.h"
 #include "play_player.h"
+#include "play_program.h"
 #include "raster_time.h"
 
 namespace {
@@ -31,10 +32,10 @@ std::uint64_t part_total(const routine_shape& shape, std::uint64_t instruction_c
   return head + body + tail;
 }
 
-// The worst cycles the player takes for a call of `pieces` pieces.
-std::uint64_t overhead(std::size_t pieces, bool completes, bool last, bool keeps) {
-  return player_worst_cycles + stub_cycles(pieces, completes, last) +
-         (keeps ? keep_cycles : 0);
+// The worst cycles the player takes for a call of `pieces` pieces, and
+// `around`, what --keep-registers and a --program's interrupt add to it.
+std::uint64_t overhead(std::size_t pieces, bool completes, bool last, std::uint64_t around) {
+  return player_worst_cycles + stub_cycles(pieces, completes, last) + around;
 }
 
 // The lines a call of `cycles` takes from --raster-line, the longer of PAL's
@@ -123,6 +124,8 @@ play_plan plan_calls(const std::vector<play_file>& files,
                      const std::vector<std::vector<step_member>>& steps,
                      const play_settings& settings) {
   play_plan plan;
+  const std::uint64_t around = (settings.program ? interrupt_cycles(settings) : 0) +
+                               (settings.keep_registers ? keep_cycles : 0);
   // The shapes, per file and routine.
   std::vector<std::vector<routine_shape>> shapes(files.size());
   for (std::size_t f = 0; f < files.size(); ++f)
@@ -139,7 +142,6 @@ play_plan plan_calls(const std::vector<play_file>& files,
     return p;
   };
 
-  const bool keeps = settings.keep_registers;
   // The cycles a call may take: --frame-budget's, and those that end within
   // --line-budget's lines on both machines.
   std::optional<std::uint64_t> cycle_budget = settings.frame_budget;
@@ -162,7 +164,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     step_member costliest{};
     for (std::size_t k = 0; k < steps.size(); ++k) {
       const bool last = k + 1 == steps.size();
-      std::uint64_t whole_step = overhead(steps[k].size(), true, last, keeps);
+      std::uint64_t whole_step = overhead(steps[k].size(), true, last, around);
       std::uint64_t alone = 0;
       step_member at{};
       for (const step_member& m : steps[k]) {
@@ -172,7 +174,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
         for (std::size_t i = 0; i < n; ++i) {
           const bool completes = &m == &steps[k].back() && i + 1 == n;
           const std::uint64_t cost =
-              overhead(1, completes, last, keeps) + part_cycles(s, i, i + 1);
+              overhead(1, completes, last, around) + part_cycles(s, i, i + 1);
           if (cost > alone) {
             alone = cost;
             at = m;
@@ -206,7 +208,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     const bool last = k + 1 == steps.size();
     std::uint64_t total = 0;
     for (const step_member& m : members) total += whole(m).cycles;
-    if (!cycle_budget || overhead(members.size(), true, last, keeps) + total <= *cycle_budget) {
+    if (!cycle_budget || overhead(members.size(), true, last, around) + total <= *cycle_budget) {
       play_call call;
       call.step = k;
       for (const step_member& m : members) {
@@ -221,7 +223,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
     call.step = k;
     std::uint64_t closed = 0;  // cycles of the call's pieces so far
     auto fits = [&](std::uint64_t piece_cycles) {
-      return overhead(call.pieces.size() + 1, false, last, keeps) + closed + piece_cycles <=
+      return overhead(call.pieces.size() + 1, false, last, around) + closed + piece_cycles <=
              budget;
     };
     auto add = [&](play_piece p) {

@@ -21,6 +21,7 @@
 #include "play_options.h"
 #include "play_output.h"
 #include "play_plan.h"
+#include "play_program.h"
 #include "play_sharing.h"
 #include "play_source.h"
 
@@ -86,8 +87,12 @@ struct play_outcome {
 };
 
 // Reads, plans, lays out and writes to the console; gives the exit status
-// and the texts for the output files.
-play_outcome play(const play_settings& settings, std::ostream& out, std::ostream& err) {
+// and the texts for the output files. A --program's first frames go into
+// `settings`, and its own bytes change where the regions start: changed in
+// place, as a copy of the settings would raise the programs' libstdc++
+// dependency (GLIBCXX_3.4.29's __throw_bad_array_new_length, libstdc++6 11)
+// on Debian 12's build.
+play_outcome play(play_settings& settings, std::ostream& out, std::ostream& err) {
   check_files(settings);
   // A file-size limit then fails a write instead of ending the run, and an
   // interrupt can wait while an output file is made.
@@ -111,6 +116,10 @@ play_outcome play(const play_settings& settings, std::ostream& out, std::ostream
     return {2, {}};
   }
   output_labels labels = check_play_files(files, settings);
+  if (settings.program) {
+    read_first_frames(settings);
+    place_program(settings, files);
+  }
   const auto steps = frame_steps(files.size(), files[0].routines.size(), settings.alternate);
   play_plan plan = plan_calls(files, steps, settings);
   share_pieces(plan, files, settings);
@@ -153,7 +162,7 @@ play_outcome play(const play_settings& settings, std::ostream& out, std::ostream
 int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                        std::ostream& err) {
   return run_gnu_program("framepoke-play", argc, argv, out, err, parse_play_options,
-                         play_help_text, [&](const play_settings& settings) {
+                         play_help_text, [&](play_settings& settings) {
                            try {
                              play_outcome done = play(settings, out, err);
                              // The files are written after the console, and

@@ -8,6 +8,7 @@
 #include "cost_text.h"
 #include "framepoke_version.h"
 #include "play_player.h"
+#include "play_program.h"
 
 namespace {
 
@@ -65,9 +66,14 @@ class source_writer {
       return layout_.regions[a].first < layout_.regions[b].first;
     });
     std::uint32_t at = 0;
+    if (settings_.program) {
+      program();
+      at = program_end(settings_);
+    }
     for (std::size_t n = 0; n < order.size(); ++n) {
       const layout_region& region = layout_.regions[order[n]];
-      place(order[n], n == 0 ? std::nullopt : std::optional<std::uint32_t>(at));
+      place(order[n], n == 0 && !settings_.program ? std::nullopt
+                                                     : std::optional<std::uint32_t>(at));
       region_items(order[n]);
       at = region.fill;
     }
@@ -121,6 +127,65 @@ class source_writer {
           break;
         case layout_item::kind::image: image(r, item.index); break;
         default: break;
+      }
+    }
+  }
+
+  // The value of $01 while play runs: RAM at $d000-$dfff where a region
+  // runs or loads there, else I/O in view, BASIC and the KERNAL out.
+  std::uint8_t play_bank() const {
+    for (const layout_region& r : layout_.regions) {
+      const std::uint32_t end = std::min(r.fill, r.end);
+      if (r.fill > r.first && r.first < 0xe000 && end > 0xd000) return 0x34;
+      if (r.moved && r.fill > r.first && r.load < 0xe000 && r.load + (r.fill - r.first) > 0xd000)
+        return 0x34;
+    }
+    return 0x35;
+  }
+
+  // The BASIC line, the program's code and its first frames, from $0801
+  // on, with the load address in front where the assembler does not write
+  // one itself.
+  void program() {
+    const std::string load = address_text(program_load);
+    switch (settings_.syntax) {
+      case play_syntax::ca65:
+        code(".segment \"" + settings_.segment + "_LOAD\"");
+        code(".word " + load);
+        code(".segment \"" + settings_.segment + "_PROGRAM\"");
+        break;
+      case play_syntax::xa:
+        code(".word " + load);
+        out_ += "*=" + load + "\n";
+        break;
+      case play_syntax::dasm: code("org " + load); break;
+      default: out_ += "* = " + load + "\n"; break;
+    }
+    std::string line(byte_directive(settings_.syntax));
+    const std::vector<std::uint8_t> basic = basic_line(program_load + basic_line_bytes);
+    // Appended piece by piece: g++ 12 at -O2 on s390x takes `" $" +
+    // hex2(...)` for a copy that may overlap itself (a false -Wrestrict
+    // alarm, GCC bug 105651).
+    for (std::size_t i = 0; i < basic.size(); ++i) {
+      line += i == 0 ? " $" : ", $";
+      line += hex2(basic[i]);
+    }
+    label(settings_.prefix + "_basic");
+    code(line);
+    lines(program_text(settings_, play_bank()));
+    if (settings_.steps_every > 1) {
+      label(settings_.prefix + "_wait");
+      code(std::string(byte_directive(settings_.syntax)) + " 1");
+    }
+    for (std::size_t k = 0; k < settings_.firsts.size(); ++k) {
+      label(settings_.prefix + "_first_" + std::to_string(k + 1));
+      const std::string name = "\"" + settings_.firsts[k].file + "\"";
+      switch (settings_.syntax) {
+        case play_syntax::acme: code("!binary " + name); break;
+        case play_syntax::ca65: code(".incbin " + name); break;
+        case play_syntax::tass64: code(".binary " + name); break;
+        case play_syntax::xa: code(".bin 0, 0, " + name); break;
+        case play_syntax::dasm: code("incbin " + name); break;
       }
     }
   }
@@ -184,10 +249,18 @@ class source_writer {
     out_ += "; Written by framepoke-play " + std::string(framepoke_version) + " for " +
             std::string(syntax_name(settings_.syntax)) + ", a player, its tables and " +
             std::to_string(written) + " routines and parts.\n";
-    out_ += "; jsr " + p + "_init starts at step 1. jsr " + p +
-            ", once per video frame, runs the routines due;\n";
-    out_ += "; it returns with the carry set when the call completed a step, clear when\n";
-    out_ += "; more parts of the step follow. A, X and Y are not kept.\n";
+    if (settings_.program) {
+      out_ += "; A whole C64 program, loaded at $0801 and started by RUN. A raster interrupt\n";
+      out_ += "; on line " +
+              std::to_string(settings_.raster_line.value_or(default_raster_line)) +
+              " runs " + p + " every " + counted(settings_.steps_every, "frame") + ".\n";
+    } else {
+      out_ += "; jsr " + p + "_init starts at step 1. jsr " + p +
+              ", once per video frame, runs the routines due;\n";
+      out_ += "; it returns with the carry set when the call completed a step, clear when\n";
+      out_ += std::string("; more parts of the step follow. A, X and Y are ") +
+              (settings_.keep_registers ? "kept.\n" : "not kept.\n");
+    }
     if (settings_.syntax == play_syntax::dasm) code("processor 6502");
     for (const play_define& d : settings_.defines)
       out_ += d.name + " = " + address_text(d.address) + "\n";

@@ -528,7 +528,14 @@ man)
     'invalid --ld65-config value' "option '--ld65-config' is for --syntax=ca65 only" \
     'cannot be given with --org or --limit' 'must start below $d000 on the C64' \
     'does not fit its regions' 'would lie over' 'kept by --reserve=' \
-    'lies under the I/O area' 'named for both the source and the ld65 configuration'; do
+    'lies under the I/O area' 'named for both the source and the ld65 configuration' \
+    ' --program' '--first=name=file' '--steps-every=frames' \
+    '--each-frame=label:cycles' 'THE PROGRAM' 'invalid --raster-line value' \
+    'invalid --steps-every value' 'invalid --each-frame value' 'invalid --first value' \
+    "option '--first' is for --program only" 'the file is empty' 'larger than the memory at' \
+    "larger than its routines' stores allow" 'meet the memory of --first=' \
+    "meet the program's own bytes at" '--program: no room for the BASIC line' \
+    'leaving no room below --limit' 'is copied' "sets the 6502's NMI and IRQ vectors"; do
     [[ $text == *"$word"* ]] || fail "framepoke-play(1) does not show: $word"
   done
   ;;

@@ -1306,3 +1306,111 @@ TEST_F(PlayRun, TheLabelsForViceHoldTheMapsAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runs of a --program that cannot be written: each option's own
+// message, status 2 for what cannot be used and 1 for what does not fit,
+// and no output.
+class PlayProgram : public PlayRun {};
+
+TEST_F(PlayProgram, RefusesWhatCannotRunAndWritesNothing) {
+  write_file("three.bin", "abc");
+  write_file("empty.bin", "");
+  write_file("big.bin", std::string(4000, '\0'));
+  const std::string usage = "\nTry 'framepoke-play --help' for more information.\n";
+  const std::string each = "(LABEL:CYCLES: a letter or '_' first, then letters, digits and "
+                           "'_'; the cycles the routine takes, its rts included, up to 19656, "
+                           "decimal or hex after $ or 0x)";
+  const std::string no_room = "framepoke-play: --program: no room for the BASIC line, the "
+                              "program's code and its --first frames at $0801-$0871: ";
+  struct row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<row> rows = {
+      {{"--program", "--raster-line=312"}, 2,
+       "framepoke-play: invalid --raster-line value '312' (a raster line from 0 to 311, decimal "
+       "or hex after $ or 0x)" + usage},
+      {{"--program", "--each-frame=music"}, 2,
+       "framepoke-play: invalid --each-frame value 'music' " + each + usage},
+      {{"--program", "--each-frame=music:"}, 2,
+       "framepoke-play: invalid --each-frame value 'music:' " + each + usage},
+      {{"--program", "--steps-every=0"}, 2,
+       "framepoke-play: invalid --steps-every value '0' (a number of frames from 1 to 255, "
+       "decimal or hex after $ or 0x)" + usage},
+      {{"--first=S=three.bin"}, 2, "framepoke-play: option '--first' is for --program only" + usage},
+      {{"--program", "--first=S=a\"b"}, 2,
+       "framepoke-play: invalid --first value 'S=a\"b' (NAME=FILE: NAME a label given by "
+       "--define, a letter or '_' first, then letters, digits and '_'; FILE a name without "
+       "quotes, backslashes or controls)" + usage},
+      {{"--program", "--first=X=three.bin"}, 2,
+       "framepoke-play: --first=X=three.bin: label X is not defined: give --define=X=ADDRESS\n"},
+      {{"--program", "--first=S=none.bin"}, 2,
+       "framepoke-play: none.bin: No such file or directory\n"},
+      {{"--program", "--first=S=empty.bin"}, 2,
+       "framepoke-play: --first=S=empty.bin: the file is empty\n"},
+      {{"--program", "--define=S=0xff00", "--first=S=big.bin"}, 1,
+       "framepoke-play: --first=S=big.bin: its 4000 bytes from $ff00 pass $ffff, larger than "
+       "the memory at S\n"},
+      {{"--program", "--define=S=0x2000", "--define=C=0x2002", "--first=S=three.bin"}, 1,
+       "framepoke-play: --first=S=three.bin: its 3 bytes from $2000 reach $2002, which "
+       "colour.asm:3 stores into for C: larger than its routines' stores allow\n"},
+      {{"--program", "--define=S=0x0800", "--first=S=three.bin"}, 1,
+       "framepoke-play: --first=S=three.bin: its 3 bytes from $0800 meet the program's own bytes "
+       "at $0801-$087f\n"},
+      {{"--program", "--region=0x0400-0x9fff"}, 1,
+       no_room + "the region $0400-$9fff meets them (start it at $0872 or later, or give no "
+                 "--region and --org)\n"},
+      {{"--program", "--org=0x0871"}, 1,
+       no_room + "the region $0871-$ffff meets them (start it at $0872 or later, or give no "
+                 "--region and --org)\n"},
+      {{"--program", "--reserve=0x0810-0x0820"}, 1,
+       no_room + "--reserve=$0810-$0820 keeps part of them\n"},
+      {{"--program", "--limit=0x0880"}, 1,
+       "framepoke-play: the output, $0872 to $08e6, reaches --limit $0880: 103 bytes over; the "
+       "first that does not fit: the player\n"},
+      // The interrupt's 58 cycles and the music's 106 count against the
+      // budget: without them, 272 - 164 would do.
+      {{"--program", "--each-frame=music:100", "--frame-budget=271"}, 1,
+       "framepoke-play: --frame-budget=271 is too small for the player and one store: "
+       "screen.asm: b_to_a needs a call of 272 cycles; the smallest budget that works is 272\n"},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> args = {"--define=S=1024", "--define=C=0xd800", "-o", "out.asm"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    args.insert(args.end(), {"screen.asm", "colour.asm"});
+    const result got = run(args);
+    std::string line;
+    for (const std::string& a : r.args) line += a + " ";
+    EXPECT_EQ(r.status, got.status) << line;
+    EXPECT_EQ(r.err, got.err) << line;
+    EXPECT_EQ("", got.out) << line;
+    EXPECT_FALSE(fs::exists("out.asm")) << line;
+  }
+}
+
+// --program's own labels and the --each-frame routines' are held to the
+// same rules as the player's.
+TEST_F(PlayProgram, ItsOwnLabelsAreNotDefinedTwiceAndTheSyntaxTakesThem) {
+  write_file("clash.asm", "play_irq:\n    lda #$01\n    sta S+$0000\n    rts\n");
+  const result clash = run({"--program", "--define=S=1024", "-o", "out.asm", "clash.asm"});
+  EXPECT_EQ(2, clash.status);
+  EXPECT_EQ("framepoke-play: the label play_irq of --program's own code would be defined twice "
+            "in the output (give another --prefix)\n",
+            clash.err);
+  const result renamed =
+      run({"--program", "--prefix=fx", "--define=S=1024", "-o", "out.asm", "clash.asm"});
+  EXPECT_EQ(0, renamed.status) << renamed.err;
+  fs::remove("out.asm");
+  const result mnemonic = run({"--program", "--define=S=1024", "--each-frame=sta:10", "-o",
+                               "out.asm", "one.asm"});
+  EXPECT_EQ(2, mnemonic.status);
+  EXPECT_EQ("framepoke-play: --each-frame=sta: label sta is not one ACME takes: ACME reads it as "
+            "a mnemonic\n",
+            mnemonic.err);
+  EXPECT_FALSE(fs::exists("out.asm"));
+}
+
+}  // namespace

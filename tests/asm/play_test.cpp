@@ -678,5 +678,60 @@ TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
   }
 }
 
+// A whole program (--program), each syntax assembled into a .prg as its
+// README line says: acme and 64tass as they are, xa and dasm with the load
+// address (the source's word for xa, dasm's -f1), ca65 through ld65 with
+// the configuration framepoke-play writes. All five files are one: the
+// load address $0801, then the BASIC line "10 SYS 2061".
+TEST(PlayAssemblers, EverySyntaxMakesTheSamePrgOfAProgram) {
+  ASM_TEST_REQUIRE(all_assembler_needs());
+  struct program_case {
+    play_case c;
+    std::string options;
+  };
+  play_case example = example_case();
+  example.files[0].address = 0x0400;
+  example.files[1].address = 0xd800;
+  play_case regions = generated_case();
+  // Room for the interrupt and the music besides a cut step.
+  regions.options = "--alternate --frame-budget=800";
+  const std::vector<program_case> cases = {
+      {example, "--limit=0xd000 --first=SCREEN=f0_0.bin --first=COLOUR=f1_0.bin"},
+      // A region under the I/O area, which play runs with $01 = $34, and a
+      // frame counter and the user's routine at an address of its own.
+      {regions, "--region='$4000-$4bff' --region='$d000-$dfff' --region='$6000-$7fff' --steps-every=3 "
+                "--each-frame=music:300 --define=music='$c000' --first=BUF_A=f0_0.bin"},
+  };
+  const bytes basic = {0x01, 0x08, 0x0b, 0x08, 0x0a, 0x00, 0x9e, '2', '0', '6', '1', 0, 0, 0};
+  for (const program_case& p : cases) {
+    const fs::path dir = fresh_dir();
+    const std::string defines = make_speedcode(dir, p.c);
+    bytes first;
+    for (const std::string syntax : {"acme", "ca65", "64tass", "xa", "dasm"}) {
+      const std::string ld65 = syntax == std::string("ca65") ? " --ld65-config=prg.cfg" : "";
+      const outcome played = run_play(dir, "--program --syntax=" + syntax + ld65 + defines + " " +
+                                               p.c.options + " " + p.options + " -o " + syntax +
+                                               ".s" + speedcode_files(p.c));
+      ASSERT_EQ(0, played.status) << p.c.title << " " << syntax << ": " << played.out << played.err;
+      const std::map<std::string, std::string> commands = {
+          {"acme", "acme -f cbm -o acme.prg acme.s"},
+          {"64tass", "64tass -q -o 64tass.prg 64tass.s"},
+          {"xa", "xa -o xa.prg xa.s"},
+          {"dasm", "dasm dasm.s -f1 -odasm.prg"},
+          {"ca65", "ca65 -o ca65.o ca65.s && ld65 -C prg.cfg -o ca65.prg ca65.o"}};
+      const outcome assembled = run_shell(dir, commands.at(syntax));
+      ASSERT_EQ(0, assembled.status) << p.c.title << " " << syntax << ": " << assembled.out
+                                     << assembled.err;
+      const bytes prg = read_file(dir / (syntax + ".prg"));
+      ASSERT_LE(basic.size(), prg.size());
+      EXPECT_EQ(hex(basic), hex(bytes(prg.begin(), prg.begin() + 14))) << syntax;
+      if (first.empty())
+        first = prg;
+      else
+        EXPECT_EQ(hex(first), hex(prg)) << p.c.title << " " << syntax << " against acme's";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace asm_test

@@ -125,6 +125,27 @@ TEST(ExampleMakefile, BuildsAPrgThatHoldsTheScreenAndTheColourRoutines) {
   EXPECT_NE(std::string::npos, ::read_file(dir / "play.map").find("left below $d000"));
 }
 
+// make program.prg: the whole program framepoke-play --program writes,
+// the BASIC line first, which make clean removes with its source and map.
+TEST(ExampleMakefile, ProgramPrgIsTheWholeProgramAndCleanRemovesIt) {
+  ASM_TEST_REQUIRE(make_needs);
+  const example_copy copy;
+  ASSERT_EQ(0, copy.make("clean").status);
+  const outcome built = copy.make("program.prg");
+  ASSERT_EQ(0, built.status) << built.out;
+  const fs::path& dir = copy.examples;
+  const bytes prg = read_file(dir / "program.prg");
+  ASSERT_LT(14u, prg.size());
+  EXPECT_EQ("01 08 0b 08 0a 00 9e 32 30 36 31 00 00 00",
+            hex(bytes(prg.begin(), prg.begin() + 14)));
+  const std::string map = ::read_file(dir / "program.map");
+  EXPECT_NE(std::string::npos, map.find("the interrupt on raster line 251 adds 58 cycles"));
+  EXPECT_NE(std::string::npos, ::read_file(dir / "program.asm").find("!binary \"screen0.bin\""));
+  ASSERT_EQ(0, copy.make("clean").status);
+  for (const char* name : {"program.prg", "program.asm", "program.map"})
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+}
+
 TEST(ExampleMakefile, RemakesExactlyWhatAChangedFileGoesInto) {
   ASM_TEST_REQUIRE(make_needs);
   const example_copy copy;

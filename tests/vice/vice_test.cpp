@@ -723,6 +723,357 @@ TEST_F(PlantedFaults, EachFailsTheProofOnX64sc) {
   }
 }
 
+// --- framepoke-play --program on x64sc ------------------------------------------------
+
+// What --program is asked for: the files, framepoke-play's options beside
+// the defines, the --first frames and the output, and the budget each
+// call, the interrupt's cycles included, must keep to (0: none).
+struct program_case {
+  std::string name;
+  std::vector<play_file> files;
+  std::string options;
+  bool alternate = false;
+  unsigned budget = 0;
+  /// A folder where a Makefile made program.asm and program.map from the
+  /// files' frames: proven as made, instead of made here.
+  fs::path made_in = {};
+};
+
+void PrintTo(const program_case& c, std::ostream* os) { *os << c.name; }
+
+program_case program_example() {
+  const play_case e = example_case();
+  return {"example", e.files, "--limit=0xd000"};
+}
+
+// Two buffers of 1000 bytes shown in turns: each step writes the buffer
+// not shown, which the next step shows.
+program_case program_double_buffer() {
+  program_case c{"double_buffer", {}, "--alternate", true};
+  asm_test::random_source random(33);
+  for (unsigned f = 0; f < 2; ++f) {
+    c.files.push_back({f == 0 ? "BUF_A" : "BUF_B", 0x8000 + 0x400 * f, {}});
+    bytes frame(1000);
+    for (auto& b : frame) b = random.byte();
+    for (int k = 0; k < 4; ++k) {
+      c.files[f].frames.push_back(frame);
+      asm_test::scribble(frame, 200, random);
+    }
+  }
+  return c;
+}
+
+// The example with a budget that cuts every step into parts.
+program_case program_cut() {
+  program_case c = program_example();
+  c.name = "cut_step";
+  c.options += " --frame-budget=420";
+  c.budget = 420;
+  return c;
+}
+
+// What a --program run showed, call by call of play.
+struct program_seen {
+  unsigned stop_line = 0;  // the raster line at the stop after the call
+  unsigned cycles = 0;     // timed, the timer's own cycles included
+  bool carry = false;
+  std::map<unsigned, std::uint8_t> memory;
+};
+
+struct program_result {
+  c64::x64sc_outcome vice;
+  std::vector<unsigned> map_cycles;  // each call of a loop, from the map
+  unsigned interrupt = 0;            // the interrupt's cycles, from the map
+  unsigned overhead = 0;             // the timer's own cycles
+  std::vector<program_seen> calls;
+};
+
+// Where the proof's figures go: clear of the program, whose own code uses
+// no zero page.
+constexpr unsigned seen_carry = 0xf0, seen_timer = 0xf1, seen_overhead = 0xf3,
+                   seen_left = 0xf5;
+
+// `from` replaced once in `text`; a failure when it is not there.
+void plant_once(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(std::string::npos, at) << from;
+  text.replace(at, from.size(), to);
+}
+
+// Builds `c` with framepoke and framepoke-play --program, plants the
+// proof's timing and checks into the program (then `fault`), and runs it on
+// x64sc, started by the monitor from the KERNAL's wait, after the VIC-II is
+// set up as the C64's KERNAL leaves it.
+program_result run_program(const fs::path& dir, const program_case& c,
+                           const std::function<void(std::string&)>& fault = {}) {
+  program_result result;
+  if (!c.made_in.empty()) {
+    // The program a Makefile made (make -C examples check-vice): its
+    // source, its text map and the first frames it includes, as they are.
+    for (const char* name : {"program.asm", "program.map", "screen0.bin", "colour0.bin"})
+      fs::copy_file(c.made_in / name, dir / name, fs::copy_options::overwrite_existing);
+    std::istringstream lines(read_file(dir / "program.map"));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      unsigned call = 0, step = 0, routines = 0, player = 0, cycles = 0;
+      std::string carry, rest;
+      if (words >> call >> step >> routines >> player >> cycles >> carry &&
+          (carry == "set" || carry == "clear") && !(words >> rest))
+        result.map_cycles.push_back(cycles);
+      const std::size_t adds = line.find(" adds ");
+      if (line.compare(0, 13, "the interrupt") == 0 && adds != std::string::npos)
+        result.interrupt = static_cast<unsigned>(std::stoul(line.substr(adds + 6)));
+      // The proof's code goes at $c000, which the output must leave free.
+      const std::size_t end = line.find("-$");
+      if (line.compare(0, 6, "total ") == 0 && end != std::string::npos &&
+          std::stoul(line.substr(end + 2, 4), nullptr, 16) >= 0xc000)
+        ADD_FAILURE() << "the output reaches $c000, where the proof's code goes: " << line;
+    }
+  }
+  std::string defines, speedcode, firsts;
+  for (std::size_t f = 0; f < c.files.size() && c.made_in.empty(); ++f) {
+    const play_file& file = c.files[f];
+    std::vector<std::string> words = {FRAMEPOKE_BINARY, "-l", file.label, "-o",
+                                      cat({"s", std::to_string(f), ".asm"})};
+    for (std::size_t k = 0; k <= file.frames.size(); ++k) {
+      const std::string name =
+          cat({"f", std::to_string(f), "_", std::to_string(k % file.frames.size()), ".bin"});
+      if (k < file.frames.size()) write_bytes(dir / name, file.frames[k]);
+      words.push_back(name);
+    }
+    const outcome made = run_command(dir, words);
+    EXPECT_EQ(0, made.status) << made.out << made.err;
+    defines += cat({" --define=", file.label, "=0x", hex4(file.address)});
+    firsts += cat({" --first=", file.label, "=f", std::to_string(f), "_0.bin"});
+    speedcode += cat({" s", std::to_string(f), ".asm"});
+  }
+  if (c.made_in.empty()) {
+    const outcome played = run_shell(
+        dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + " --program" + defines + firsts + " " +
+                 c.options + " --reserve=0xc000-0xcfff --map=play.csv --csv -o program.asm" +
+                 speedcode);
+    EXPECT_EQ(0, played.status) << played.out << played.err;
+    std::istringstream rows(read_file(dir / "play.csv"));
+    for (std::string row; std::getline(rows, row);) {
+      const unsigned last = static_cast<unsigned>(std::stoul("0" + row.substr(row.rfind(',') + 1)));
+      if (row.compare(0, 5, "call,") == 0) result.map_cycles.push_back(last);
+      if (row.compare(0, 10, "interrupt,") == 0) result.interrupt = last;
+    }
+  }
+  std::string source = read_file(dir / "program.asm");
+  const std::size_t calls = result.map_cycles.size();
+  // The proof's code lies at $c000, kept from the output by a --reserve,
+  // and is reached by jumps of the size of what they replace, so that
+  // nothing of the program moves. The idle loop's jump goes to proof_idle,
+  // which times the timer's own cycles once, counts two loops' worth of
+  // calls, and holds A, X and Y at values of its own, ending the run with
+  // status 1 when the interrupt has changed one. play's jsr goes to
+  // proof_play, which times it as play_proof.asm does and keeps its carry
+  // and the timer for the monitor's stop; after two loops the debug
+  // cartridge ends the run with status 0.
+  plant_once(source, "        jmp play_idle\n", "        jmp proof_idle\n");
+  plant_once(source, "        jsr play\n", "        jsr proof_play\n");
+  auto zp = [](unsigned at) { return hex4(at).substr(2); };
+  source += cat({"* = $c000\n"
+                 "proof_idle:\n"
+                 "        lda #$ff\n        sta $dc04\n        sta $dc05\n"
+                 "        ldx #$11\n        ldy #$00\n        stx $dc0e\n        sty $dc0e\n"
+                 "        lda $dc04\n        sta $", zp(seen_overhead),
+                 "\n        lda $dc05\n        sta $", zp(seen_overhead + 1),
+                 "\n        lda #", std::to_string(2 * calls), "\n        sta $", zp(seen_left),
+                 "\n        lda #$5a\n        ldx #$a5\n        ldy #$3c\n"
+                 "proof_check:\n"
+                 "        cmp #$5a\n        bne proof_changed\n        cpx #$a5\n"
+                 "        bne proof_changed\n        cpy #$3c\n        beq proof_check\n"
+                 "proof_changed:\n        lda #1\n        sta $d7ff\n        jmp proof_changed\n"
+                 "proof_play:\n"
+                 "        lda #$ff\n        sta $dc04\n        sta $dc05\n"
+                 "        ldx #$11\n        ldy #$00\n        stx $dc0e\n        jsr play\n"
+                 "        sty $dc0e\n        lda #0\n        rol\n        sta $", zp(seen_carry),
+                 "\n        lda $dc04\n        sta $", zp(seen_timer),
+                 "\n        lda $dc05\n        sta $", zp(seen_timer + 1),
+                 "\nproof_stepped:\n        dec $", zp(seen_left),
+                 "\n        bne proof_more\n        lda #0\n        sta $d7ff\n"
+                 "proof_more:\n        rts\n"});
+  if (fault) fault(source);
+  write_file(dir / "program.asm", source);
+  assemble(dir, "program.asm", "program.prg", "program.lbl");
+  if (::testing::Test::HasFailure()) return result;
+
+  const fs::path labels = dir / "program.lbl";
+  std::string command = cat({"command 2 \"m ", hex4(seen_carry), " ", hex4(seen_left)});
+  for (const play_file& file : c.files)
+    command += cat({" ; m ", hex4(file.address), " ",
+                    hex4(file.address + static_cast<unsigned>(file.frames[0].size()) - 1)});
+  command += " ; x\"";
+  const unsigned long limit = 19'656ul * (2 * calls + 10) + 200'000ul;
+  result.vice = c64::run_x64sc(
+      {dir,
+       "program.prg",
+       {"break exec " + hex4(c64::kernal_wait),
+        // The VIC-II as the C64's KERNAL leaves it: text on, 25 rows,
+        // vertical scroll 3, the screen at $0400, the character set's
+        // first half.
+        cat({"command 1 \"> d011 1b ; > d016 c8 ; > d018 15 ; > d020 0e ; > d021 06 ; g ",
+             hex4(label_address(labels, "play_start")), "\""}),
+        "break exec " + hex4(label_address(labels, "proof_stepped")), command},
+       std::nullopt,
+       limit,
+       {"-exitscreenshot", "program.png"}});
+  for (c64::monitor_stop& stop : c64::read_monitor_log(result.vice.monitor_log)) {
+    if (stop.checkpoint != 2) continue;
+    auto word = [&](unsigned at) { return stop.memory[at] | stop.memory[at + 1] << 8; };
+    program_seen seen;
+    seen.stop_line = stop.raster_line;
+    seen.cycles = static_cast<unsigned>(0xffff - word(seen_timer));
+    result.overhead = static_cast<unsigned>(0xffff - word(seen_overhead));
+    seen.carry = stop.memory[seen_carry] != 0;
+    seen.memory = std::move(stop.memory);
+    result.calls.push_back(std::move(seen));
+  }
+  return result;
+}
+
+// What a --program run found wrong: the run not ended by the program's
+// two loops, a call missing, memory that is not the next frame after a
+// completed step, a call whose cycles are not the map's plus the timer's
+// own, a call that with the interrupt's cycles passes the budget.
+std::vector<std::string> program_findings(const program_case& c, const program_result& r) {
+  std::vector<std::string> found;
+  if (r.vice.debug_exit != std::optional<int>(0)) found.push_back(r.vice.summary());
+  const std::size_t per_loop = r.map_cycles.size();
+  if (per_loop == 0 || r.calls.size() != 2 * per_loop) {
+    found.push_back("the monitor logged " + std::to_string(r.calls.size()) + " calls, not " +
+                    std::to_string(2 * per_loop));
+    return found;
+  }
+  std::vector<std::size_t> frame(c.files.size(), 0);
+  std::size_t steps = 0;
+  for (std::size_t i = 0; i < r.calls.size(); ++i) {
+    const program_seen& call = r.calls[i];
+    const std::string name = cat({"call ", std::to_string(i + 1)});
+    const unsigned played = call.cycles - r.overhead;
+    if (played != r.map_cycles[i % per_loop])
+      found.push_back(name + " took " + std::to_string(played) + " cycles, not the map's " +
+                      std::to_string(r.map_cycles[i % per_loop]));
+    if (c.budget && played + r.interrupt > c.budget)
+      found.push_back(name + " took " + std::to_string(played) + " cycles and the interrupt " +
+                      std::to_string(r.interrupt) + ", over the budget of " +
+                      std::to_string(c.budget));
+    // Where the raster lines each call takes go, once the map has them:
+    // the stop's line is call.stop_line.
+    if (!call.carry) continue;
+    for (std::size_t f = 0; f < c.files.size(); ++f)
+      if (!c.alternate || steps % c.files.size() == f)
+        frame[f] = (frame[f] + 1) % c.files[f].frames.size();
+    ++steps;
+    for (std::size_t f = 0; f < c.files.size(); ++f) {
+      const play_file& file = c.files[f];
+      const bytes& expected = file.frames[frame[f]];
+      std::size_t count = 0;
+      for (std::size_t k = 0; k < expected.size(); ++k) {
+        const unsigned address = file.address + static_cast<unsigned>(k);
+        const auto held = call.memory.find(address);
+        const unsigned mask = colour_ram(address) ? 0x0f : 0xff;
+        if (held == call.memory.end() || (held->second & mask) != (expected[k] & mask)) ++count;
+      }
+      if (count)
+        found.push_back(name + ": " + file.label + " differs from frame " +
+                        std::to_string(frame[f]) + " in " + std::to_string(count) + " bytes");
+    }
+  }
+  return found;
+}
+
+class ProgramOnX64sc : public vice_folder_test,
+                       public ::testing::WithParamInterface<program_case> {};
+
+// The program as framepoke-play writes it runs two loops of the animation
+// from its own interrupt: every completed step leaves every file's next
+// frame, every call of play takes the map's cycles, and A, X and Y are
+// kept for the code the interrupt breaks into.
+TEST_P(ProgramOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
+  REQUIRE_X64SC();
+  program_case c = GetParam();
+  // make -C examples check-vice: the example as its Makefile made it.
+  const char* made = std::getenv("FRAMEPOKE_VICE_EXAMPLE");
+  if (made && *made && c.name == "example") {
+    c.made_in = made;
+    for (play_file& file : c.files)
+      for (std::size_t k = 0; k < file.frames.size(); ++k)
+        file.frames[k] = read_bytes(c.made_in / cat({file.label == "SCREEN" ? "screen" : "colour",
+                                                     std::to_string(k), ".bin"}));
+  }
+  const program_result r = run_program(dir_, c);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ("", joined(program_findings(c, r))) << r.vice.summary() << '\n'
+                                                << r.vice.process.out;
+  std::cout << c.name << ": the interrupt's cycles per call " << r.interrupt
+            << ", the timer's own " << r.overhead << '\n';
+  // make -C examples screenshot: the picture VICE took at the end, for the
+  // README.
+  const char* keep = std::getenv("FRAMEPOKE_VICE_SCREENSHOT");
+  if (keep && *keep && c.name == "example" && !HasFailure())
+    fs::copy_file(dir_ / "program.png", keep, fs::copy_options::overwrite_existing);
+}
+
+std::string program_name(const ::testing::TestParamInfo<program_case>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramOnX64sc,
+                         ::testing::Values(program_example(), program_double_buffer(),
+                                           program_cut()),
+                         program_name);
+
+using ProgramFaults = vice_folder_test;
+
+// A wrong byte in a routine fails the memory check, the interrupt's
+// restore of Y taken out fails the registers' check, and a part made too
+// long for its budget fails the cycles' and the budget's.
+TEST_F(ProgramFaults, EachFailsTheProofOnX64sc) {
+  REQUIRE_X64SC();
+  struct fault {
+    std::string name;
+    program_case c;
+    std::function<void(std::string&)> plant;
+    std::string finding;
+  };
+  auto first_routine = [](const std::string& source) {
+    return source.find("\nf0_0_bin_to_f0_1_bin:");
+  };
+  const std::vector<fault> faults = {
+      {"wrong-byte", program_example(),
+       [&](std::string& source) {
+         const std::size_t at = source.find("lda #$", first_routine(source));
+         ASSERT_NE(std::string::npos, at);
+         source[at + 7] = source[at + 7] == '0' ? '1' : '0';
+       },
+       "SCREEN differs from frame 1"},
+      {"register-not-kept", program_example(),
+       [](std::string& source) {
+         plant_once(source, "        pla\n        tay\n", "        pla\n        nop\n");
+       },
+       "the debug cartridge's exit 1"},
+      {"step-too-long", program_cut(),
+       [&](std::string& source) {
+         const std::size_t at = source.find('\n', first_routine(source) + 1);
+         ASSERT_NE(std::string::npos, at);
+         std::string nops;
+         for (int i = 0; i < 40; ++i) nops += "        nop\n";
+         source.insert(at + 1, nops);
+       },
+       "over the budget"},
+  };
+  for (const fault& f : faults) {
+    const fs::path dir = dir_ / f.name;
+    fs::create_directories(dir);
+    const program_result r = run_program(dir, f.c, f.plant);
+    const std::string found = joined(program_findings(f.c, r));
+    EXPECT_NE(std::string::npos, found.find(f.finding)) << f.name << ":\n" << found;
+  }
+}
+
 // --- Debian's contrib, where VICE is -------------------------------------------------
 
 using DebianContrib = vice_folder_test;
