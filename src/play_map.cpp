@@ -110,17 +110,23 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   const std::uint64_t moving = layout.moves ? move_bytes(layout.move_list) : 0;
   std::uint64_t images = 0;
   for (const region_move& m : layout.move_list) images += m.bytes;
-  for (const layout_region& r : layout.regions)
-    if (r.fill < r.end) left += r.end - r.fill;
+  for (const layout_region& r : layout.regions) left += r.end - r.placed;
   const std::uint64_t total = (layout.pieces - layout.org) + routines + moving + images;
-  auto used = [&](const layout_region& r) { return r.fill > r.first; };
+  // A region holds only what fits in it; what fits nowhere lies past an
+  // end, and has no place.
+  auto used = [&](const layout_region& r) { return r.placed > r.first; };
   auto run_range = [&](const layout_region& r) {
-    return used(r) ? range(r.first, r.fill) : std::string("-");
+    return used(r) ? range(r.first, r.placed) : std::string("-");
+  };
+  auto loaded = [&](const layout_region& r) {
+    return used(r) && r.load + (r.placed - r.first) <= layout.regions[r.load_region].end;
   };
   auto load_range = [&](const layout_region& r) {
     if (!r.moved) return std::string("here");
-    return used(r) ? range(r.load, r.load + (r.fill - r.first)) : std::string("-");
+    return loaded(r) ? range(r.load, r.load + (r.placed - r.first)) : std::string("-");
   };
+  const bool move_placed =
+      layout.moves && layout.move_at + moving <= layout.regions[layout.move_region].end;
 
   if (settings.csv) {
     out << "what,file,routine,part,step,call,first,last,bytes,cycles\n";
@@ -147,10 +153,15 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
         << layout.stubs - layout.lo_table << ",\n";
     out << "calls,,,,,," << csv_area(layout.stubs, layout.pieces) << ","
         << layout.pieces - layout.stubs << ",\n";
-    if (layout.moves)
-      out << "move,,,,,," << address_text(layout.move_at) << ","
-          << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1) << ","
-          << moving << ",\n";
+    if (layout.moves) {
+      out << "move,,,,,,";
+      if (move_placed)
+        out << address_text(layout.move_at) << ","
+            << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1);
+      else
+        out << "-,-";
+      out << "," << moving << ",\n";
+    }
     if (one && !needs) {
       out << "total,,,,,," << csv_area(layout.org, layout.end) << ","
           << layout.end - layout.org << ",\n";
@@ -174,11 +185,15 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
       const layout_region& region = layout.regions[r];
       out << "region," << csv_field(region_needs(layout, r)) << ",,,,,"
           << address_text(region.first) << "," << address_text(region.end - 1) << ","
-          << region.fill - region.first << ",\n";
-      if (region.moved && used(region))
-        out << "load,,,,,," << address_text(region.load) << ","
-            << address_text(region.load + (region.fill - region.first) - 1) << ","
-            << region.fill - region.first << ",\n";
+          << region.placed - region.first << ",\n";
+      if (!region.moved || !used(region)) continue;
+      out << "load,,,,,,";
+      if (loaded(region))
+        out << address_text(region.load) << ","
+            << address_text(region.load + (region.placed - region.first) - 1);
+      else
+        out << "-,-";
+      out << "," << region.placed - region.first << ",\n";
     }
     out << "total,,,,,,,," << total << ",\n";
     out << "left,,,,,,,," << left << ",\n";
@@ -225,7 +240,9 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     totals.add({"routines", "-", std::to_string(routines)});
     if (layout.moves) {
       totals.add({"play_init's move",
-                  range(layout.move_at, layout.move_at + static_cast<std::uint32_t>(moving)),
+                  move_placed ? range(layout.move_at,
+                                      layout.move_at + static_cast<std::uint32_t>(moving))
+                              : std::string("-"),
                   std::to_string(moving)});
       totals.add({"load images", "-", std::to_string(images)});
     }
@@ -243,8 +260,8 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     const layout_region& region = layout.regions[r];
     const std::string need = region_needs(layout, r);
     regions.add({range(region.first, region.end), need.empty() ? "-" : need, run_range(region),
-                 load_range(region), std::to_string(region.fill - region.first),
-                 std::to_string(region.fill < region.end ? region.end - region.fill : 0)});
+                 load_range(region), std::to_string(region.placed - region.first),
+                 std::to_string(region.end - region.placed)});
   }
   regions.write(out);
   if (layout.moves)
