@@ -102,6 +102,15 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   auto csv_area = [&](std::uint32_t first, std::uint32_t end) {
     return end <= limit ? address_text(first) + "," + address_text(end - 1) : std::string("-,-");
   };
+  // The player, its tables and its call lists have the first region only,
+  // however far the last one reaches.
+  const std::uint32_t head_end = layout.regions.front().end;
+  auto head_area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= head_end ? area(first, end) : std::string("-");
+  };
+  auto csv_head_area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= head_end ? csv_area(first, end) : std::string("-,-");
+  };
   // What the output lacks to fit, named as the message names it.
   const std::string over = limit == 0x10000 ? std::string("past $ffff")
                                             : "over --limit " + address_text(limit);
@@ -147,11 +156,11 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     for (std::size_t c = 0; c < plan.calls.size(); ++c)
       out << "call,,," << (plan.calls[c].completes ? "last" : "more") << ","
           << plan.calls[c].step + 1 << "," << c + 1 << ",,,," << layout.calls[c].cycles << "\n";
-    out << "player,,,,,," << csv_area(layout.org, player_end) << "," << player_size << ","
+    out << "player,,,,,," << csv_head_area(layout.org, player_end) << "," << player_size << ","
         << best << "-" << worst << "\n";
-    out << "tables,,,,,," << csv_area(layout.lo_table, layout.stubs) << ","
+    out << "tables,,,,,," << csv_head_area(layout.lo_table, layout.stubs) << ","
         << layout.stubs - layout.lo_table << ",\n";
-    out << "calls,,,,,," << csv_area(layout.stubs, layout.pieces) << ","
+    out << "calls,,,,,," << csv_head_area(layout.stubs, layout.pieces) << ","
         << layout.pieces - layout.stubs << ",\n";
     if (layout.moves) {
       out << "move,,,,,,";
@@ -222,10 +231,10 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   calls.write(out);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
-  totals.add({"player", area(layout.org, player_end), std::to_string(player_size)});
-  totals.add({"tables", area(layout.lo_table, layout.stubs),
+  totals.add({"player", head_area(layout.org, player_end), std::to_string(player_size)});
+  totals.add({"tables", head_area(layout.lo_table, layout.stubs),
               std::to_string(layout.stubs - layout.lo_table)});
-  totals.add({"call lists", area(layout.stubs, layout.pieces),
+  totals.add({"call lists", head_area(layout.stubs, layout.pieces),
               std::to_string(layout.pieces - layout.stubs)});
   if (one) {
     totals.add({"routines", area(layout.pieces, layout.end),

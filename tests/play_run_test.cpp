@@ -1184,6 +1184,28 @@ TEST_F(PlayRun, TheMapGivesWhatFitsNowhereNoPlaceInARegion) {
       << far.err;
 }
 
+// The player, its tables and its call lists lie in the first region: past
+// its end they have no place, though a later region reaches further.
+TEST_F(PlayRun, TheMapGivesThePlayersListsNoPlacePastTheFirstRegion) {
+  const std::vector<std::string> args = {"--define=S=$0400", "--region=$1000-$1039",
+                                         "--region=$2000-$20ff", "one.asm"};
+  std::vector<std::string> text = args, csv = args;
+  text.push_back("--map");
+  csv.push_back("--csv");
+  const result got = run(text);
+  EXPECT_EQ(1, got.status);
+  EXPECT_NE(std::string::npos, got.err.find("player               $1000-$1034     53\n"
+                                            "tables               $1035-$1036      2\n"
+                                            "call lists                     -      6\n"))
+      << got.err;
+  const result listed = run(csv);
+  EXPECT_EQ(1, listed.status);
+  EXPECT_NE(std::string::npos, listed.err.find("player,,,,,,$1000,$1034,53,84-84\n"
+                                               "tables,,,,,,$1035,$1036,2,\n"
+                                               "calls,,,,,,-,-,6,\n"))
+      << listed.err;
+}
+
 // The move's labels are checked like the others'.
 TEST_F(PlayRun, TheMovesLabelsAreNotDefinedTwice) {
   write_file("moved.asm", "play_move_1:\n    lda #$01\n    sta S+$0000\n    rts\n");
