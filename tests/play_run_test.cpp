@@ -104,7 +104,7 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--org"}, 2, "framepoke-play: option '--org' requires an argument" + usage},
       {{"--alternate=1", "x"}, 2, "framepoke-play: option '--alternate' doesn't allow an argument" + usage},
       {{"--org=0x10000", "x"}, 2,
-       "framepoke-play: invalid --org value '0x10000' (an address from 256 to 65535, decimal or "
+       "framepoke-play: invalid --org value '0x10000' (an address from 512 to 65535, decimal or "
        "hex after $ or 0x)" + usage},
       {{"--limit=$0fff", "x"}, 2, "framepoke-play: --limit $0fff is not above --org $1000" + usage},
       {{"--define=S=$10000", "x"}, 2,

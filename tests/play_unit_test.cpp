@@ -382,7 +382,9 @@ TEST(PlayOptions, UsageErrors) {
            {{"--map=", "f"}, "invalid --map value '' (a file name)"},
            {{"--prefix=1x", "f"}, "invalid --prefix value '1x' (a letter or '_' first, then letters, digits and '_')"},
            {{"--define=A", "f"}, "invalid --define value 'A' (NAME=ADDRESS: a letter or '_' first, then letters, digits and '_'; an address from 0 to 65535, decimal or hex after $ or 0x)"},
-           {{"--org=255", "f"}, "invalid --org value '255' (an address from 256 to 65535, decimal or hex after $ or 0x)"},
+           {{"--org=255", "f"}, "invalid --org value '255' (an address from 512 to 65535, decimal or hex after $ or 0x)"},
+           // The stack is the 6502's, as for --region.
+           {{"--org=$01ff", "f"}, "invalid --org value '$01ff' (an address from 512 to 65535, decimal or hex after $ or 0x)"},
            {{"--limit=65537", "f"}, "invalid --limit value '65537' (an address from 0 to 65536, decimal or hex after $ or 0x)"},
            {{"--org=$c000", "--limit=$c000", "f"}, "--limit $c000 is not above --org $c000"},
            {{"--mapfile", "f"}, "unrecognized option '--mapfile'"},
