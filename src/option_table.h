@@ -60,7 +60,7 @@ std::optional<std::uint64_t> read_cost_number(std::string_view text);
 std::uint64_t number_option(const option_use& use, std::string_view counted);
 
 /// `use`'s value as an address from `lowest` to `highest`; usage_error
-/// "invalid --org value 'V' (an address from 256 to 65535, decimal or hex
+/// "invalid --org value 'V' (an address from 512 to 65535, decimal or hex
 /// after $ or 0x)" where it is none.
 std::uint32_t address_option(const option_use& use, std::uint32_t lowest, std::uint32_t highest);
 

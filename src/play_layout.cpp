@@ -23,10 +23,10 @@ std::vector<layout_region> regions_of(const play_settings& settings) {
   for (const address_range& r : given) {
     const std::uint32_t end = r.last + 1;
     if (c64 && r.first < io_first && end > io_first) {
-      regions.push_back({r.first, io_first, false, r.first});
-      regions.push_back({io_first, end, true, io_first});
+      regions.push_back({r.first, io_first, false, r.first, r.first});
+      regions.push_back({io_first, end, true, io_first, io_first});
     } else {
-      regions.push_back({r.first, end, c64 && r.first >= io_first, r.first});
+      regions.push_back({r.first, end, c64 && r.first >= io_first, r.first, r.first});
     }
   }
   return regions;
@@ -47,12 +47,15 @@ class placer {
       if (regions[r].fill + bytes > regions[r].end) continue;
       const std::uint32_t at = regions[r].fill;
       regions[r].fill += static_cast<std::uint32_t>(bytes);
+      regions[r].placed = regions[r].fill;
       return {at, r};
     }
     if (!layout_.unplaced) layout_.unplaced = item;
     layout_.unplaced_bytes += bytes;
     layout_region& last = regions.back();
-    const std::uint32_t at = last.fill;
+    // A moved region may have room for what the move needs, which must not
+    // lie there all the same: past its end, it is seen to have no place.
+    const std::uint32_t at = unmoved_only && last.moved ? std::max(last.fill, last.end) : last.fill;
     last.fill = at + static_cast<std::uint32_t>(bytes);
     return {at, regions.size() - 1};
   }
@@ -93,6 +96,7 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   }
   layout.pieces = at;
   head.fill = at;
+  head.placed = at <= head.end ? at : layout.lo_table <= head.end ? layout.lo_table : head.first;
   if (at > head.end) {
     layout.unplaced = layout_item{layout.lo_table > head.end ? layout_item::kind::player
                                                              : layout_item::kind::lists};
@@ -115,9 +119,10 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   if (moves) {
     for (std::size_t r = 0; r < layout.regions.size(); ++r) {
       const layout_region& region = layout.regions[r];
-      if (!region.moved || region.fill == region.first) continue;
+      // What fits nowhere was put past a region's end, not into its image.
+      if (!region.moved || region.placed == region.first) continue;
       layout.moved_regions.push_back(r);
-      layout.move_list.push_back({0, region.first, region.fill - region.first});
+      layout.move_list.push_back({0, region.first, region.placed - region.first});
     }
     const auto [move_at, move_region] =
         places.place(move_bytes(layout.move_list), true, {layout_item::kind::move});
@@ -317,9 +322,9 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
 
 std::string region_needs(const play_layout& layout, std::size_t index) {
   const layout_region& region = layout.regions[index];
-  if (!layout.c64 || region.fill == region.first) return "";
+  if (!layout.c64 || region.placed == region.first) return "";
   // What passed the end did not fit, and is not asked for.
-  const std::uint32_t first = region.first, end = std::min(region.fill, region.end);
+  const std::uint32_t first = region.first, end = region.placed;
   auto meets = [&](std::uint32_t from, std::uint32_t to) { return first < to && end > from; };
   if (meets(io_first, io_end)) return "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34";
   if (meets(0xe000, 0x10000)) return "KERNAL ROM banked out, $01 = $35 or $34";

@@ -19,6 +19,9 @@ struct layout_region {
   bool moved = false;
   /// One past the last byte placed; past `end` when something did not fit.
   std::uint32_t fill = 0;
+  /// One past the last byte of what fits in it: `fill` but for what was
+  /// put past the end.
+  std::uint32_t placed = 0;
   /// Moved and used: where its bytes are loaded, and the region that holds
   /// them there.
   std::uint32_t load = 0;

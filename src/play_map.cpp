@@ -119,6 +119,15 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   auto csv_area = [&](std::uint32_t first, std::uint32_t end) {
     return end <= limit ? address_text(first) + "," + address_text(end - 1) : std::string("-,-");
   };
+  // The player, its tables and its call lists have the first region only,
+  // however far the last one reaches.
+  const std::uint32_t head_end = layout.regions.front().end;
+  auto head_area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= head_end ? area(first, end) : std::string("-");
+  };
+  auto csv_head_area = [&](std::uint32_t first, std::uint32_t end) {
+    return end <= head_end ? csv_area(first, end) : std::string("-,-");
+  };
   // What the output lacks to fit, named as the message names it.
   const std::string over = limit == 0x10000 ? std::string("past $ffff")
                                             : "over --limit " + address_text(limit);
@@ -127,17 +136,23 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   const std::uint64_t moving = layout.moves ? move_bytes(layout.move_list) : 0;
   std::uint64_t images = 0;
   for (const region_move& m : layout.move_list) images += m.bytes;
-  for (const layout_region& r : layout.regions)
-    if (r.fill < r.end) left += r.end - r.fill;
+  for (const layout_region& r : layout.regions) left += r.end - r.placed;
   const std::uint64_t total = (layout.pieces - layout.org) + routines + moving + images;
-  auto used = [&](const layout_region& r) { return r.fill > r.first; };
+  // A region holds only what fits in it; what fits nowhere lies past an
+  // end, and has no place.
+  auto used = [&](const layout_region& r) { return r.placed > r.first; };
   auto run_range = [&](const layout_region& r) {
-    return used(r) ? range(r.first, r.fill) : std::string("-");
+    return used(r) ? range(r.first, r.placed) : std::string("-");
+  };
+  auto loaded = [&](const layout_region& r) {
+    return used(r) && r.load + (r.placed - r.first) <= layout.regions[r.load_region].end;
   };
   auto load_range = [&](const layout_region& r) {
     if (!r.moved) return std::string("here");
-    return used(r) ? range(r.load, r.load + (r.fill - r.first)) : std::string("-");
+    return loaded(r) ? range(r.load, r.load + (r.placed - r.first)) : std::string("-");
   };
+  const bool move_placed =
+      layout.moves && layout.move_at + moving <= layout.regions[layout.move_region].end;
 
   // With --raster-line, each call's raster lines on PAL and on NTSC.
   const bool raster = settings.raster_line.has_value();
@@ -178,16 +193,21 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     }
     if (settings.program)
       out << "interrupt,,,,,,,,," << interrupt_cycles(settings) << eol;
-    out << "player,,,,,," << csv_area(layout.org, player_end) << "," << player_size << ","
+    out << "player,,,,,," << csv_head_area(layout.org, player_end) << "," << player_size << ","
         << best << "-" << worst << eol;
-    out << "tables,,,,,," << csv_area(layout.lo_table, layout.stubs) << ","
+    out << "tables,,,,,," << csv_head_area(layout.lo_table, layout.stubs) << ","
         << layout.stubs - layout.lo_table << "," << eol;
-    out << "calls,,,,,," << csv_area(layout.stubs, layout.pieces) << ","
+    out << "calls,,,,,," << csv_head_area(layout.stubs, layout.pieces) << ","
         << layout.pieces - layout.stubs << "," << eol;
-    if (layout.moves)
-      out << "move,,,,,," << address_text(layout.move_at) << ","
-          << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1) << ","
-          << moving << "," << eol;
+    if (layout.moves) {
+      out << "move,,,,,,";
+      if (move_placed)
+        out << address_text(layout.move_at) << ","
+            << address_text(layout.move_at + static_cast<std::uint32_t>(moving) - 1);
+      else
+        out << "-,-";
+      out << "," << moving << "," << eol;
+    }
     if (one && !needs) {
       out << "total,,,,,," << csv_area(layout.org, layout.end) << ","
           << layout.end - layout.org << "," << eol;
@@ -211,11 +231,15 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
       const layout_region& region = layout.regions[r];
       out << "region," << csv_field(region_needs(layout, r)) << ",,,,,"
           << address_text(region.first) << "," << address_text(region.end - 1) << ","
-          << region.fill - region.first << "," << eol;
-      if (region.moved && used(region))
-        out << "load,,,,,," << address_text(region.load) << ","
-            << address_text(region.load + (region.fill - region.first) - 1) << ","
-            << region.fill - region.first << "," << eol;
+          << region.placed - region.first << "," << eol;
+      if (!region.moved || !used(region)) continue;
+      out << "load,,,,,,";
+      if (loaded(region))
+        out << address_text(region.load) << ","
+            << address_text(region.load + (region.placed - region.first) - 1);
+      else
+        out << "-,-";
+      out << "," << region.placed - region.first << "," << eol;
     }
     out << "total,,,,,,,," << total << "," << eol;
     out << "left,,,,,,,," << left << "," << eol;
@@ -266,10 +290,10 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   if (settings.program) out << interrupt_line(settings);
   out << '\n';
   columns totals(1, {"", "addresses", "bytes"});
-  totals.add({"player", area(layout.org, player_end), std::to_string(player_size)});
-  totals.add({"tables", area(layout.lo_table, layout.stubs),
+  totals.add({"player", head_area(layout.org, player_end), std::to_string(player_size)});
+  totals.add({"tables", head_area(layout.lo_table, layout.stubs),
               std::to_string(layout.stubs - layout.lo_table)});
-  totals.add({"call lists", area(layout.stubs, layout.pieces),
+  totals.add({"call lists", head_area(layout.stubs, layout.pieces),
               std::to_string(layout.pieces - layout.stubs)});
   if (one) {
     totals.add({"routines", area(layout.pieces, layout.end),
@@ -284,7 +308,9 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     totals.add({"routines", "-", std::to_string(routines)});
     if (layout.moves) {
       totals.add({"play_init's move",
-                  range(layout.move_at, layout.move_at + static_cast<std::uint32_t>(moving)),
+                  move_placed ? range(layout.move_at,
+                                      layout.move_at + static_cast<std::uint32_t>(moving))
+                              : std::string("-"),
                   std::to_string(moving)});
       totals.add({"load images", "-", std::to_string(images)});
     }
@@ -302,8 +328,8 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     const layout_region& region = layout.regions[r];
     const std::string need = region_needs(layout, r);
     regions.add({range(region.first, region.end), need.empty() ? "-" : need, run_range(region),
-                 load_range(region), std::to_string(region.fill - region.first),
-                 std::to_string(region.fill < region.end ? region.end - region.fill : 0)});
+                 load_range(region), std::to_string(region.placed - region.first),
+                 std::to_string(region.end - region.placed)});
   }
   regions.write(out);
   if (layout.moves)

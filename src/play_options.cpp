@@ -137,10 +137,11 @@ constexpr option_row<play_scan> options[] = {
      "the label NAME the stores are relative to lies at\n"
      "ADDR (decimal, or hex after $ or 0x); every\n"
      "label the routines use must be defined"},
-    // Below $0100 the player's own operands would be zero-page ones.
+    // Below $0200 lie the zero page, where the player's own operands would
+    // be zero-page ones, and the stack, as for --region.
     {"org", option_kind::value,
      [](auto& s, auto& use) {
-       s.org = address_option(use, 0x100, 0xffff);
+       s.org = address_option(use, 0x200, 0xffff);
        s.org_or_limit_given = true;
        s.org_given = true;
      },

@@ -136,9 +136,11 @@ play_outcome play(play_settings& settings, std::ostream& out, std::ostream& err)
   if (settings.map) {
     std::ostringstream map;
     write_play_map(map, files, plan, layout, settings);
-    if (settings.map_file.empty())
-      err << map.str();
-    else
+    // A map that standard error does not take is an output lost, as the
+    // source would be on standard output: trouble, and nothing is written.
+    if (settings.map_file.empty()) {
+      if (!(err << map.str()).flush()) throw cost_error("couldn't write standard error");
+    } else
       done.files.push_back({settings.map_file, map.str()});
   }
   if (over) {

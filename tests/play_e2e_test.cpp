@@ -161,6 +161,21 @@ TEST_F(PlayEndToEnd, AStandardOutputThatCannotBeWrittenIsTrouble) {
   EXPECT_EQ(2, got.status);
 }
 
+// A map asked for on a standard error that cannot take it is an output
+// lost, as the source on a standard output would be: trouble, and no
+// source is written.
+TEST_F(PlayEndToEnd, AMapOnAStandardErrorThatCannotBeWrittenIsTrouble) {
+  const std::vector<std::string> before = names_in(dir_);
+  const outcome closed = play({"--define=screen=1024", "--map", "-o", "play.asm", "out.asm"},
+                              with_stream_closed(2));
+  EXPECT_EQ(2, closed.status);
+  EXPECT_EQ(before, names_in(dir_));
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  const outcome full = shell(command() + " --define=screen=1024 --map -o play.asm out.asm 2>/dev/full");
+  EXPECT_EQ(2, full.status);
+  EXPECT_EQ(before, names_in(dir_));
+}
+
 TEST_F(PlayEndToEnd, AnOutputThatCannotBeMadeIsNamedAndNothingIsLeft) {
   const outcome got = play({"--define=screen=1024", "-o", "no/such/play.asm", "out.asm"});
   EXPECT_EQ("framepoke-play: no/such/play.asm: No such file or directory\n", got.err);

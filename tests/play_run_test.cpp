@@ -105,7 +105,7 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--org"}, 2, "framepoke-play: option '--org' requires an argument" + usage},
       {{"--alternate=1", "x"}, 2, "framepoke-play: option '--alternate' doesn't allow an argument" + usage},
       {{"--org=0x10000", "x"}, 2,
-       "framepoke-play: invalid --org value '0x10000' (an address from 256 to 65535, decimal or "
+       "framepoke-play: invalid --org value '0x10000' (an address from 512 to 65535, decimal or "
        "hex after $ or 0x)" + usage},
       {{"--limit=$0fff", "x"}, 2, "framepoke-play: --limit $0fff is not above --org $1000" + usage},
       {{"--define=S=$10000", "x"}, 2,
@@ -1124,6 +1124,87 @@ TEST_F(PlayRun, TheMapNamesEachRegionWhereItLoadsAndWhatItNeeds) {
       "left,,,,,,,,199,\n";
   ASSERT_LE(tail.size(), listed.err.size());
   EXPECT_EQ(tail, listed.err.substr(listed.err.size() - tail.size()));
+}
+
+// What fits nowhere has no place in the map, also what must not lie in a
+// moved region that has room: play_init's move and the load images. A
+// region counts only what it holds.
+TEST_F(PlayRun, TheMapGivesWhatFitsNowhereNoPlaceInARegion) {
+  const std::vector<std::string> args = {"--define=S=$0400", "--define=C=$d800",
+                                         "--region=$1000-$104f", "--region=$e000-$e0ff",
+                                         "screen.asm", "colour.asm"};
+  std::vector<std::string> text = args, csv = args;
+  text.push_back("--map");
+  csv.push_back("--csv");
+  const std::string message =
+      "framepoke-play: the output does not fit its regions: 70 bytes fit nowhere; the first that "
+      "does not fit: play_init's move (25 bytes)\n";
+  const result got = run(text);
+  EXPECT_EQ(1, got.status);
+  const std::string tail =
+      "                       addresses  bytes\n"
+      "player               $1000-$1037     56\n"
+      "tables               $1038-$103b      4\n"
+      "call lists           $103c-$104a     15\n"
+      "routines                       -     45\n"
+      "play_init's move               -     25\n"
+      "load images                    -     45\n"
+      "total                          -    190\n"
+      "left in the regions            -    216\n"
+      "fits nowhere                   -     70\n"
+      "the player's own cycles per call, jsr play and call lists included: 54 at best, 90 at worst\n"
+      "\n"
+      "region       needs                                    runs at      loads at  bytes  left\n"
+      "$1000-$104f  -                                        $1000-$104a  here         75     5\n"
+      "$e000-$e0ff  KERNAL ROM banked out, $01 = $35 or $34  $e000-$e02c  -            45   211\n"
+      "play_init moves each region loaded elsewhere into place, with ROMs and I/O banked out and "
+      "interrupts held, then puts $01 back\n" + message;
+  ASSERT_LE(tail.size(), got.err.size()) << got.err;
+  EXPECT_EQ(tail, got.err.substr(got.err.size() - tail.size()));
+  const result listed = run(csv);
+  EXPECT_EQ(1, listed.status);
+  const std::string csv_tail =
+      "move,,,,,,-,-,25,\n"
+      "region,,,,,,$1000,$104f,75,\n"
+      "region,\"KERNAL ROM banked out, $01 = $35 or $34\",,,,,$e000,$e0ff,45,\n"
+      "load,,,,,,-,-,45,\n"
+      "total,,,,,,,,190,\n"
+      "left,,,,,,,,216,\n"
+      "nowhere,,,,,,,,70,\n" + message;
+  ASSERT_LE(csv_tail.size(), listed.err.size()) << listed.err;
+  EXPECT_EQ(csv_tail, listed.err.substr(listed.err.size() - csv_tail.size()));
+  // A moved last region over which pieces fit nowhere: its image is what
+  // it holds, and no address passes $ffff.
+  const result far = run({"--define=S=$0400", "--define=C=$0800", "--region=$1000-$104a",
+                          "--region=$fff0-$ffff", "--map", "screen.asm", "colour.asm"});
+  EXPECT_EQ(1, far.status);
+  EXPECT_EQ(std::string::npos, far.err.find("$1000f")) << far.err;
+  EXPECT_NE(std::string::npos,
+            far.err.find("$fff0-$ffff  KERNAL ROM banked out, $01 = $35 or $34  $fff0-$fffd  -  "
+                         "          14     2\n"))
+      << far.err;
+}
+
+// The player, its tables and its call lists lie in the first region: past
+// its end they have no place, though a later region reaches further.
+TEST_F(PlayRun, TheMapGivesThePlayersListsNoPlacePastTheFirstRegion) {
+  const std::vector<std::string> args = {"--define=S=$0400", "--region=$1000-$1039",
+                                         "--region=$2000-$20ff", "one.asm"};
+  std::vector<std::string> text = args, csv = args;
+  text.push_back("--map");
+  csv.push_back("--csv");
+  const result got = run(text);
+  EXPECT_EQ(1, got.status);
+  EXPECT_NE(std::string::npos, got.err.find("player               $1000-$1034     53\n"
+                                            "tables               $1035-$1036      2\n"
+                                            "call lists                     -      6\n"))
+      << got.err;
+  const result listed = run(csv);
+  EXPECT_EQ(1, listed.status);
+  EXPECT_NE(std::string::npos, listed.err.find("player,,,,,,$1000,$1034,53,84-84\n"
+                                               "tables,,,,,,$1035,$1036,2,\n"
+                                               "calls,,,,,,-,-,6,\n"))
+      << listed.err;
 }
 
 // The move's labels are checked like the others'.

@@ -334,23 +334,24 @@ TEST(PlayOptions, RegionsReservesAndTheMachine) {
 // What each region asks of $01, from the bytes it holds.
 TEST(Layout, RegionNeedsNameTheRomsAndTheIoArea) {
   struct row {
-    std::uint32_t first, end, fill;
+    std::uint32_t first, end, fill, placed;
     std::string needs;
   };
   for (const row& r : std::vector<row>{
-           {0x0801, 0xa000, 0x9fff, ""},
-           {0x0801, 0xa000, 0x0801, ""},  // unused
-           {0x9000, 0xc000, 0xa001, "BASIC ROM banked out, $01 = $36, $35 or $34"},
-           {0xbf00, 0xd000, 0xc000, "BASIC ROM banked out, $01 = $36, $35 or $34"},
-           {0xc000, 0xd000, 0xcfff, ""},
-           {0xe000, 0xfffa, 0xe001, "KERNAL ROM banked out, $01 = $35 or $34"},
-           {0xd000, 0xe000, 0xd001, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
-           {0xdf00, 0xffff, 0xf000, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
-           // Past its end lies what did not fit, which needs nothing.
-           {0xc000, 0xd000, 0xe000, ""},
+           {0x0801, 0xa000, 0x9fff, 0x9fff, ""},
+           {0x0801, 0xa000, 0x0801, 0x0801, ""},  // unused
+           {0x9000, 0xc000, 0xa001, 0xa001, "BASIC ROM banked out, $01 = $36, $35 or $34"},
+           {0xbf00, 0xd000, 0xc000, 0xc000, "BASIC ROM banked out, $01 = $36, $35 or $34"},
+           {0xc000, 0xd000, 0xcfff, 0xcfff, ""},
+           {0xe000, 0xfffa, 0xe001, 0xe001, "KERNAL ROM banked out, $01 = $35 or $34"},
+           {0xd000, 0xe000, 0xd001, 0xd001, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
+           {0xdf00, 0xffff, 0xf000, 0xf000, "RAM at $d000-$dfff: ROMs and I/O banked out, $01 = $34"},
+           // Past what fits lies what did not, which needs nothing.
+           {0xc000, 0xd000, 0xe000, 0xc000, ""},
+           {0x9000, 0xc000, 0xc100, 0x9800, ""},
        }) {
     play_layout layout;
-    layout.regions.push_back({r.first, r.end, false, r.fill});
+    layout.regions.push_back({r.first, r.end, false, r.fill, r.placed});
     EXPECT_EQ(r.needs, region_needs(layout, 0)) << address_text(r.first) << " to " << address_text(r.fill);
     // Another 6502 machine has no ROM or I/O over its RAM.
     layout.c64 = false;
@@ -418,7 +419,9 @@ TEST(PlayOptions, UsageErrors) {
            {{"--map=", "f"}, "invalid --map value '' (a file name)"},
            {{"--prefix=1x", "f"}, "invalid --prefix value '1x' (a letter or '_' first, then letters, digits and '_')"},
            {{"--define=A", "f"}, "invalid --define value 'A' (NAME=ADDRESS: a letter or '_' first, then letters, digits and '_'; an address from 0 to 65535, decimal or hex after $ or 0x)"},
-           {{"--org=255", "f"}, "invalid --org value '255' (an address from 256 to 65535, decimal or hex after $ or 0x)"},
+           {{"--org=255", "f"}, "invalid --org value '255' (an address from 512 to 65535, decimal or hex after $ or 0x)"},
+           // The stack is the 6502's, as for --region.
+           {{"--org=$01ff", "f"}, "invalid --org value '$01ff' (an address from 512 to 65535, decimal or hex after $ or 0x)"},
            {{"--limit=65537", "f"}, "invalid --limit value '65537' (an address from 0 to 65536, decimal or hex after $ or 0x)"},
            {{"--org=$c000", "--limit=$c000", "f"}, "--limit $c000 is not above --org $c000"},
            {{"--mapfile", "f"}, "unrecognized option '--mapfile'"},
