@@ -186,7 +186,7 @@ TEST(InputFile, AnInputThatCanBeReadOnceIsRefusedWhereItIsNamedTwice) {
     SCOPED_TRACE(row.names.front() + " ... " + row.names.back());
     std::string error;
     try {
-      refuse_inputs_read_twice(inputs);
+      refuse_inputs_read_twice(inputs, look_at_inputs(inputs));
     } catch (const run_error& e) {
       error = e.what();
     }
