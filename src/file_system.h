@@ -6,6 +6,7 @@
 #define FRAMEPOKE_FILE_SYSTEM_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -128,6 +129,12 @@ output_opening open_output_file(const std::string& path);
 /// file for the life of the stream against other streams, in this process
 /// or another, and then empties it.
 output_open_result claim_output_file(const std::string& path, output_opening& opening);
+
+/// The bytes that `size` characters at `data`, written whole through the
+/// stream open_output_file opened, add to the file: as many on POSIX; on
+/// Windows, whose text streams write each line feed as CR LF, one more per
+/// line feed.
+std::uint64_t bytes_written_as_text(const char* data, std::size_t size);
 
 /// Cuts the file open as `file` back to `size` bytes and puts its position
 /// there, so that the next write follows on; false when that fails.

@@ -203,6 +203,8 @@ output_open_result claim_output_file(const std::string& path, output_opening& op
   return output_open_result::opened;
 }
 
+std::uint64_t bytes_written_as_text(const char*, std::size_t size) { return size; }
+
 bool truncate_file(std::FILE* file, std::uint64_t size) {
   const off_t at = static_cast<off_t>(size);
   return ftruncate(fileno(file), at) == 0 && fseeko(file, at, SEEK_SET) == 0;

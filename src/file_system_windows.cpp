@@ -4,6 +4,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -159,6 +160,10 @@ output_open_result claim_output_file(const std::string&, output_opening& opening
   const HANDLE handle = handle_of(opening.file.get());
   return GetFileType(handle) != FILE_TYPE_DISK || empty_file(handle) ? output_open_result::opened
                                                                      : output_open_result::failed;
+}
+
+std::uint64_t bytes_written_as_text(const char* data, std::size_t size) {
+  return size + static_cast<std::uint64_t>(std::count(data, data + size, '\n'));
 }
 
 bool truncate_file(std::FILE* file, std::uint64_t size) {

@@ -120,7 +120,7 @@ void output_file::append(const std::function<void(text_output&)>& write) {
   text_output out([&](const char* data, std::size_t size) {
     routine.check_interrupt(file, path_);
     if (std::fwrite(data, 1, size, file) != size) throw run_error(write_error);
-    written += size;
+    if (size_) written += bytes_written_as_text(data, size);
   });
   try {
     write(out);
