@@ -48,7 +48,8 @@ class input_file {
   /// read fails.
   std::size_t read(std::uint8_t* buffer, std::size_t size);
 
-  /// The file's size, as it was when it was opened, when it is a regular
+  /// The file's size, as it was when it was opened (or its name looked at,
+  /// for a file opened with what that look told), when it is a regular
   /// file; nothing for a pipe, a FIFO or a device, or when it cannot be
   /// told.
   std::optional<std::uint64_t> size() const;
