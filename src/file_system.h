@@ -6,6 +6,7 @@
 #define FRAMEPOKE_FILE_SYSTEM_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -77,6 +78,27 @@ std::optional<file_identity> identify_standard_stream(standard_stream which);
 /// which has no name it could be given twice.
 std::optional<file_identity> single_read_identity(const std::string& path);
 
+/// What one look at a name tells, for every question the run asks of an
+/// input before and when it opens it; small, as a run may look at many
+/// thousands of names and keep every look.
+struct name_look {
+  /// The look worked; nothing below is known otherwise. Never on Windows,
+  /// where a look at a name opens it, so each question is asked where it
+  /// was (identify_file, examine_file) instead.
+  bool examined = false;
+  bool single_read = false;  ///< a pipe, a FIFO or a socket (single_read_identity)
+  descriptor_kind kind;      ///< what examine_file would tell once it is opened
+  std::uint64_t volume = 0;  ///< the device, for identity_of
+  std::uint64_t index = 0;   ///< the inode, for identity_of
+};
+
+/// One look at what `path` (as fopen reads it) names, following links.
+name_look look_at_name(const std::string& path);
+
+/// The identity `look` saw, as identify_file would have told it; nothing
+/// when it was not examined.
+std::optional<file_identity> identity_of(const name_look& look);
+
 /// Opens `path` for reading as raw bytes, as fopen(path, "rb") does; null
 /// when it cannot be opened. The stream's descriptor is never one of the
 /// standard streams' (0, 1, 2), so that the names of a standard stream the
@@ -107,6 +129,12 @@ output_opening open_output_file(const std::string& path);
 /// file for the life of the stream against other streams, in this process
 /// or another, and then empties it.
 output_open_result claim_output_file(const std::string& path, output_opening& opening);
+
+/// The bytes that `size` characters at `data`, written whole through the
+/// stream open_output_file opened, add to the file: as many on POSIX; on
+/// Windows, whose text streams write each line feed as CR LF, one more per
+/// line feed.
+std::uint64_t bytes_written_as_text(const char* data, std::size_t size);
 
 /// Cuts the file open as `file` back to `size` bytes and puts its position
 /// there, so that the next write follows on; false when that fails.

@@ -13,13 +13,21 @@
 
 std::filesystem::path native_path(const std::string& path) { return path; }
 
-descriptor_kind examine_file(std::FILE* file) {
+namespace {
+
+descriptor_kind kind_of(const struct stat& status) {
   descriptor_kind kind;
-  struct stat status {};
-  if (fstat(fileno(file), &status) != 0) return kind;
   kind.directory = S_ISDIR(status.st_mode);
   if (S_ISREG(status.st_mode)) kind.regular_size = static_cast<std::uint64_t>(status.st_size);
   return kind;
+}
+
+}  // namespace
+
+descriptor_kind examine_file(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return {};
+  return kind_of(status);
 }
 
 namespace {
@@ -123,6 +131,26 @@ std::optional<file_identity> single_read_identity(const std::string& path) {
                      [](mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); });
 }
 
+name_look look_at_name(const std::string& path) {
+  struct stat status {};
+  name_look look;
+  if (stat(path.c_str(), &status) != 0) return look;
+  look.examined = true;
+  look.single_read = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  look.kind = kind_of(status);
+  look.volume = static_cast<std::uint64_t>(status.st_dev);
+  look.index = static_cast<std::uint64_t>(status.st_ino);
+  return look;
+}
+
+std::optional<file_identity> identity_of(const name_look& look) {
+  if (!look.examined) return std::nullopt;
+  struct stat status {};
+  status.st_dev = static_cast<dev_t>(look.volume);
+  status.st_ino = static_cast<ino_t>(look.index);
+  return identity_of(0, status);
+}
+
 std::FILE* open_input_file(const std::string& path) {
   // fopen, not open and fdopen: fdopen asks the system for the
   // descriptor's flags, one call more per input, and a run over many small
@@ -174,6 +202,8 @@ output_open_result claim_output_file(const std::string& path, output_opening& op
   }
   return output_open_result::opened;
 }
+
+std::uint64_t bytes_written_as_text(const char*, std::size_t size) { return size; }
 
 bool truncate_file(std::FILE* file, std::uint64_t size) {
   const off_t at = static_cast<off_t>(size);

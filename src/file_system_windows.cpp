@@ -4,6 +4,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -37,6 +38,12 @@ descriptor_kind examine_file(std::FILE* file) {
 }
 
 std::optional<file_identity> single_read_identity(const std::string&) { return std::nullopt; }
+
+// Each of the name's questions is asked where it was before: a look at a
+// name opens it, and there is nothing a single look would save.
+name_look look_at_name(const std::string&) { return {}; }
+
+std::optional<file_identity> identity_of(const name_look&) { return std::nullopt; }
 
 std::FILE* open_input_file(const std::string& path) {
   // The C runtime keeps the numbers 0 to 2 for the standard streams, and
@@ -153,6 +160,10 @@ output_open_result claim_output_file(const std::string&, output_opening& opening
   const HANDLE handle = handle_of(opening.file.get());
   return GetFileType(handle) != FILE_TYPE_DISK || empty_file(handle) ? output_open_result::opened
                                                                      : output_open_result::failed;
+}
+
+std::uint64_t bytes_written_as_text(const char* data, std::size_t size) {
+  return size + static_cast<std::uint64_t>(std::count(data, data + size, '\n'));
 }
 
 bool truncate_file(std::FILE* file, std::uint64_t size) {

@@ -17,7 +17,7 @@
 #include "run_error.h"
 
 void run_pairs(const run_settings& settings, const std::vector<input_name>& inputs,
-               output_file& output, std::ostream& out) {
+               output_file& output, std::ostream& out, const std::vector<name_look>& looks) {
   const std::string indent_text(static_cast<std::size_t>(settings.indent), ' ');
   // A pair's summary comes before its inputs are opened, so that a failure
   // to open one follows it.
@@ -30,13 +30,18 @@ void run_pairs(const run_settings& settings, const std::vector<input_name>& inpu
         << "register:          " << settings.reg.letter << '\n';
   };
   if (inputs.size() < 2) return;
+  const auto open = [&](std::size_t i) {
+    return input_file::open(inputs[i].path,
+                            i < looks.size() && looks[i].examined ? std::optional(looks[i].kind)
+                                                               : std::nullopt);
+  };
   summarize(inputs[0], inputs[1]);
   // Each input is opened once and read once; each destination is the next
   // pair's source.
-  pair_reader reader(input_file::open(inputs[0].path), settings.skip);
+  pair_reader reader(open(0), settings.skip);
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     if (i > 1) summarize(inputs[i - 1], inputs[i]);
-    input_file destination = input_file::open(inputs[i].path);
+    input_file destination = open(i);
     const std::string label_line = make_label_line(inputs[i - 1].base, inputs[i].base);
     out << "acme symbol:       " << label_line << '\n';
     // The pair's lines are shown before its work begins.
@@ -75,13 +80,15 @@ int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostrea
   std::vector<input_name> inputs;
   inputs.reserve(static_cast<std::size_t>(file_count));
   for (int i = first_file; i < argc; ++i) inputs.push_back(name_input(argv[i]));
-  refuse_inputs_read_twice(inputs);
-  output_file output(settings.outfile, inputs);
+  // One look at each input serves every check and open of it that follows.
+  const std::vector<name_look> looks = look_at_inputs(inputs);
+  refuse_inputs_read_twice(inputs, looks);
+  output_file output(settings.outfile, inputs, looks);
   // From here on a signal or a file-size limit must find only whole
   // routines in the file.
   prepare_output_writes();
 
-  run_pairs(settings, inputs, output, out);
+  run_pairs(settings, inputs, output, out, looks);
   output.close();
   out << "done!\n";
   return 0;

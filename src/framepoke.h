@@ -12,11 +12,13 @@
 
 /// Appends one routine per consecutive pair of `inputs` to `output`, as
 /// `settings` ask for, printing each pair's summary and label on `out`.
+/// `looks` are look_at_inputs' of `inputs`, what each input is opened as
+/// where they tell it; the inputs are examined when opened otherwise.
 /// Every routine is appended whole or not at all. Throws run_error at the
 /// first pair that fails; the routines of the pairs before it stay in the
 /// output.
 void run_pairs(const run_settings& settings, const std::vector<input_name>& inputs,
-               output_file& output, std::ostream& out);
+               output_file& output, std::ostream& out, const std::vector<name_look>& looks = {});
 
 /// The whole program for an argument vector, as `main` runs it: LC_CTYPE
 /// set from the environment (the user's character set, for base names),

@@ -7,20 +7,22 @@
 #include "file_system.h"
 #include "run_error.h"
 
-input_file input_file::open(const std::string& path) {
+input_file input_file::open(const std::string& path, const std::optional<descriptor_kind>& known) {
   stdio_file file(open_input_file(path));
   if (!file) throw run_error(quoted_message("couldn't read file", path));
-  input_file input(file.release(), path);
+  input_file input(file.release(), path, known);
   // Opening a directory succeeds on some systems and only the first read
   // fails; it is refused here, without reading, so that pipes still work.
   if (input.kind_.directory) throw run_error(quoted_message("couldn't read file", path));
   return input;
 }
 
-// One look serves every question asked of the input later: a run over many
-// small frames spends much of its time in such looks.
-input_file::input_file(std::FILE* file, std::string path)
-    : file_(file), path_(std::move(path)), kind_(examine_file(file)) {
+// One look serves every question asked of the input later, the look at its
+// name where that was taken: a run over many small frames (bench/compare's
+// screen workload) spends much of its time in such looks.
+input_file::input_file(std::FILE* file, std::string path,
+                       const std::optional<descriptor_kind>& known)
+    : file_(file), path_(std::move(path)), kind_(known ? *known : examine_file(file)) {
   std::setvbuf(file, nullptr, _IONBF, 0);
 }
 
@@ -54,17 +56,26 @@ std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   return got;
 }
 
-void refuse_inputs_read_twice(const std::vector<input_name>& inputs) {
+std::vector<name_look> look_at_inputs(const std::vector<input_name>& inputs) {
+  std::vector<name_look> looks;
+  looks.reserve(inputs.size());
+  for (const input_name& input : inputs) looks.push_back(look_at_name(input.path));
+  return looks;
+}
+
+void refuse_inputs_read_twice(const std::vector<input_name>& inputs,
+                              const std::vector<name_look>& looks) {
   // Only what cannot be read twice is compared with the others, so that a
-  // run over many frames costs one look per name.
+  // run over many frames compares nothing.
   std::vector<std::pair<file_identity, const std::string*>> once;
-  for (const input_name& input : inputs) {
-    const std::optional<file_identity> identity = single_read_identity(input.path);
+  for (std::size_t i = 0; i < inputs.size() && i < looks.size(); ++i) {
+    if (!looks[i].single_read) continue;
+    const std::optional<file_identity> identity = identity_of(looks[i]);
     if (!identity) continue;
     for (const auto& [seen, name] : once)
       if (seen == *identity)
         throw run_error(quoted_message("input file", *name,
                                        "is named more than once, but it can be read only once"));
-    once.emplace_back(*identity, &input.path);
+    once.emplace_back(*identity, &inputs[i].path);
   }
 }

@@ -17,12 +17,18 @@ namespace {
 // for an output named `path`: an input (`inputs`) or the standard output or
 // error would be emptied and written over.
 void refuse_as_output(const std::string& path, const std::optional<file_identity>& identity,
-                      const std::vector<input_name>& inputs) {
+                      const std::vector<input_name>& inputs,
+                      const std::vector<name_look>& looks) {
   if (!identity) return;
-  // One look at each input, compared with the one look at the output.
-  for (const input_name& input : inputs)
-    if (identify_file(input.path) == identity)
+  // The look at each input, compared with the one look at the output. A
+  // name that reached nothing before the output was opened may reach it
+  // now, the output just made or its descriptor's name, and is looked at
+  // again.
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const bool looked = i < looks.size() && looks[i].examined;
+    if ((looked ? identity_of(looks[i]) : identify_file(inputs[i].path)) == identity)
       throw run_error(quoted_message("output file", path, "is also an input file"));
+  }
   // Console text and routines would go into the same file, each through a
   // descriptor of its own; the message must not go there as well.
   if (identify_standard_stream(standard_stream::output) == identity)
@@ -38,7 +44,8 @@ void refuse_as_output(const std::string& path, const std::optional<file_identity
 // nothing that could be cut back, and there is nothing to hold them for.
 class pending_routine {
  public:
-  explicit pending_routine(std::FILE* file) : size_before_(examine_file(file).regular_size) {
+  /// `size_before` is the regular file's size, nothing for anything else.
+  explicit pending_routine(std::optional<std::uint64_t> size_before) : size_before_(size_before) {
     if (size_before_) hold_interrupts();
   }
   // Whole or cut back: an interrupt that came ends the process now.
@@ -74,7 +81,8 @@ class pending_routine {
 
 }  // namespace
 
-output_file::output_file(std::string path, const std::vector<input_name>& inputs)
+output_file::output_file(std::string path, const std::vector<input_name>& inputs,
+                         const std::vector<name_look>& looks)
     : path_(std::move(path)) {
   output_opening opening = open_output_file(path_);
   // What the name reached, once it is open (else the name, which may name
@@ -82,7 +90,8 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
   // this run made is taken back, as if never created.
   try {
     refuse_as_output(
-        path_, opening.file ? identify_file(opening.file.get()) : identify_file(path_), inputs);
+        path_, opening.file ? identify_file(opening.file.get()) : identify_file(path_), inputs,
+        looks);
   } catch (...) {
     opening.file.reset();
     std::error_code ec;
@@ -99,25 +108,36 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
   // Unbuffered: text_output already writes in large pieces, and nothing may
   // wait in a stdio buffer once a routine is cut back.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+  size_ = examine_file(file_.get()).regular_size;
 }
 
 void output_file::append(const std::function<void(text_output&)>& write) {
   const std::string write_error = quoted_message("couldn't write file", path_);
   std::FILE* file = file_.get();
   if (!file) throw run_error(write_error);
-  pending_routine routine(file);
+  pending_routine routine(size_);
+  std::uint64_t written = 0;
   text_output out([&](const char* data, std::size_t size) {
     routine.check_interrupt(file, path_);
     if (std::fwrite(data, 1, size, file) != size) throw run_error(write_error);
+    if (size_) written += bytes_written_as_text(data, size);
   });
   try {
     write(out);
     out.flush();
     if (std::fflush(file) != 0 || std::ferror(file)) throw run_error(write_error);
   } catch (...) {
-    routine.take_back(file, path_);
+    // A file that keeps part of the routine is examined again, should the
+    // caller append once more.
+    try {
+      routine.take_back(file, path_);
+    } catch (...) {
+      size_ = examine_file(file).regular_size;
+      throw;
+    }
     throw;
   }
+  if (size_) *size_ += written;
 }
 
 void output_file::close() {

@@ -3,10 +3,13 @@
 #ifndef FRAMEPOKE_OUTPUT_FILE_H_
 #define FRAMEPOKE_OUTPUT_FILE_H_
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "file_system.h"
 #include "path_name.h"
 #include "stdio_file.h"
 #include "text_output.h"
@@ -18,11 +21,15 @@ class output_file {
   /// against other writers (`claim_output_file`). What the name reaches is
   /// checked first, by one identity, against `inputs` (whose paths are
   /// opened later) and the standard output and error: such an output is
-  /// refused before it is touched, a file the open made taken back. Throws
-  /// run_error: "output file ... is also an input file", "... is also the
-  /// standard output" (for standard error), "... is also the standard
-  /// error", "... is in use by another run" or "couldn't create file".
-  output_file(std::string path, const std::vector<input_name>& inputs);
+  /// refused before it is touched, a file the open made taken back. An
+  /// input is compared by its look in `looks` (look_at_inputs', in the
+  /// order of `inputs`) where that reached something, else looked at once
+  /// the output is open. Throws run_error: "output file ... is also an
+  /// input file", "... is also the standard output" (for standard error),
+  /// "... is also the standard error", "... is in use by another run" or
+  /// "couldn't create file".
+  output_file(std::string path, const std::vector<input_name>& inputs,
+              const std::vector<name_look>& looks = {});
 
   /// Appends what `write` puts into the text_output it is given. The
   /// routine is appended whole or not at all: its size before is recorded,
@@ -44,6 +51,10 @@ class output_file {
  private:
   std::string path_;
   stdio_file file_;
+  // A regular file's size, told once when it is claimed and then counted
+  // as routines are appended, instead of a look at the file per routine
+  // (bench/compare's screen workload); nothing for a device or a pipe.
+  std::optional<std::uint64_t> size_;
 };
 
 #endif  // FRAMEPOKE_OUTPUT_FILE_H_

@@ -90,7 +90,9 @@ void write_routine_body(const difference_table& table, const reg_mode& mode,
       out.write(mode.load);
       out.write(std::string_view(value, 3));
     }
-    entry.for_each([&](std::uint64_t offset) { write_store_line(out, store_prefix, offset); });
+    store_line_batch stores(out, store_prefix);
+    entry.for_each([&](std::uint64_t offset) { stores.add(offset); });
+    stores.finish();
   }
   out.write(indent_text);
   out.write(speedcode::return_mnemonic);

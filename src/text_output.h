@@ -15,9 +15,16 @@ class text_output {
   /// Receives a piece of text, in order; throws when it cannot be written.
   using sink = std::function<void(const char* data, std::size_t size)>;
 
+  /// The buffer's size unless one is given. A large one gives fewer and
+  /// larger writes, which the system takes on faster where a routine runs
+  /// to many megabytes (bench/compare's pair workloads, most at 50%
+  /// differing); it is allocated, not cleared, so small routines pay
+  /// nothing for it.
+  static constexpr std::size_t default_capacity = std::size_t{1} << 20;
+
   /// A writer into `destination` whose buffer holds `capacity` characters
   /// (at least 64).
-  explicit text_output(sink destination, std::size_t capacity = std::size_t{1} << 18);
+  explicit text_output(sink destination, std::size_t capacity = default_capacity);
 
   /// Appends `text`, through the buffer whatever its length.
   void write(std::string_view text);

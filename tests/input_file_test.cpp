@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_contents.h"
 #include "run_error.h"
 #include "temp_file.h"
 
@@ -186,12 +187,49 @@ TEST(InputFile, AnInputThatCanBeReadOnceIsRefusedWhereItIsNamedTwice) {
     SCOPED_TRACE(row.names.front() + " ... " + row.names.back());
     std::string error;
     try {
-      refuse_inputs_read_twice(inputs);
+      refuse_inputs_read_twice(inputs, look_at_inputs(inputs));
     } catch (const run_error& e) {
       error = e.what();
     }
     EXPECT_EQ(row.error, error);
   }
   close(listener);
+  std::filesystem::remove_all(dir);
+}
+
+// The one look at a name against the looks it stands for: the identity by
+// name, the check for what can be read once, and the look at the open file.
+TEST(InputFile, ALookAtANameTellsWhatTheLooksItStandsForTell) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "framepoke-look-XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+  const std::filesystem::path dir = pattern;
+  const std::string file = (dir / "frame.bin").string(), empty = (dir / "empty.bin").string();
+  const std::string fifo = (dir / "fifo").string(), link = (dir / "link").string();
+  write_file(file, std::string(1234, '7'));
+  write_file(empty, "");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::filesystem::create_symlink(file, link);
+  const struct {
+    std::string name;
+    bool openable;  // opened without waiting, to examine the open file
+  } rows[] = {
+      {file, true},        {empty, true},       {link, true},
+      {dir.string(), true}, {"/dev/null", true}, {fifo, false},
+      {(dir / "missing").string(), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const name_look look = look_at_name(row.name);
+    EXPECT_EQ(identify_file(row.name), identity_of(look));
+    EXPECT_EQ(single_read_identity(row.name).has_value(), look.single_read);
+    EXPECT_EQ(identify_file(row.name).has_value(), look.examined);
+    if (!row.openable) continue;
+    std::FILE* opened = std::fopen(row.name.c_str(), "rb");
+    ASSERT_NE(nullptr, opened);
+    const descriptor_kind kind = examine_file(opened);
+    std::fclose(opened);
+    EXPECT_EQ(kind.directory, look.kind.directory);
+    EXPECT_EQ(kind.regular_size, look.kind.regular_size);
+  }
   std::filesystem::remove_all(dir);
 }

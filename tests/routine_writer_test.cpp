@@ -223,3 +223,44 @@ TEST(StoreLine, EveryPrefixLengthThroughAnyBuffer) {
     }
   }
 }
+
+// The batch against its plain form, line by line: counts around a batch's
+// size, each prefix, and buffers smaller than a batch or a line.
+TEST(StoreLine, ABatchGivesTheLinesOneByOneGive) {
+  const std::string prefixes[] = {
+      "    sta INFILE_SRC+$",
+      "sta +$",
+      "sta " + std::string(26, 'L') + "+$",  // 32 bytes, copied as one block
+      "sta " + std::string(27, 'L') + "+$",  // one more, copied as it is
+      std::string(20, ' ') + "sty " + std::string(127, 'L') + "+$",
+      std::string(5000, ' ') + "stx x+$",
+  };
+  for (const std::string& prefix : prefixes) {
+    for (const std::size_t count : std::vector<std::size_t>{0, 1, 31, 32, 33, 64, 100}) {
+      std::vector<std::uint64_t> offsets;
+      for (std::size_t i = 0; i < count; ++i) offsets.push_back(i * i * 0x9e3779b9u + i);
+      for (std::size_t capacity : {std::size_t{1} << 20, std::size_t{64}}) {
+        SCOPED_TRACE("prefix of " + std::to_string(prefix.size()) + ", " + std::to_string(count) +
+                     " lines, buffer of " + std::to_string(capacity));
+        std::string plain, batched;
+        {
+          text_output out(into(plain), capacity);
+          out.write("ldx #$01\n");
+          for (std::uint64_t offset : offsets) write_store_line(out, prefix, offset);
+          out.write("rts\n");
+          out.flush();
+        }
+        {
+          text_output out(into(batched), capacity);
+          out.write("ldx #$01\n");
+          store_line_batch stores(out, prefix);
+          for (std::uint64_t offset : offsets) stores.add(offset);
+          stores.finish();
+          out.write("rts\n");
+          out.flush();
+        }
+        EXPECT_EQ(plain, batched);
+      }
+    }
+  }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,43 @@ TEST(TextOutput, DeliversEverythingInOrderThroughATinyBuffer) {
   const std::size_t calls = pieces.size();
   out.flush();
   EXPECT_EQ(calls, pieces.size()) << "flushing an empty buffer calls nothing";
+}
+
+// The default buffer against small ones: the same text, a routine of over
+// 3 MiB handed on in four pieces.
+TEST(TextOutput, TheDefaultBufferGivesWhatASmallOneGivesInFewerPieces) {
+  std::string expected;
+  for (int i = 0; expected.size() < (std::size_t{3} << 20) + 12345; ++i) {
+    expected += "    sta label+$";
+    expected += std::to_string(i);
+    expected += '\n';
+  }
+  struct row {
+    std::size_t capacity;
+    std::size_t pieces;  // how many writes the sink is given
+  };
+  const std::size_t size = expected.size();
+  const std::vector<row> rows = {
+      {64, (size + 63) / 64},
+      {std::size_t{1} << 18, (size + (std::size_t{1} << 18) - 1) >> 18},
+      {text_output::default_capacity, 4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.capacity);
+    std::string text;
+    std::size_t pieces = 0;
+    text_output out(
+        [&](const char* data, std::size_t n) {
+          text.append(data, n);
+          ++pieces;
+        },
+        r.capacity);
+    for (std::size_t at = 0; at < size; at += 1000)
+      out.write(std::string_view(expected).substr(at, 1000));
+    out.flush();
+    EXPECT_EQ(expected, text);
+    EXPECT_EQ(r.pieces, pieces);
+  }
 }
 
 TEST(TextOutput, WhatTheSinkThrowsReachesTheCallerAndNothingIsHandedOnTwice) {
