@@ -4,21 +4,23 @@
 ; Built with cl65 -t sim6502 -C play.cfg in a folder that holds:
 ;
 ;   play.inc   CALLS         calls of play in a check run (two loops)
-;              REGION_START  the memory the routines store to: from the
-;              REGION_SIZE   lowest --define label to the end of the last frame
+;   ranges.inc .word START, SIZE for each buffer the routines store into, in
+;              address order: only these are loaded and dumped, so that code
+;              the layout puts between two buffers is neither overwritten
+;              nor compared
 ;   play.s     framepoke-play --syntax=ca65 --segment=PLAY output, which
 ;              play.cfg places at $4000: a module of its own, assembled
 ;              alone and linked with this one, which imports its player
-;   init.bin   REGION_SIZE bytes: every file's first frame in place
+;   init.bin   every buffer's first frame, one after the other
 ;
 ; play.inc may also define KEEP_REGISTERS, for a player made with
 ; --keep-registers: the check then calls play with A, X and Y set to values
 ; that change from call to call, and exits with status 253 when one of
 ; them comes back changed.
 ;
-; Without arguments (the check): reads init.bin into the region, calls
+; Without arguments (the check): reads init.bin into the buffers, calls
 ; play_init, then play CALLS times, and after each call writes the carry
-; (one byte, 0 or 1) and the region to dump.bin, which the test compares
+; (one byte, 0 or 1) and every buffer to dump.bin, which the test compares
 ; with the frames. Exit status 0, or 250 and up when a file fails.
 ;
 ; With one argument of three digits, NNN (1 to 255): calls play_init, then
@@ -57,6 +59,13 @@ times4:     .res 1
 times32:    .res 1
 kept_x:     .res 1
 kept_y:     .res 1
+range:      .res 1
+writing:    .res 1
+
+        .segment "RODATA"
+ranges:
+        .include "ranges.inc"
+ranges_end:
 
         .segment "CODE"
 
@@ -135,19 +144,9 @@ check:
         jsr     open_file
         bcc     :+
         jmp     exit_with_a
-:       lda     fd
-        ldx     fd+1
-        jsr     pushax
-        lda     #<REGION_START
-        ldx     #>REGION_START
-        jsr     pushax
-        lda     #<REGION_SIZE
-        ldx     #>REGION_SIZE
-        jsr     _read
-        cmp     #<REGION_SIZE
-        bne     read_failed
-        cpx     #>REGION_SIZE
-        bne     read_failed
+:       lda     #0
+        jsr     every_range
+        bcs     read_failed
         jsr     close_file
 
         lda     #<dump_name
@@ -173,16 +172,9 @@ next_call:
         jsr     _write
         cmp     #1
         bne     write_failed
-        lda     #<REGION_START
-        ldx     #>REGION_START
-        jsr     push_buffer
-        lda     #<REGION_SIZE
-        ldx     #>REGION_SIZE
-        jsr     _write
-        cmp     #<REGION_SIZE
-        bne     write_failed
-        cpx     #>REGION_SIZE
-        bne     write_failed
+        lda     #1
+        jsr     every_range
+        bcs     write_failed
         lda     count
         bne     :+
         dec     count+1
@@ -233,6 +225,41 @@ register_changed:
 .else
         jmp     play
 .endif
+
+; Reads (A = 0) or writes (A = 1) every buffer of ranges.inc through fd, in
+; its order. Returns carry clear, or carry set when one came short.
+every_range:
+        sta     writing
+        lda     #0
+        sta     range
+@next:  ldy     range
+        lda     ranges,y
+        ldx     ranges+1,y
+        jsr     push_buffer
+        ldy     range
+        lda     ranges+2,y
+        ldx     ranges+3,y
+        ldy     writing
+        bne     @write
+        jsr     _read
+        jmp     @done
+@write: jsr     _write
+@done:  ldy     range
+        cmp     ranges+2,y
+        bne     @short
+        txa
+        cmp     ranges+3,y
+        bne     @short
+        lda     range
+        clc
+        adc     #4
+        sta     range
+        cmp     #<(ranges_end - ranges)
+        bne     @next
+        clc
+        rts
+@short: sec
+        rts
 
 ; Pushes fd and the buffer at A/X, the first two arguments of _write.
 push_buffer:

@@ -29,6 +29,7 @@ struct play_case {
     std::string label;
     unsigned address;
     std::vector<bytes> frames;
+    std::string speedcode = "";  // its framepoke output; "" for sN.asm, N its index
   };
   std::vector<file> files;
   std::string options;  // for framepoke-play, beside --define, --org and the syntax
@@ -37,7 +38,19 @@ struct play_case {
   // --region options instead of --org; ld65 then places the segments by
   // --ld65-config, in the harness's memory above $4000.
   std::string regions = "";
+  // A layout of the README: its framepoke and framepoke-play command lines,
+  // run as given on the frames below, instead of the commands made here.
+  std::vector<std::string> readme_commands = {};
+  std::vector<std::pair<std::string, bytes>> frame_files = {};
 };
+
+std::string speedcode_name(const play_case& c, std::size_t f) {
+  if (!c.files[f].speedcode.empty()) return c.files[f].speedcode;
+  std::string name = "s";
+  name += std::to_string(f);
+  name += ".asm";
+  return name;
+}
 
 void PrintTo(const play_case& c, std::ostream* os) { *os << c.title; }
 
@@ -108,7 +121,10 @@ std::string make_speedcode(const fs::path& dir, const play_case& c) {
 
 std::string speedcode_files(const play_case& c) {
   std::string names;
-  for (std::size_t f = 0; f < c.files.size(); ++f) names += " s" + std::to_string(f) + ".asm";
+  for (std::size_t f = 0; f < c.files.size(); ++f) {
+    names += ' ';
+    names += speedcode_name(c, f);
+  }
   return names;
 }
 
@@ -150,6 +166,59 @@ std::map<std::string, std::vector<std::pair<unsigned, std::uint8_t>>> stores_by_
   return stores;
 }
 
+// The harness's configuration for a layout of the README, which may use
+// any memory from $0400 on: the harness's code at $1800-$2fff, where none
+// of the README's effects draws or plays, its C stack at $0200-$03ff in
+// MAIN (crt0 starts the stack at MAIN's end), and framepoke-play's areas
+// from regions.cfg. sim65 loads one image from MAIN's start, so the areas
+// go in address order, each filled up to the next; the buffers' bytes in
+// that image are overwritten by init.bin. "" when regions.cfg has no area.
+std::string readme_layout_cfg(const std::string& symbols, const std::string& features,
+                              const std::string& regions) {
+  struct area {
+    unsigned start, size;
+    std::string name, rest;
+  };
+  std::vector<area> areas = {{0x0200, 0x0200, "MAIN", ", define = yes"},
+                             {0x0400, 0x1400, "BELOW_HARNESS", ""},
+                             {0x1800, 0x1800, "HARNESS", ""}};
+  std::istringstream lines(regions.substr(regions.find("MEMORY {"), regions.find("SEGMENTS {") - regions.find("MEMORY {")));
+  std::string line;
+  bool any = false;
+  while (std::getline(lines, line)) {
+    const std::size_t colon = line.find(':'), start = line.find("start = $"),
+                      size = line.find("size = $");
+    if (colon == std::string::npos || start == std::string::npos || size == std::string::npos) continue;
+    const std::size_t name = line.find_first_not_of(' ');
+    const std::size_t end = line.find_first_of(",;", size);
+    areas.push_back({static_cast<unsigned>(std::stoul(line.substr(start + 9), nullptr, 16)),
+                     static_cast<unsigned>(std::stoul(line.substr(size + 8), nullptr, 16)),
+                     line.substr(name, colon - name), line.substr(end, line.rfind(';') - end)});
+    any = true;
+  }
+  if (!any) return "";
+  std::sort(areas.begin(), areas.end(), [](const area& a, const area& b) { return a.start < b.start; });
+  std::string cfg = symbols + "MEMORY {\n    ZP: file = \"\", start = $0000, size = $0100;\n"
+                    "    HEADER: file = %O, start = $0000, size = $000C;\n";
+  for (std::size_t k = 0; k < areas.size(); ++k) {
+    const bool last = k + 1 == areas.size();
+    std::string rest = areas[k].rest;
+    const std::size_t fill = rest.find(", fill = yes");
+    if (fill != std::string::npos) rest.erase(fill, 12);
+    cfg += "    " + areas[k].name + ": file = %O, start = " + hex4(areas[k].start) + ", size = " +
+           hex4(last ? areas[k].size : areas[k + 1].start - areas[k].start) + rest +
+           (last ? "" : ", fill = yes") + ";\n";
+  }
+  cfg += "}\nSEGMENTS {\n    ZEROPAGE: load = ZP, type = zp;\n    EXEHDR: load = HEADER, type = ro;\n";
+  for (const char* segment : {"STARTUP", "LOWCODE", "ONCE", "CODE", "RODATA", "DATA"})
+    cfg += std::string("    ") + segment + ": load = HARNESS, type = " +
+           (std::string(segment) == "DATA" ? "rw" : "ro") +
+           (std::string(segment) == "LOWCODE" || std::string(segment) == "ONCE" ? ", optional = yes" : "") + ";\n";
+  cfg += "    BSS: load = HARNESS, type = bss, define = yes;\n";
+  cfg += regions.substr(regions.find("SEGMENTS {") + 10, regions.rfind('}') - regions.find("SEGMENTS {") - 10);
+  return cfg + "}\n" + features;
+}
+
 // The player built into the sim65 harness, for one case.
 class play_run {
  public:
@@ -157,6 +226,7 @@ class play_run {
 
   // Makes the speedcode and framepoke-play's ca65 output; false on failure.
   bool prepare() {
+    if (!case_.readme_commands.empty()) return prepare_readme();
     defines_ = make_speedcode(dir_, case_);
     const std::string place = case_.regions.empty()
                                   ? " --org=" + shell_quote(hex4(case_.org))
@@ -172,6 +242,50 @@ class play_run {
     return calls_ > 0;
   }
 
+  // Runs the README's commands as they stand, then its framepoke-play line
+  // again for ca65, its -o and --map replaced by the harness's; what runs
+  // is the README's layout, as its output, assembled by acme, has the bytes
+  // of the ca65 source linked alone by framepoke-play's ld65 lines.
+  bool prepare_readme() {
+    for (const auto& [name, frame] : case_.frame_files) write_file(dir_ / name, frame);
+    std::string play;
+    for (const std::string& command : case_.readme_commands) {
+      const bool is_play = command.rfind("framepoke-play ", 0) == 0;
+      const std::string program = is_play ? FRAMEPOKE_PLAY_BINARY : FRAMEPOKE_BINARY;
+      const std::string arguments = command.substr(command.find(' '));
+      const outcome ran = run_shell(dir_, shell_quote(program) + arguments);
+      EXPECT_EQ(0, ran.status) << command << "\n" << ran.out << ran.err;
+      if (ran.status != 0) return false;
+      if (is_play) play = arguments;
+    }
+    std::istringstream words(play);
+    std::string word, kept, output;
+    while (words >> word) {
+      if (word == "-o") {
+        words >> output;
+      } else if (word.rfind("--map", 0) != 0) {
+        kept += ' ';
+        kept += word;
+      }
+    }
+    const outcome played = run_play(dir_, "--syntax=ca65 --segment=PLAY --ld65-config=regions.cfg" +
+                                              kept + " --csv --map=map.csv -o play.s");
+    EXPECT_EQ(0, played.status) << played.err;
+    if (played.status != 0) return false;
+    ::write_file(dir_ / "alone.cfg", ::read_file(dir_ / "regions.cfg"));
+    const outcome assembled = run_shell(
+        dir_, "acme -f plain -o readme.bin " + shell_quote(output) +
+                  " && ca65 -o alone.o play.s && ld65 -C alone.cfg -o alone.bin alone.o");
+    EXPECT_EQ(0, assembled.status) << assembled.out << assembled.err;
+    if (assembled.status != 0) return false;
+    EXPECT_EQ(hex(read_file(dir_ / "readme.bin")), hex(read_file(dir_ / "alone.bin")))
+        << output << " against the ca65 source that runs";
+    map_ = read_map(dir_ / "map.csv");
+    for (const map_row& r : map_)
+      if (r.what == "call") ++calls_;
+    return calls_ > 0;
+  }
+
   const std::vector<map_row>& map() const { return map_; }
   std::size_t calls() const { return calls_; }
   std::string source() const { return ::read_file(dir_ / "play.s"); }
@@ -180,20 +294,33 @@ class play_run {
   // Builds and runs the check on sim65 with the source as it is now;
   // returns "" when every call left the memory it should, or what differed.
   std::string check() const {
-    unsigned region_start = 0xffff, end = 0;
-    for (const auto& f : case_.files) region_start = std::min(region_start, f.address);
+    // The buffers, in address order, as the harness loads and dumps them.
+    std::vector<std::pair<unsigned, std::size_t>> ranges;  // address, file
     std::map<std::string, unsigned> labels;
-    for (const auto& f : case_.files) {
-      labels[f.label] = f.address;
-      end = std::max(end, f.address + static_cast<unsigned>(f.frames[0].size()));
+    for (std::size_t f = 0; f < case_.files.size(); ++f) {
+      labels[case_.files[f].label] = case_.files[f].address;
+      ranges.push_back({case_.files[f].address, f});
     }
-    bytes memory(end - region_start);
-    for (const auto& f : case_.files)
-      std::copy(f.frames[0].begin(), f.frames[0].end(), memory.begin() + (f.address - region_start));
+    std::sort(ranges.begin(), ranges.end());
+    bytes memory;
+    std::string table;
+    std::map<std::size_t, std::size_t> offset_of;  // file, its offset in the dump
+    for (const auto& [address, f] : ranges) {
+      const bytes& first = case_.files[f].frames[0];
+      offset_of[f] = memory.size();
+      memory.insert(memory.end(), first.begin(), first.end());
+      table += "        .word " + hex4(address) + ", " + hex4(static_cast<unsigned>(first.size())) + "\n";
+    }
+    // A store's place in the dump, or memory.size() for none.
+    const auto dump_offset = [&](unsigned address) {
+      for (const auto& [start, f] : ranges)
+        if (address >= start && address - start < case_.files[f].frames[0].size())
+          return offset_of.at(f) + (address - start);
+      return memory.size();
+    };
     write_file(dir_ / "init.bin", memory);
-    ::write_file(dir_ / "play.inc", "CALLS = " + std::to_string(2 * calls_) +
-                                        "\nREGION_START = " + hex4(region_start) +
-                                        "\nREGION_SIZE = " + hex4(end - region_start) + "\n" +
+    ::write_file(dir_ / "ranges.inc", table);
+    ::write_file(dir_ / "play.inc", "CALLS = " + std::to_string(2 * calls_) + "\n" +
                                         (case_.options.find("--keep-registers") != std::string::npos
                                              ? "KEEP_REGISTERS = 1\n"
                                              : ""));
@@ -204,7 +331,11 @@ class play_run {
     const std::string area = "PLAYMEM: file = %O, start = $4000, size = $9800;";
     const std::size_t area_at = cfg.find(area);
     if (area_at == std::string::npos) return "play.cfg holds no " + area;
-    if (!case_.regions.empty()) {
+    if (!case_.readme_commands.empty()) {
+      cfg = readme_layout_cfg(cfg.substr(0, cfg.find("MEMORY {")), cfg.substr(cfg.find("FEATURES")),
+                              ::read_file(dir_ / "regions.cfg"));
+      if (cfg.empty()) return "regions.cfg: no area read";
+    } else if (!case_.regions.empty()) {
       // framepoke-play's own areas and segments instead of PLAYMEM's.
       cfg.erase(area_at, area.size());
       const std::string segment = "PLAY:     load = PLAYMEM, type = rw;";
@@ -249,8 +380,13 @@ class play_run {
         if (r.what != "routine" || r.call != call) continue;
         const auto found = stores.find(r.runs);
         if (found == stores.end()) return "no routine " + r.runs + " in play.s";
-        for (const auto& [address, value] : found->second) model[address - region_start] = value;
-        moved.push_back(static_cast<std::size_t>(r.file[1] - '0'));
+        for (const auto& [address, value] : found->second) {
+          const std::size_t at = dump_offset(address);
+          if (at == memory.size()) return r.runs + " stores to " + hex4(address) + ", in no buffer";
+          model[at] = value;
+        }
+        for (std::size_t f = 0; f < case_.files.size(); ++f)
+          if (speedcode_name(case_, f) == r.file) moved.push_back(f);
       }
       const bytes got(dump.begin() + static_cast<long>(c * record + 1),
                       dump.begin() + static_cast<long>((c + 1) * record));
@@ -265,7 +401,7 @@ class play_run {
       moved.clear();
       for (std::size_t f = 0; f < case_.files.size(); ++f) {
         const bytes& want = case_.files[f].frames[frame[f]];
-        const unsigned at = case_.files[f].address - region_start;
+        const auto at = static_cast<long>(offset_of.at(f));
         if (!std::equal(want.begin(), want.end(), got.begin() + at))
           return where + ": " + case_.files[f].label + " differs from frame " +
                  std::to_string(frame[f]);
@@ -421,6 +557,130 @@ play_case repeated_case(const std::string& options = "") {
   }
   return c;
 }
+
+// The README's command line that starts with `$ ` and `prefix`, the prompt
+// taken off and a run of frames shown as "a02.bin a04.bin … a48.bin"
+// spelt out; "" when there is none.
+std::string readme_command(const std::string& prefix) {
+  std::istringstream lines(::read_file(README_FILE));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("$ " + prefix, 0) != 0) continue;
+    std::istringstream words(line.substr(2));
+    std::vector<std::string> w;
+    std::string word;
+    while (words >> word) {
+      if (word == "…" && w.size() >= 2) {
+        const auto number = [](const std::string& name) {
+          return std::stoi(name.substr(name.find_first_of("0123456789")));
+        };
+        const std::string stem = w.back().substr(0, w.back().find_first_of("0123456789"));
+        const int step = number(w.back()) - number(w[w.size() - 2]);
+        std::string last;
+        words >> last;
+        for (int k = number(w.back()) + step; step > 0 && k < number(last); k += step) {
+          char name[64];
+          std::snprintf(name, sizeof name, "%s%02d.bin", stem.c_str(), k);
+          w.push_back(name);
+        }
+        word = last;
+      }
+      w.push_back(word);
+    }
+    std::string command;
+    for (const std::string& x : w) {
+      if (!command.empty()) command += ' ';
+      command += x;
+    }
+    return command;
+  }
+  return "";
+}
+
+std::string two_digits(const std::string& stem, unsigned k) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%02u.bin", stem.c_str(), k);
+  return name;
+}
+
+// The README's three effects as it places them in the C64's free memory,
+// from its own command lines: the Quick start's screen and colour, the
+// charset and screen, and the double-buffered bitmap in three regions.
+play_case readme_quick_start() {
+  play_case c = example_case();
+  c.title = "README: screen and colour";
+  c.files[0] = {"SCREEN", 0x0400, c.files[0].frames, "screen.asm"};
+  c.files[1] = {"COLOUR", 0xd800, c.files[1].frames, "colour.asm"};
+  for (unsigned k = 0; k < 4; ++k) {
+    c.frame_files.push_back({"screen" + std::to_string(k) + ".bin", c.files[0].frames[k]});
+    c.frame_files.push_back({"colour" + std::to_string(k) + ".bin", c.files[1].frames[k]});
+  }
+  c.readme_commands = {readme_command("framepoke -l SCREEN -o screen.asm screen0.bin"),
+                       readme_command("framepoke -l COLOUR "),
+                       readme_command("framepoke-play --define=SCREEN=0x0400 ")};
+  return c;
+}
+
+play_case readme_charset() {
+  play_case c = charset_case();
+  c.title = "README: charset and screen";
+  c.options = "";
+  c.files[0] = {"CHARSET", 0x3000, c.files[0].frames, "charset.asm"};
+  c.files[1] = {"SCREEN", 0x0400, c.files[1].frames, "screen.asm"};
+  for (unsigned k = 0; k < 16; ++k) {
+    c.frame_files.push_back({two_digits("charset", k), c.files[0].frames[k]});
+    c.frame_files.push_back({two_digits("screen", k), c.files[1].frames[k]});
+  }
+  c.readme_commands = {readme_command("framepoke -l CHARSET "),
+                       readme_command("framepoke -l SCREEN -o screen.asm screen??"),
+                       readme_command("framepoke-play --define=CHARSET=")};
+  return c;
+}
+
+play_case readme_bitmap() {
+  play_case c = bitmap_case();
+  c.title = "README: double-buffered bitmap";
+  c.options = "";
+  c.files[0] = {"BUF_A", 0x6000, c.files[0].frames, "buf_a.asm"};
+  c.files[1] = {"BUF_B", 0xa000, c.files[1].frames, "buf_b.asm"};
+  for (unsigned k = 0; k < 50; ++k) c.frame_files.push_back({two_digits("bitmap", k), c.files[k % 2].frames[k / 2]});
+  c.readme_commands = {readme_command("framepoke -l BUF_A "), readme_command("framepoke -l BUF_B "),
+                       readme_command("framepoke-play --alternate --frame-budget=300 --define=BUF_A=0x6000 "
+                                      "--define=BUF_B=0xa000 --region=")};
+  return c;
+}
+
+class PlayReadmeEffects : public ::testing::TestWithParam<play_case> {};
+
+// Every buffer after every step through two loops holds the next frame;
+// a wrong byte planted in the first routine fails the check.
+TEST_P(PlayReadmeEffects, RunOnSim65WhereTheReadmePlacesThem) {
+  std::vector<tool_need> needs = sim65_needs;
+  needs.push_back({"acme", "acme"});
+  ASM_TEST_REQUIRE(needs);
+  const play_case c = GetParam();
+  for (const std::string& command : c.readme_commands) ASSERT_NE("", command) << c.title;
+  play_run run(fresh_dir(), c);
+  ASSERT_TRUE(run.prepare());
+  const std::string good = run.source();
+  ASSERT_EQ("", run.check());
+  const std::size_t routine = good.find("_bin_to_");
+  ASSERT_NE(std::string::npos, routine);
+  std::string bad = good;
+  const std::size_t value = bad.find("#$", bad.find("    ld", routine)) + 3;
+  bad[value] = bad[value] == '0' ? '1' : '0';
+  run.set_source(bad);
+  EXPECT_NE("", run.check()) << "a wrong byte in the first routine";
+}
+
+std::string readme_case_name(const ::testing::TestParamInfo<play_case>& info) {
+  static const char* const cases[] = {"ScreenAndColour", "CharsetAndScreen", "DoubleBufferedBitmap"};
+  return cases[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, PlayReadmeEffects,
+                         ::testing::Values(readme_quick_start(), readme_charset(), readme_bitmap()),
+                         readme_case_name);
 
 std::string case_name(const ::testing::TestParamInfo<play_case>& info) {
   static const char* const cases[] = {"Example", "AlternateCut", "CharsetAndScreen",
