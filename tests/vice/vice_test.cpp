@@ -803,6 +803,11 @@ constexpr unsigned seen_carry = 0xf0, seen_timer = 0xf1, seen_overhead = 0xf3,
 // From the program's jsr play, now jsr proof_play, to play's first cycle:
 // that jsr and proof_play's 18 cycles that start the timer.
 constexpr unsigned proof_jump = 6 + 18;
+// The latest cycle of its line the program's jsr play begins on, as the
+// map counts: the line's first, at most 4 to the end of the idle loop's jmp
+// (or proof_idle's branches), the interrupt sequence's 7 and the handler's
+// 18 before the jsr.
+constexpr unsigned latest_play_cycle = 1 + 4 + 7 + 18;
 
 // `from` replaced once in `text`; a failure when it is not there.
 void plant_once(std::string& text, const std::string& from, const std::string& to) {
@@ -1008,12 +1013,23 @@ std::vector<std::string> program_findings(const program_case& c, const program_r
       found.push_back(name + " from cycle " + std::to_string(from) + ": the raster line read " +
                       "after it ends in $" + hex4(call.end_line).substr(2) + ", the model's $" +
                       hex4(read_line).substr(2));
+    // The map counts from the latest cycle the program's jsr play can
+    // begin on: the lines from there are the map's, and those from where
+    // it began on x64sc, never earlier, no more.
+    if (from > latest_play_cycle)
+      found.push_back(name + " began on cycle " + std::to_string(from) + ", after the map's " +
+                      std::to_string(latest_play_cycle));
     const auto lines = static_cast<unsigned>(
         raster_span_from(video_standard::pal, screen_mode::on, call.start_line, from, played)
             .lines);
-    if (lines != r.map_lines[i % per_loop])
+    const auto latest = static_cast<unsigned>(
+        raster_span_from(video_standard::pal, screen_mode::on, c.raster_line, latest_play_cycle,
+                         played)
+            .lines);
+    if (latest != r.map_lines[i % per_loop] || lines > latest)
       found.push_back(name + " from cycle " + std::to_string(from) + " took " +
-                      std::to_string(lines) + " raster lines, not the map's " +
+                      std::to_string(lines) + " raster lines, " + std::to_string(latest) +
+                      " from cycle " + std::to_string(latest_play_cycle) + ", the map " +
                       std::to_string(r.map_lines[i % per_loop]));
     if (c.line_budget && lines > c.line_budget)
       found.push_back(name + " took " + std::to_string(lines) + " raster lines, over the " +
