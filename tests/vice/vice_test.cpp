@@ -774,6 +774,15 @@ program_case program_cut() {
   return c;
 }
 
+// The example with a budget of raster lines that cuts every step.
+program_case program_line_cut() {
+  program_case c = program_example();
+  c.name = "line_budget";
+  c.options += " --line-budget=5";
+  c.line_budget = 5;
+  return c;
+}
+
 // What a --program run showed, call by call of play.
 struct program_seen {
   unsigned start_line = 0;   // the raster line the program's jsr play began on
@@ -1095,14 +1104,15 @@ std::string program_name(const ::testing::TestParamInfo<program_case>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramOnX64sc,
                          ::testing::Values(program_example(), program_double_buffer(),
-                                           program_cut()),
+                                           program_cut(), program_line_cut()),
                          program_name);
 
 using ProgramFaults = vice_folder_test;
 
 // A wrong byte in a routine fails the memory check, the interrupt's
 // restore of Y taken out fails the registers' check, and a part made too
-// long for its budget fails the cycles' and the budget's.
+// long for its budget fails the cycles' and the budget's, and one made too
+// long for its budget of raster lines the lines' on x64sc.
 TEST_F(ProgramFaults, EachFailsTheProofOnX64sc) {
   REQUIRE_X64SC();
   struct fault {
@@ -1136,6 +1146,15 @@ TEST_F(ProgramFaults, EachFailsTheProofOnX64sc) {
          source.insert(at + 1, nops);
        },
        "over the budget"},
+      {"step-too-many-lines", program_line_cut(),
+       [&](std::string& source) {
+         const std::size_t at = source.find('\n', first_routine(source) + 1);
+         ASSERT_NE(std::string::npos, at);
+         std::string nops;
+         for (int i = 0; i < 100; ++i) nops += "        nop\n";
+         source.insert(at + 1, nops);
+       },
+       "over the line budget of 5"},
   };
   for (const fault& f : faults) {
     const fs::path dir = dir_ / f.name;
