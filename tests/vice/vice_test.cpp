@@ -788,6 +788,9 @@ struct program_seen {
   unsigned start_line = 0;   // the raster line the program's jsr play began on
   unsigned start_cycle = 0;  // and its cycle in that line, as VICE counts it
   unsigned end_line = 0;     // the low byte of the raster line read after play returned
+  /// From the raster interrupt's signal, at the first cycle of its line,
+  /// to the end of its rti, less play's jsr and the proof's own code.
+  unsigned interrupt = 0;
   unsigned cycles = 0;     // timed, the timer's own cycles included
   bool carry = false;
   std::map<unsigned, std::uint8_t> memory;
@@ -908,7 +911,7 @@ program_result run_program(const fs::path& dir, const program_case& c,
   // and the timer for the monitor's stop; after two loops the debug
   // cartridge ends the run with status 0.
   plant_once(source, "        jmp play_idle\n", "        jmp proof_idle\n");
-  plant_once(source, "        jsr play\n", "proof_call:\n        jsr proof_play\n");
+  plant_once(source, "        jsr play\n", "proof_call:\n        jsr proof_play\nproof_back:\n");
   auto zp = [](unsigned at) { return hex4(at).substr(2); };
   source += cat({"* = $c000\n"
                  "proof_idle:\n"
@@ -954,16 +957,34 @@ program_result run_program(const fs::path& dir, const program_case& c,
         cat({"command 1 \"> d011 1b ; > d016 c8 ; > d018 15 ; > d020 0e ; > d021 06 ; g ",
              hex4(label_address(labels, "play_start")), "\""}),
         "break exec " + hex4(label_address(labels, "proof_stepped")), command,
-        "break exec " + hex4(label_address(labels, "proof_call")), "command 3 \"x\""},
+        "break exec " + hex4(label_address(labels, "proof_call")), "command 3 \"x\"",
+        "break exec " + hex4(label_address(labels, "play_irq")), "command 4 \"x\"",
+        "break exec " + hex4(label_address(labels, "proof_back")), "command 5 \"x\"",
+        "break exec " + hex4(label_address(labels, "play_nmi")), "command 6 \"x\""},
        std::nullopt,
        limit,
        {"-exitscreenshot", "program.png"}});
+  // The cycles from one stop to another: no badline comes after line 251
+  // before the frame's end, nor in its first lines.
+  auto since = [](const c64::monitor_stop& from, const c64::monitor_stop& to) {
+    const unsigned lines = (to.raster_line + 312 - from.raster_line) % 312;
+    return lines * 63 + to.line_cycle - from.line_cycle;
+  };
   unsigned start_line = 0, start_cycle = 0;
+  c64::monitor_stop entry, call, back;
   for (c64::monitor_stop& stop : c64::read_monitor_log(result.vice.monitor_log)) {
     if (stop.checkpoint == 3) {
       start_line = stop.raster_line;
       start_cycle = stop.line_cycle;
+      call = stop;
     }
+    if (stop.checkpoint == 4) entry = stop;
+    if (stop.checkpoint == 5) back = stop;
+    // The signal at cycle 1, VICE's cycle plus 1 at the handler's first
+    // instruction, to the jsr, and from after it to the rti, and its 6.
+    if (stop.checkpoint == 6 && !result.calls.empty())
+      result.calls.back().interrupt = entry.line_cycle + result.vice_cycle_offset - 1 +
+                                      since(entry, call) + since(back, stop) + 6;
     if (stop.checkpoint != 2) continue;
     auto word = [&](unsigned at) { return stop.memory[at] | stop.memory[at + 1] << 8; };
     program_seen seen;
@@ -1040,6 +1061,14 @@ std::vector<std::string> program_findings(const program_case& c, const program_r
                       std::to_string(lines) + " raster lines, " + std::to_string(latest) +
                       " from cycle " + std::to_string(latest_play_cycle) + ", the map " +
                       std::to_string(r.map_lines[i % per_loop]));
+    // The map's figure has the interrupt sequence's 7 but not the wait for
+    // the instruction the signal finds in progress: up to 7 more. The last
+    // call ends the run before its rti.
+    if (i + 1 < r.calls.size() &&
+        (call.interrupt < r.interrupt || call.interrupt > r.interrupt + 7))
+      found.push_back(name + ": the interrupt took " + std::to_string(call.interrupt) +
+                      " cycles from its signal, not the map's " + std::to_string(r.interrupt) +
+                      " and at most 7 of the instruction in progress");
     if (c.line_budget && lines > c.line_budget)
       found.push_back(name + " took " + std::to_string(lines) + " raster lines, over the " +
                       "line budget of " + std::to_string(c.line_budget));
@@ -1089,8 +1118,12 @@ TEST_P(ProgramOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ("", joined(program_findings(c, r))) << r.vice.summary() << '\n'
                                                 << r.vice.process.out;
+  std::map<unsigned, unsigned> interrupts;
+  for (std::size_t i = 0; i + 1 < r.calls.size(); ++i) ++interrupts[r.calls[i].interrupt];
   std::cout << c.name << ": the interrupt's cycles per call " << r.interrupt
-            << ", the timer's own " << r.overhead << '\n';
+            << ", the timer's own " << r.overhead << "; on x64sc from the signal:";
+  for (const auto& [cycles, calls] : interrupts) std::cout << ' ' << cycles << " in " << calls;
+  std::cout << '\n';
   // make -C examples screenshot: the picture VICE took at the end, for the
   // README.
   const char* keep = std::getenv("FRAMEPOKE_VICE_SCREENSHOT");
@@ -1112,7 +1145,8 @@ using ProgramFaults = vice_folder_test;
 // A wrong byte in a routine fails the memory check, the interrupt's
 // restore of Y taken out fails the registers' check, and a part made too
 // long for its budget fails the cycles' and the budget's, and one made too
-// long for its budget of raster lines the lines' on x64sc.
+// long for its budget of raster lines the lines' on x64sc; 4 nops in the
+// interrupt after play, 8 cycles, its cycles'.
 TEST_F(ProgramFaults, EachFailsTheProofOnX64sc) {
   REQUIRE_X64SC();
   struct fault {
@@ -1155,6 +1189,13 @@ TEST_F(ProgramFaults, EachFailsTheProofOnX64sc) {
          source.insert(at + 1, nops);
        },
        "over the line budget of 5"},
+      {"interrupt-too-long", program_example(),
+       [](std::string& source) {
+         plant_once(source, "        lda #1\n        sta $d019\n        pla\n",
+                    "        nop\n        nop\n        nop\n        nop\n"
+                    "        lda #1\n        sta $d019\n        pla\n");
+       },
+       "the interrupt took"},
   };
   for (const fault& f : faults) {
     const fs::path dir = dir_ / f.name;
