@@ -843,11 +843,15 @@ program_result run_program(const fs::path& dir, const program_case& c,
     std::istringstream lines(read_file(dir / "program.map"));
     for (std::string line; std::getline(lines, line);) {
       std::istringstream words(line);
-      unsigned call = 0, step = 0, routines = 0, player = 0, cycles = 0;
+      unsigned call = 0, step = 0, routines = 0, player = 0, cycles = 0, pal = 0, ntsc = 0;
       std::string carry, rest;
+      // A map made without --raster-line has no lines: 0 for them.
       if (words >> call >> step >> routines >> player >> cycles >> carry &&
-          (carry == "set" || carry == "clear") && !(words >> rest))
+          (carry == "set" || carry == "clear") && (!(words >> pal) || words >> ntsc) &&
+          !(words >> rest)) {
         result.map_cycles.push_back(cycles);
+        result.map_lines.push_back(pal);
+      }
       const std::size_t adds = line.find(" adds ");
       if (line.compare(0, 13, "the interrupt") == 0 && adds != std::string::npos)
         result.interrupt = static_cast<unsigned>(std::stoul(line.substr(adds + 6)));
@@ -1056,7 +1060,7 @@ std::vector<std::string> program_findings(const program_case& c, const program_r
         raster_span_from(video_standard::pal, screen_mode::on, c.raster_line, latest_play_cycle,
                          played)
             .lines);
-    if (latest != r.map_lines[i % per_loop] || lines > latest)
+    if (lines > latest || (r.map_lines[i % per_loop] && latest != r.map_lines[i % per_loop]))
       found.push_back(name + " from cycle " + std::to_string(from) + " took " +
                       std::to_string(lines) + " raster lines, " + std::to_string(latest) +
                       " from cycle " + std::to_string(latest_play_cycle) + ", the map " +
