@@ -162,9 +162,11 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
     if (!raster) return lines;
     const std::uint64_t cycles = layout.calls[c].cycles;
     lines[0] = std::to_string(
-        raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles));
-    lines[1] = std::to_string(
-        raster_lines(video_standard::ntsc, settings.screen, *settings.raster_line, cycles));
+        raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles,
+                     play_start_cycle(settings)));
+    lines[1] = std::to_string(raster_lines(video_standard::ntsc, settings.screen,
+                                           *settings.raster_line, cycles,
+                                           play_start_cycle(settings)));
     return lines;
   };
 
@@ -283,7 +285,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   calls.write(out);
   if (raster)
     out << "raster lines from line " << *settings.raster_line << ", each call from its cycle "
-        << call_start_cycle << " on, "
+        << play_start_cycle(settings) << " on, "
         << (settings.screen == screen_mode::on ? "badlines of text or a bitmap counted"
                                                : "the display blanked")
         << "\n";

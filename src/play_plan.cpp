@@ -41,9 +41,10 @@ std::uint64_t overhead(std::size_t pieces, bool completes, bool last, std::uint6
 // The lines a call of `cycles` takes from --raster-line, the longer of PAL's
 // and NTSC's: a line budget holds on both.
 std::uint64_t lines_of(const play_settings& settings, std::uint64_t cycles) {
-  return std::max(raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles),
-                  raster_lines(video_standard::ntsc, settings.screen, *settings.raster_line,
-                               cycles));
+  const std::uint32_t start = play_start_cycle(settings);
+  return std::max(
+      raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles, start),
+      raster_lines(video_standard::ntsc, settings.screen, *settings.raster_line, cycles, start));
 }
 
 }  // namespace
@@ -149,9 +150,9 @@ play_plan plan_calls(const std::vector<play_file>& files,
   if (settings.line_budget) {
     line_cycles_budget = std::min(
         cycles_within_lines(video_standard::pal, settings.screen, *settings.raster_line,
-                            *settings.line_budget),
+                            *settings.line_budget, play_start_cycle(settings)),
         cycles_within_lines(video_standard::ntsc, settings.screen, *settings.raster_line,
-                            *settings.line_budget));
+                            *settings.line_budget, play_start_cycle(settings)));
     cycle_budget = std::min(cycle_budget.value_or(*line_cycles_budget), *line_cycles_budget);
   }
 

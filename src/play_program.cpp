@@ -53,6 +53,18 @@ std::uint64_t interrupt_cycles(const play_settings& settings) {
   return cycles;
 }
 
+std::uint32_t play_start_cycle(const play_settings& settings) {
+  if (!settings.program) return call_start_cycle;
+  // The interrupt breaks into the idle loop's jmp: signalled in the line's
+  // first cycle, it waits at most 4 (the 6502 looks in an instruction's
+  // last cycle but one, so one just missed costs the next jmp too), then the
+  // sequence's 7, pha txa pha tya pha 13 and lda #, sta $01 5.
+  std::uint32_t cycle = 1 + 4 + 7 + 13 + 5;
+  // dec, bne not taken, lda #, sta: the frame that plays.
+  if (settings.steps_every > 1) cycle += 6 + 2 + 2 + 4;
+  return cycle;
+}
+
 std::vector<player_line> program_text(const play_settings& settings, std::uint8_t play_bank) {
   const std::string& p = settings.prefix;
   const std::string bank = "#$" + std::string(1, "0123456789abcdef"[play_bank >> 4]) +

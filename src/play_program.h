@@ -29,6 +29,11 @@ inline constexpr std::uint32_t basic_line_bytes = 12;
 /// every --each-frame routine's jsr and CYCLES.
 std::uint64_t interrupt_cycles(const play_settings& settings);
 
+/// The cycle of --raster-line (counted from 1) that a call of play starts
+/// on: call_start_cycle's, or with --program, after its own handler's
+/// cycles before jsr play.
+std::uint32_t play_start_cycle(const play_settings& settings);
+
 /// The program's code, from the BASIC line's end: the start (interrupts
 /// off, $01 = $35, every --first copied into place with $01 = `play_bank`,
 /// play_init, the CIAs' interrupts off, the NMI and IRQ vectors at $fffa

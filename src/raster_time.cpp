@@ -52,8 +52,8 @@ bool is_badline(video_standard standard, screen_mode screen, std::uint32_t line)
 }
 
 std::uint64_t raster_lines(video_standard standard, screen_mode screen, std::uint32_t line,
-                           std::uint64_t cycles) {
-  return raster_span_from(standard, screen, line, call_start_cycle, cycles).lines;
+                           std::uint64_t cycles, std::uint32_t start_cycle) {
+  return raster_span_from(standard, screen, line, start_cycle, cycles).lines;
 }
 
 raster_span raster_span_from(video_standard standard, screen_mode screen, std::uint32_t line,
@@ -87,10 +87,11 @@ raster_span raster_span_from(video_standard standard, screen_mode screen, std::u
 }
 
 std::uint64_t cycles_within_lines(video_standard standard, screen_mode screen,
-                                  std::uint32_t line, std::uint64_t lines) {
+                                  std::uint32_t line, std::uint64_t lines,
+                                  std::uint32_t start_cycle) {
   if (lines == 0) return 0;
   const std::uint32_t in_frame = frame_lines(standard);
-  std::uint64_t cycles = cpu_cycles_from(standard, screen, line % in_frame, call_start_cycle);
+  std::uint64_t cycles = cpu_cycles_from(standard, screen, line % in_frame, start_cycle);
   std::uint32_t at = (line + 1) % in_frame;
   std::uint64_t rest = lines - 1;
   // Whole frames at once, so that a budget of many frames costs no more

@@ -34,14 +34,14 @@ std::uint32_t frame_lines(video_standard standard);
 bool is_badline(video_standard standard, screen_mode screen, std::uint32_t line);
 
 /// The raster lines that `cycles` of the CPU take when they start at
-/// call_start_cycle of `line`: 1 when they end on that line, 2 on the next,
+/// `start_cycle` of `line`: 1 when they end on that line, 2 on the next,
 /// and so on across frames. A badline takes the bus from the CPU from its
 /// cycle 12 to its cycle 54, 43 cycles: the VIC-II's 40 and the 3 before,
 /// in which a CPU that is writing goes on writing. The model counts all 43,
 /// as the CPU reads in most of its cycles (a store writes in one cycle of
 /// its four) and a count that errs does so towards the longer.
 std::uint64_t raster_lines(video_standard standard, screen_mode screen, std::uint32_t line,
-                           std::uint64_t cycles);
+                           std::uint64_t cycles, std::uint32_t start_cycle = call_start_cycle);
 
 /// What `cycles` of the CPU take when they start at cycle `start_cycle`
 /// (counted from 1) of `line`: the raster lines, as raster_lines counts
@@ -54,9 +54,10 @@ raster_span raster_span_from(video_standard standard, screen_mode screen, std::u
                              std::uint32_t start_cycle, std::uint64_t cycles);
 
 /// The most cycles of the CPU that end within `lines` raster lines from
-/// call_start_cycle of `line` (raster_lines of them is at most `lines`); 0
+/// `start_cycle` of `line` (raster_lines of them is at most `lines`); 0
 /// for no lines.
 std::uint64_t cycles_within_lines(video_standard standard, screen_mode screen,
-                                  std::uint32_t line, std::uint64_t lines);
+                                  std::uint32_t line, std::uint64_t lines,
+                                  std::uint32_t start_cycle = call_start_cycle);
 
 #endif  // FRAMEPOKE_RASTER_TIME_H_

@@ -1474,6 +1474,35 @@ TEST_F(PlayProgram, RefusesWhatCannotRunAndWritesNothing) {
 
 // --program's own labels and the --each-frame routines' are held to the
 // same rules as the player's.
+// With --program a call's lines count from where its own handler's jsr
+// play begins at the latest: cycle 30, 44 when it counts frames first.
+TEST_F(PlayProgram, ItsCallsLinesCountFromItsHandlersJsr) {
+  struct row {
+    std::vector<std::string> options;
+    std::string calls;
+  };
+  const std::vector<row> rows = {
+      {{}, "call,,,last,1,1,,,,94,2,2\ncall,,,last,2,2,,,,126,3,3\n"},
+      {{"--program"}, "call,,,last,1,1,,,,94,2,2\ncall,,,last,2,2,,,,126,3,3\n"},
+      {{"--program", "--steps-every=2"},
+       "call,,,last,1,1,,,,94,3,3\ncall,,,last,2,2,,,,126,3,3\n"},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> words = {"--define=S=$0400", "--define=C=$d800", "--csv",
+                                      "--raster-line=250", "--screen=off", "-o", "play.asm"};
+    words.insert(words.end(), r.options.begin(), r.options.end());
+    words.insert(words.end(), {"screen.asm", "colour.asm"});
+    const result got = run(words);
+    ASSERT_EQ(0, got.status) << got.err;
+    std::string calls;
+    std::istringstream lines(got.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.compare(0, 5, "call,") == 0) calls += line + "\n";
+    EXPECT_EQ(r.calls, calls) << r.options.size();
+    fs::remove("play.asm");
+  }
+}
+
 TEST_F(PlayProgram, ItsOwnLabelsAreNotDefinedTwiceAndTheSyntaxTakesThem) {
   write_file("clash.asm", "play_irq:\n    lda #$01\n    sta S+$0000\n    rts\n");
   const result clash = run({"--program", "--define=S=1024", "-o", "out.asm", "clash.asm"});

@@ -734,6 +734,8 @@ struct program_case {
   std::string options;
   bool alternate = false;
   unsigned budget = 0;
+  unsigned line_budget = 0;
+  unsigned raster_line = 251;  // --raster-line's, the program's default
   /// A folder where a Makefile made program.asm and program.map from the
   /// files' frames: proven as made, instead of made here.
   fs::path made_in = {};
@@ -772,9 +774,23 @@ program_case program_cut() {
   return c;
 }
 
+// The example with a budget of raster lines that cuts every step.
+program_case program_line_cut() {
+  program_case c = program_example();
+  c.name = "line_budget";
+  c.options += " --line-budget=5";
+  c.line_budget = 5;
+  return c;
+}
+
 // What a --program run showed, call by call of play.
 struct program_seen {
-  unsigned stop_line = 0;  // the raster line at the stop after the call
+  unsigned start_line = 0;   // the raster line the program's jsr play began on
+  unsigned start_cycle = 0;  // and its cycle in that line, as VICE counts it
+  unsigned end_line = 0;     // the low byte of the raster line read after play returned
+  /// From the raster interrupt's signal, at the first cycle of its line,
+  /// to the end of its rti, less play's jsr and the proof's own code.
+  unsigned interrupt = 0;
   unsigned cycles = 0;     // timed, the timer's own cycles included
   bool carry = false;
   std::map<unsigned, std::uint8_t> memory;
@@ -783,15 +799,27 @@ struct program_seen {
 struct program_result {
   c64::x64sc_outcome vice;
   std::vector<unsigned> map_cycles;  // each call of a loop, from the map
+  std::vector<unsigned> map_lines;   // and its PAL raster lines
   unsigned interrupt = 0;            // the interrupt's cycles, from the map
   unsigned overhead = 0;             // the timer's own cycles
+  /// What to add to VICE's cycle in the line for the model's, counted from
+  /// 1: VICE 3.7.1's monitor counts from 0 (see RasterLinesOnX64sc).
+  unsigned vice_cycle_offset = 1;
   std::vector<program_seen> calls;
 };
 
 // Where the proof's figures go: clear of the program, whose own code uses
 // no zero page.
 constexpr unsigned seen_carry = 0xf0, seen_timer = 0xf1, seen_overhead = 0xf3,
-                   seen_left = 0xf5;
+                   seen_left = 0xf5, seen_end_line = 0xf6;
+// From the program's jsr play, now jsr proof_play, to play's first cycle:
+// that jsr and proof_play's 18 cycles that start the timer.
+constexpr unsigned proof_jump = 6 + 18;
+// The latest cycle of its line the program's jsr play begins on, as the
+// map counts: the line's first, at most 4 to the end of the idle loop's jmp
+// (or proof_idle's branches), the interrupt sequence's 7 and the handler's
+// 18 before the jsr.
+constexpr unsigned latest_play_cycle = 1 + 4 + 7 + 18;
 
 // `from` replaced once in `text`; a failure when it is not there.
 void plant_once(std::string& text, const std::string& from, const std::string& to) {
@@ -815,11 +843,15 @@ program_result run_program(const fs::path& dir, const program_case& c,
     std::istringstream lines(read_file(dir / "program.map"));
     for (std::string line; std::getline(lines, line);) {
       std::istringstream words(line);
-      unsigned call = 0, step = 0, routines = 0, player = 0, cycles = 0;
+      unsigned call = 0, step = 0, routines = 0, player = 0, cycles = 0, pal = 0, ntsc = 0;
       std::string carry, rest;
+      // A map made without --raster-line has no lines: 0 for them.
       if (words >> call >> step >> routines >> player >> cycles >> carry &&
-          (carry == "set" || carry == "clear") && !(words >> rest))
+          (carry == "set" || carry == "clear") && (!(words >> pal) || words >> ntsc) &&
+          !(words >> rest)) {
         result.map_cycles.push_back(cycles);
+        result.map_lines.push_back(pal);
+      }
       const std::size_t adds = line.find(" adds ");
       if (line.compare(0, 13, "the interrupt") == 0 && adds != std::string::npos)
         result.interrupt = static_cast<unsigned>(std::stoul(line.substr(adds + 6)));
@@ -850,14 +882,25 @@ program_result run_program(const fs::path& dir, const program_case& c,
   if (c.made_in.empty()) {
     const outcome played = run_shell(
         dir, shell_quote(FRAMEPOKE_PLAY_BINARY) + " --program" + defines + firsts + " " +
-                 c.options + " --reserve=0xc000-0xcfff --map=play.csv --csv -o program.asm" +
+                 c.options + " --raster-line=" + std::to_string(c.raster_line) +
+                 " --reserve=0xc000-0xcfff --map=play.csv --csv -o program.asm" +
                  speedcode);
     EXPECT_EQ(0, played.status) << played.out << played.err;
     std::istringstream rows(read_file(dir / "play.csv"));
+    // what,file,routine,part,step,call,first,last,bytes,cycles,pal_lines,ntsc_lines
     for (std::string row; std::getline(rows, row);) {
-      const unsigned last = static_cast<unsigned>(std::stoul("0" + row.substr(row.rfind(',') + 1)));
-      if (row.compare(0, 5, "call,") == 0) result.map_cycles.push_back(last);
-      if (row.compare(0, 10, "interrupt,") == 0) result.interrupt = last;
+      std::vector<std::string> fields;
+      std::istringstream cells(row);
+      for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+      auto field = [&](std::size_t k) {
+        return k < fields.size() ? static_cast<unsigned>(std::stoul("0" + fields[k])) : 0u;
+      };
+      if (fields.empty()) continue;
+      if (fields[0] == "call") {
+        result.map_cycles.push_back(field(9));
+        result.map_lines.push_back(field(10));
+      }
+      if (fields[0] == "interrupt") result.interrupt = field(9);
     }
   }
   std::string source = read_file(dir / "program.asm");
@@ -872,7 +915,7 @@ program_result run_program(const fs::path& dir, const program_case& c,
   // and the timer for the monitor's stop; after two loops the debug
   // cartridge ends the run with status 0.
   plant_once(source, "        jmp play_idle\n", "        jmp proof_idle\n");
-  plant_once(source, "        jsr play\n", "        jsr proof_play\n");
+  plant_once(source, "        jsr play\n", "proof_call:\n        jsr proof_play\nproof_back:\n");
   auto zp = [](unsigned at) { return hex4(at).substr(2); };
   source += cat({"* = $c000\n"
                  "proof_idle:\n"
@@ -889,7 +932,8 @@ program_result run_program(const fs::path& dir, const program_case& c,
                  "proof_play:\n"
                  "        lda #$ff\n        sta $dc04\n        sta $dc05\n"
                  "        ldx #$11\n        ldy #$00\n        stx $dc0e\n        jsr play\n"
-                 "        sty $dc0e\n        lda #0\n        rol\n        sta $", zp(seen_carry),
+                 "        sty $dc0e\n        ldx $d012\n        stx $", zp(seen_end_line),
+                 "\n        lda #0\n        rol\n        sta $", zp(seen_carry),
                  "\n        lda $dc04\n        sta $", zp(seen_timer),
                  "\n        lda $dc05\n        sta $", zp(seen_timer + 1),
                  "\nproof_stepped:\n        dec $", zp(seen_left),
@@ -901,7 +945,7 @@ program_result run_program(const fs::path& dir, const program_case& c,
   if (::testing::Test::HasFailure()) return result;
 
   const fs::path labels = dir / "program.lbl";
-  std::string command = cat({"command 2 \"m ", hex4(seen_carry), " ", hex4(seen_left)});
+  std::string command = cat({"command 2 \"m ", hex4(seen_carry), " ", hex4(seen_end_line)});
   for (const play_file& file : c.files)
     command += cat({" ; m ", hex4(file.address), " ",
                     hex4(file.address + static_cast<unsigned>(file.frames[0].size()) - 1)});
@@ -916,15 +960,41 @@ program_result run_program(const fs::path& dir, const program_case& c,
         // first half.
         cat({"command 1 \"> d011 1b ; > d016 c8 ; > d018 15 ; > d020 0e ; > d021 06 ; g ",
              hex4(label_address(labels, "play_start")), "\""}),
-        "break exec " + hex4(label_address(labels, "proof_stepped")), command},
+        "break exec " + hex4(label_address(labels, "proof_stepped")), command,
+        "break exec " + hex4(label_address(labels, "proof_call")), "command 3 \"x\"",
+        "break exec " + hex4(label_address(labels, "play_irq")), "command 4 \"x\"",
+        "break exec " + hex4(label_address(labels, "proof_back")), "command 5 \"x\"",
+        "break exec " + hex4(label_address(labels, "play_nmi")), "command 6 \"x\""},
        std::nullopt,
        limit,
        {"-exitscreenshot", "program.png"}});
+  // The cycles from one stop to another: no badline comes after line 251
+  // before the frame's end, nor in its first lines.
+  auto since = [](const c64::monitor_stop& from, const c64::monitor_stop& to) {
+    const unsigned lines = (to.raster_line + 312 - from.raster_line) % 312;
+    return lines * 63 + to.line_cycle - from.line_cycle;
+  };
+  unsigned start_line = 0, start_cycle = 0;
+  c64::monitor_stop entry, call, back;
   for (c64::monitor_stop& stop : c64::read_monitor_log(result.vice.monitor_log)) {
+    if (stop.checkpoint == 3) {
+      start_line = stop.raster_line;
+      start_cycle = stop.line_cycle;
+      call = stop;
+    }
+    if (stop.checkpoint == 4) entry = stop;
+    if (stop.checkpoint == 5) back = stop;
+    // The signal at cycle 1, VICE's cycle plus 1 at the handler's first
+    // instruction, to the jsr, and from after it to the rti, and its 6.
+    if (stop.checkpoint == 6 && !result.calls.empty())
+      result.calls.back().interrupt = entry.line_cycle + result.vice_cycle_offset - 1 +
+                                      since(entry, call) + since(back, stop) + 6;
     if (stop.checkpoint != 2) continue;
     auto word = [&](unsigned at) { return stop.memory[at] | stop.memory[at + 1] << 8; };
     program_seen seen;
-    seen.stop_line = stop.raster_line;
+    seen.start_line = start_line;
+    seen.start_cycle = start_cycle;
+    seen.end_line = stop.memory[seen_end_line];
     seen.cycles = static_cast<unsigned>(0xffff - word(seen_timer));
     result.overhead = static_cast<unsigned>(0xffff - word(seen_overhead));
     seen.carry = stop.memory[seen_carry] != 0;
@@ -960,8 +1030,52 @@ std::vector<std::string> program_findings(const program_case& c, const program_r
       found.push_back(name + " took " + std::to_string(played) + " cycles and the interrupt " +
                       std::to_string(r.interrupt) + ", over the budget of " +
                       std::to_string(c.budget));
-    // Where the raster lines each call takes go, once the map has them:
-    // the stop's line is call.stop_line.
+    // The lines, from where the program's jsr play began: the one the map
+    // counts from, and in it the cycle VICE logged there. play itself ran
+    // proof_jump cycles later, and ldx $d012 read 8 cycles after its last,
+    // so the line read there is the model's for that stretch; the call's
+    // own lines are the model's for its timed cycles from the jsr.
+    if (call.start_line != c.raster_line)
+      found.push_back(name + " began on raster line " + std::to_string(call.start_line) +
+                      ", not the map's " + std::to_string(c.raster_line));
+    const unsigned from = call.start_cycle + r.vice_cycle_offset;
+    const raster_span read = raster_span_from(video_standard::pal, screen_mode::on,
+                                              call.start_line, from + proof_jump, played + 8);
+    const unsigned read_line = static_cast<unsigned>(
+        (call.start_line + read.lines - 1) % frame_lines(video_standard::pal));
+    if ((read_line & 0xff) != call.end_line)
+      found.push_back(name + " from cycle " + std::to_string(from) + ": the raster line read " +
+                      "after it ends in $" + hex4(call.end_line).substr(2) + ", the model's $" +
+                      hex4(read_line).substr(2));
+    // The map counts from the latest cycle the program's jsr play can
+    // begin on: the lines from there are the map's, and those from where
+    // it began on x64sc, never earlier, no more.
+    if (from > latest_play_cycle)
+      found.push_back(name + " began on cycle " + std::to_string(from) + ", after the map's " +
+                      std::to_string(latest_play_cycle));
+    const auto lines = static_cast<unsigned>(
+        raster_span_from(video_standard::pal, screen_mode::on, call.start_line, from, played)
+            .lines);
+    const auto latest = static_cast<unsigned>(
+        raster_span_from(video_standard::pal, screen_mode::on, c.raster_line, latest_play_cycle,
+                         played)
+            .lines);
+    if (lines > latest || (r.map_lines[i % per_loop] && latest != r.map_lines[i % per_loop]))
+      found.push_back(name + " from cycle " + std::to_string(from) + " took " +
+                      std::to_string(lines) + " raster lines, " + std::to_string(latest) +
+                      " from cycle " + std::to_string(latest_play_cycle) + ", the map " +
+                      std::to_string(r.map_lines[i % per_loop]));
+    // The map's figure has the interrupt sequence's 7 but not the wait for
+    // the instruction the signal finds in progress: up to 7 more. The last
+    // call ends the run before its rti.
+    if (i + 1 < r.calls.size() &&
+        (call.interrupt < r.interrupt || call.interrupt > r.interrupt + 7))
+      found.push_back(name + ": the interrupt took " + std::to_string(call.interrupt) +
+                      " cycles from its signal, not the map's " + std::to_string(r.interrupt) +
+                      " and at most 7 of the instruction in progress");
+    if (c.line_budget && lines > c.line_budget)
+      found.push_back(name + " took " + std::to_string(lines) + " raster lines, over the " +
+                      "line budget of " + std::to_string(c.line_budget));
     if (!call.carry) continue;
     for (std::size_t f = 0; f < c.files.size(); ++f)
       if (!c.alternate || steps % c.files.size() == f)
@@ -1008,8 +1122,12 @@ TEST_P(ProgramOnX64sc, EveryStepLeavesTheNextFramesInTheMapsCycles) {
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ("", joined(program_findings(c, r))) << r.vice.summary() << '\n'
                                                 << r.vice.process.out;
+  std::map<unsigned, unsigned> interrupts;
+  for (std::size_t i = 0; i + 1 < r.calls.size(); ++i) ++interrupts[r.calls[i].interrupt];
   std::cout << c.name << ": the interrupt's cycles per call " << r.interrupt
-            << ", the timer's own " << r.overhead << '\n';
+            << ", the timer's own " << r.overhead << "; on x64sc from the signal:";
+  for (const auto& [cycles, calls] : interrupts) std::cout << ' ' << cycles << " in " << calls;
+  std::cout << '\n';
   // make -C examples screenshot: the picture VICE took at the end, for the
   // README.
   const char* keep = std::getenv("FRAMEPOKE_VICE_SCREENSHOT");
@@ -1023,14 +1141,16 @@ std::string program_name(const ::testing::TestParamInfo<program_case>& param) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramOnX64sc,
                          ::testing::Values(program_example(), program_double_buffer(),
-                                           program_cut()),
+                                           program_cut(), program_line_cut()),
                          program_name);
 
 using ProgramFaults = vice_folder_test;
 
 // A wrong byte in a routine fails the memory check, the interrupt's
 // restore of Y taken out fails the registers' check, and a part made too
-// long for its budget fails the cycles' and the budget's.
+// long for its budget fails the cycles' and the budget's, and one made too
+// long for its budget of raster lines the lines' on x64sc; 4 nops in the
+// interrupt after play, 8 cycles, its cycles'.
 TEST_F(ProgramFaults, EachFailsTheProofOnX64sc) {
   REQUIRE_X64SC();
   struct fault {
@@ -1064,6 +1184,22 @@ TEST_F(ProgramFaults, EachFailsTheProofOnX64sc) {
          source.insert(at + 1, nops);
        },
        "over the budget"},
+      {"step-too-many-lines", program_line_cut(),
+       [&](std::string& source) {
+         const std::size_t at = source.find('\n', first_routine(source) + 1);
+         ASSERT_NE(std::string::npos, at);
+         std::string nops;
+         for (int i = 0; i < 100; ++i) nops += "        nop\n";
+         source.insert(at + 1, nops);
+       },
+       "over the line budget of 5"},
+      {"interrupt-too-long", program_example(),
+       [](std::string& source) {
+         plant_once(source, "        lda #1\n        sta $d019\n        pla\n",
+                    "        nop\n        nop\n        nop\n        nop\n"
+                    "        lda #1\n        sta $d019\n        pla\n");
+       },
+       "the interrupt took"},
   };
   for (const fault& f : faults) {
     const fs::path dir = dir_ / f.name;
