@@ -124,6 +124,16 @@ bool xvfb_failed_to_start(const outcome& run) {
          run.out.find("Xvfb failed to start") != std::string::npos;
 }
 
+// A run that x64sc ended by neither the debug cartridge nor the cycle limit
+// never got to run the program: on a loaded machine two runs at once can
+// take one display number, and the second then finds no display to open.
+bool ended_before_the_program(const outcome& run) {
+  for (const char* marker : {"DBGCART: exit(", "cycle limit reached"})
+    if (run.out.find(marker) != std::string::npos || run.err.find(marker) != std::string::npos)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 std::string missing_x64sc_tools() {
@@ -178,7 +188,8 @@ x64sc_outcome run_x64sc(const x64sc_run& run) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     fs::remove(log);
     result.process = run_command(run.folder, words, options);
-    if (!xvfb_failed_to_start(result.process)) break;
+    if (!xvfb_failed_to_start(result.process) && !ended_before_the_program(result.process))
+      break;
   }
   const std::string& out = result.process.out;
   const std::string exit_marker = "DBGCART: exit(";
