@@ -240,8 +240,7 @@ constexpr option_row<play_scan> options[] = {
      [](auto& s, auto& use) {
        // "--map=" is no name: standard error is "--map" alone.
        if (use.after_equals && use.value.empty()) refuse_option_value(use, "a file name");
-       s.map = true;
-       s.map_file = use.value;
+       s.map = use.value;
      },
      "FILE",
      "write the memory map on standard error, or to FILE"},
@@ -358,7 +357,7 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
       throw usage_error("option '--line-budget' needs --raster-line, the line it counts from");
     scan.raster_line = default_raster_line;
   }
-  if (scan.csv) scan.map = true;
+  if (scan.csv && !scan.map) scan.map = "";
   if (scan.files.empty()) throw usage_error("missing file operand");
   return scan;
 }
