@@ -26,7 +26,7 @@ std::string vice_labels(const std::vector<play_file>& files, const play_plan& pl
   add(layout.lo_table, p + "_lo");
   add(layout.hi_table, p + "_hi");
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
-    if (layout.calls[c].stub != 0) add(layout.calls[c].stub, p + "_call_" + std::to_string(c + 1));
+    if (layout.calls[c].stub) add(*layout.calls[c].stub, p + "_call_" + std::to_string(c + 1));
   if (layout.moves) add(layout.move_at, p + "_move");
   // A piece that runs another's copy is that copy's address, as the
   // source defines its label.

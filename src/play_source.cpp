@@ -274,7 +274,7 @@ class source_writer {
   }
 
   std::string entry(std::size_t c) const {
-    if (layout_.calls[c].stub != 0) return settings_.prefix + "_call_" + std::to_string(c + 1);
+    if (layout_.calls[c].stub) return settings_.prefix + "_call_" + std::to_string(c + 1);
     return run_label(plan_.calls[c].pieces[0]);
   }
 
@@ -296,7 +296,7 @@ class source_writer {
 
   void stubs() {
     for (std::size_t c = 0; c < plan_.calls.size(); ++c) {
-      if (layout_.calls[c].stub == 0) continue;
+      if (!layout_.calls[c].stub) continue;
       const play_call& call = plan_.calls[c];
       label(settings_.prefix + "_call_" + std::to_string(c + 1));
       if (c + 1 == plan_.calls.size())
