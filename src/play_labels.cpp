@@ -1,14 +1,17 @@
 #include "play_labels.h"
 
+#include "hex_digits.h"
 #include "play_player.h"
 
 namespace {
 
 // VICE's hex digits are upper case in its own listings; it reads either.
 std::string vice_address(std::uint32_t address) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
-  for (int shift = 12; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    const char digit = hex_digits[address >> shift & 0xf];
+    text += digit >= 'a' ? static_cast<char>(digit - 'a' + 'A') : digit;
+  }
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "hex_digits.h"
 #include "option_table.h"
 
 namespace {
@@ -304,13 +305,12 @@ const play_define* play_defines::find(std::string_view name) const {
 }
 
 std::string address_text(std::uint32_t address) {
-  static constexpr char digits[] = "0123456789abcdef";
   // Past $ffff, as a map of more than the 6502's memory counts, as many
   // digits as it takes.
   int shift = 12;
   while (shift < 28 && address >> (shift + 4) != 0) shift += 4;
   std::string text = "$";
-  for (; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
+  for (; shift >= 0; shift -= 4) text += hex_digits[address >> shift & 0xf];
   return text;
 }
 

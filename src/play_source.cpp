@@ -7,6 +7,7 @@
 #include "cost_error.h"
 #include "cost_text.h"
 #include "framepoke_version.h"
+#include "hex_digits.h"
 #include "play_player.h"
 #include "play_program.h"
 
@@ -33,10 +34,7 @@ std::string_view syntax_name(play_syntax syntax) {
   return "";
 }
 
-std::string hex2(unsigned value) {
-  static constexpr char digits[] = "0123456789abcdef";
-  return {digits[value >> 4 & 0xf], digits[value & 0xf]};
-}
+std::string hex2(unsigned value) { return {hex_digits[value >> 4 & 0xf], hex_digits[value & 0xf]}; }
 
 class source_writer {
  public:
