@@ -2,6 +2,7 @@
 
 #include "assembler_labels.h"
 #include "cost_platform.h"
+#include "hex_digits.h"
 
 namespace {
 
@@ -33,10 +34,9 @@ std::size_t utf8_length(std::string_view text) {
 }
 
 void escape(std::string& shown, unsigned char byte) {
-  static constexpr char digits[] = "0123456789abcdef";
   shown += "\\x";
-  shown += digits[byte >> 4];
-  shown += digits[byte & 0xf];
+  shown += hex_digits[byte >> 4];
+  shown += hex_digits[byte & 0xf];
 }
 
 }  // namespace

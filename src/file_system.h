@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "stdio_file.h"
 
@@ -116,11 +117,15 @@ enum class output_open_result { opened, failed, in_use, awaits_reader };
 /// writer holds it. Never on descriptor 0, 1 or 2, even when one of them
 /// was closed when the program started, so that console text cannot reach it.
 struct output_opening {
-  stdio_file file;       ///< the file; null when it is not open
+  /// The file, never null; or why it is not open (`failed`, `in_use` or
+  /// `awaits_reader`).
+  std::variant<output_open_result, stdio_file> file_or_why_not = output_open_result::failed;
   bool created = false;  ///< this open made the file
-  /// Why the file is not open (`failed`, `in_use` or `awaits_reader`);
-  /// nothing reads it while `file` is open.
-  output_open_result why_not = output_open_result::failed;
+  /// The file; null when it is not open.
+  std::FILE* file() const {
+    const stdio_file* open = std::get_if<stdio_file>(&file_or_why_not);
+    return open ? open->get() : nullptr;
+  }
 };
 output_opening open_output_file(const std::string& path);
 

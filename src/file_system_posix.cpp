@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <variant>
 
 std::filesystem::path native_path(const std::string& path) { return path; }
 
@@ -177,18 +178,22 @@ output_opening open_output_file(const std::string& path) {
     if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags | O_CREAT, 0666);
     opening.created = fd >= 0;
   }
-  if (fd < 0 && errno == ENXIO) opening.why_not = output_open_result::awaits_reader;
-  opening.file = stream_of(fd, "w");
+  if (fd < 0 && errno == ENXIO) opening.file_or_why_not = output_open_result::awaits_reader;
+  stdio_file file = stream_of(fd, "w");
   // Writes wait, as they would have: a terminal or a pipe may be slow.
-  if (opening.file && fcntl(fileno(opening.file.get()), F_SETFL, 0) != 0) opening.file.reset();
+  if (file && fcntl(fileno(file.get()), F_SETFL, 0) != 0) file.reset();
+  if (file) opening.file_or_why_not = std::move(file);
   return opening;
 }
 
 output_open_result claim_output_file(const std::string& path, output_opening& opening) {
-  if (!opening.file && opening.why_not == output_open_result::awaits_reader)
-    opening.file = stream_of(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), "w");
-  if (!opening.file) return output_open_result::failed;
-  const int fd = fileno(opening.file.get());
+  const auto* why_not = std::get_if<output_open_result>(&opening.file_or_why_not);
+  if (why_not && *why_not == output_open_result::awaits_reader) {
+    stdio_file file = stream_of(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY), "w");
+    if (file) opening.file_or_why_not = std::move(file);
+  }
+  if (!opening.file()) return output_open_result::failed;
+  const int fd = fileno(opening.file());
   struct stat status {};
   if (fstat(fd, &status) != 0) return output_open_result::failed;
   if (S_ISREG(status.st_mode)) {

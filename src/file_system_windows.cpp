@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <variant>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -149,15 +151,19 @@ output_opening open_output_file(const std::string& path) {
   const DWORD error = GetLastError();
   opening.created = handle != INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS;
   // Text mode, as fopen(path, "w") would give: every line feed becomes CR LF.
-  opening.file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
-  if (error == ERROR_SHARING_VIOLATION) opening.why_not = output_open_result::in_use;
+  stdio_file file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
+  if (file)
+    opening.file_or_why_not = std::move(file);
+  else if (error == ERROR_SHARING_VIOLATION)
+    opening.file_or_why_not = output_open_result::in_use;
   return opening;
 }
 
 output_open_result claim_output_file(const std::string&, output_opening& opening) {
   // The share mode locked the file when it was opened.
-  if (!opening.file) return opening.why_not;
-  const HANDLE handle = handle_of(opening.file.get());
+  if (const auto* why_not = std::get_if<output_open_result>(&opening.file_or_why_not))
+    return *why_not;
+  const HANDLE handle = handle_of(opening.file());
   return GetFileType(handle) != FILE_TYPE_DISK || empty_file(handle) ? output_open_result::opened
                                                                      : output_open_result::failed;
 }

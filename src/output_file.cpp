@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <variant>
 
 #include "file_system.h"
 #include "interrupts.h"
@@ -89,11 +91,10 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
   // an input the run cannot write), is checked before it is touched; a file
   // this run made is taken back, as if never created.
   try {
-    refuse_as_output(
-        path_, opening.file ? identify_file(opening.file.get()) : identify_file(path_), inputs,
-        looks);
+    refuse_as_output(path_, opening.file() ? identify_file(opening.file()) : identify_file(path_),
+                     inputs, looks);
   } catch (...) {
-    opening.file.reset();
+    opening.file_or_why_not = output_open_result::failed;
     std::error_code ec;
     const fs::path native = native_path(path_), made = fs::canonical(native, ec);
     if (opening.created) fs::remove(ec ? native : made, ec);
@@ -104,7 +105,7 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
     throw run_error(quoted_message("output file", path_, "is in use by another run"));
   if (claimed != output_open_result::opened)
     throw run_error(quoted_message("couldn't create file", path_));
-  file_ = std::move(opening.file);
+  file_ = std::move(std::get<stdio_file>(opening.file_or_why_not));
   // Unbuffered: text_output already writes in large pieces, and nothing may
   // wait in a stdio buffer once a routine is cut back.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);

@@ -7,6 +7,7 @@
 #include "cost_error.h"
 #include "cost_reader.h"
 #include "cost_text.h"
+#include "hex_digits.h"
 #include "play_player.h"
 
 namespace {
@@ -148,10 +149,9 @@ class routine_collector : public speedcode_reader {
 // as framepoke writes it: four hex digits, or more without leading zeros.
 std::string store_offset_text(const play_line& line) {
   if (!line.text.empty()) return shown_text(offset_text(line.text));
-  static constexpr char digits[] = "0123456789abcdef";
   std::string text;
   for (std::uint64_t rest = line.offset; rest != 0 || text.size() < 4; rest >>= 4)
-    text.insert(text.begin(), digits[rest & 0xf]);
+    text.insert(text.begin(), hex_digits[rest & 0xf]);
   return "$" + text;
 }
 

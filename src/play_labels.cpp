@@ -1,14 +1,17 @@
 #include "play_labels.h"
 
+#include "hex_digits.h"
 #include "play_player.h"
 
 namespace {
 
 // VICE's hex digits are upper case in its own listings; it reads either.
 std::string vice_address(std::uint32_t address) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
-  for (int shift = 12; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    const char digit = hex_digits[address >> shift & 0xf];
+    text += digit >= 'a' ? static_cast<char>(digit - 'a' + 'A') : digit;
+  }
   return text;
 }
 
@@ -26,7 +29,7 @@ std::string vice_labels(const std::vector<play_file>& files, const play_plan& pl
   add(layout.lo_table, p + "_lo");
   add(layout.hi_table, p + "_hi");
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
-    if (layout.calls[c].stub != 0) add(layout.calls[c].stub, p + "_call_" + std::to_string(c + 1));
+    if (layout.calls[c].stub) add(*layout.calls[c].stub, p + "_call_" + std::to_string(c + 1));
   if (layout.moves) add(layout.move_at, p + "_move");
   // A piece that runs another's copy is that copy's address, as the
   // source defines its label.

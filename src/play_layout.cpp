@@ -91,7 +91,7 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
         (settings.keep_registers ? keep_cycles : 0);
     std::uint64_t all = own;
     for (std::size_t i : call.pieces) all += plan.pieces[i].cycles;
-    layout.calls.push_back({bytes ? at : 0, own, all});
+    layout.calls.push_back({bytes ? std::optional<std::uint32_t>(at) : std::nullopt, own, all});
     at += bytes;
   }
   layout.pieces = at;

@@ -60,7 +60,8 @@ struct play_layout {
   std::vector<layout_region> regions;
   /// Where a call's stub lies and what the call takes.
   struct call_place {
-    std::uint32_t stub;        ///< 0: none, the table names its piece
+    /// None where the call needs no stub: the table names its one piece.
+    std::optional<std::uint32_t> stub;
     std::uint64_t own_cycles;  ///< the player's and its stub's
     std::uint64_t cycles;      ///< all, the pieces' included
   };

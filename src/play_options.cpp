@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "hex_digits.h"
 #include "option_table.h"
 
 namespace {
@@ -240,8 +241,7 @@ constexpr option_row<play_scan> options[] = {
      [](auto& s, auto& use) {
        // "--map=" is no name: standard error is "--map" alone.
        if (use.after_equals && use.value.empty()) refuse_option_value(use, "a file name");
-       s.map = true;
-       s.map_file = use.value;
+       s.map = use.value;
      },
      "FILE",
      "write the memory map on standard error, or to FILE"},
@@ -305,13 +305,12 @@ const play_define* play_defines::find(std::string_view name) const {
 }
 
 std::string address_text(std::uint32_t address) {
-  static constexpr char digits[] = "0123456789abcdef";
   // Past $ffff, as a map of more than the 6502's memory counts, as many
   // digits as it takes.
   int shift = 12;
   while (shift < 28 && address >> (shift + 4) != 0) shift += 4;
   std::string text = "$";
-  for (; shift >= 0; shift -= 4) text += digits[address >> shift & 0xf];
+  for (; shift >= 0; shift -= 4) text += hex_digits[address >> shift & 0xf];
   return text;
 }
 
@@ -358,7 +357,7 @@ play_settings parse_play_options(const std::vector<std::string>& args) {
       throw usage_error("option '--line-budget' needs --raster-line, the line it counts from");
     scan.raster_line = default_raster_line;
   }
-  if (scan.csv) scan.map = true;
+  if (scan.csv && !scan.map) scan.map = "";
   if (scan.files.empty()) throw usage_error("missing file operand");
   return scan;
 }

@@ -132,10 +132,9 @@ struct play_settings {
   /// Neither --region nor --org was given: with --program the
   /// first region starts where the program's own bytes end.
   bool regions_implied = false;
-  /// --map: the memory map is written; to `map_file`, or to standard
-  /// error when that is empty.
-  bool map = false;
-  std::string map_file;
+  /// --map: the file the memory map is written to, empty for standard
+  /// error; none without --map.
+  std::optional<std::string> map;
   /// --csv: the map as comma-separated values.
   bool csv = false;
   /// The files to read, in command-line order; "-" is standard input.

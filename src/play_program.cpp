@@ -8,6 +8,7 @@
 #include "cost_error.h"
 #include "cost_platform.h"
 #include "cost_text.h"
+#include "hex_digits.h"
 #include "play_error.h"
 #include "stdio_file.h"
 
@@ -67,8 +68,8 @@ std::uint32_t play_start_cycle(const play_settings& settings) {
 
 std::vector<player_line> program_text(const play_settings& settings, std::uint8_t play_bank) {
   const std::string& p = settings.prefix;
-  const std::string bank = "#$" + std::string(1, "0123456789abcdef"[play_bank >> 4]) +
-                           "0123456789abcdef"[play_bank & 0xf];
+  const std::string bank =
+      "#$" + std::string(1, hex_digits[play_bank >> 4]) + hex_digits[play_bank & 0xf];
   const std::uint32_t line = settings.raster_line.value_or(default_raster_line);
   // BASIC and the KERNAL are banked out for good: the program needs
   // neither once started, and the RAM under the KERNAL holds the vectors.

@@ -57,9 +57,10 @@ void refuse_streams_read_twice(const std::vector<std::string>& files) {
 // same: refused before anything is read.
 void check_files(const play_settings& settings) {
   refuse_streams_read_twice(settings.files);
+  const std::string map_file = settings.map.value_or("");
   const std::pair<const std::string*, const char*> outputs[] = {
       {&settings.output, "the source"},
-      {&settings.map_file, "the map"},
+      {&map_file, "the map"},
       {&settings.ld65_config, "the ld65 configuration"},
       {&settings.labels_file, "the labels"}};
   for (const auto& [output, _] : outputs) {
@@ -138,10 +139,10 @@ play_outcome play(play_settings& settings, std::ostream& out, std::ostream& err)
     write_play_map(map, files, plan, layout, settings);
     // A map that standard error does not take is an output lost, as the
     // source would be on standard output: trouble, and nothing is written.
-    if (settings.map_file.empty()) {
+    if (settings.map->empty()) {
       if (!(err << map.str()).flush()) throw cost_error("couldn't write standard error");
     } else
-      done.files.push_back({settings.map_file, map.str()});
+      done.files.push_back({*settings.map, map.str()});
   }
   if (over) {
     err << program << *over << "\n";

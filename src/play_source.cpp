@@ -7,6 +7,7 @@
 #include "cost_error.h"
 #include "cost_text.h"
 #include "framepoke_version.h"
+#include "hex_digits.h"
 #include "play_player.h"
 #include "play_program.h"
 
@@ -33,10 +34,7 @@ std::string_view syntax_name(play_syntax syntax) {
   return "";
 }
 
-std::string hex2(unsigned value) {
-  static constexpr char digits[] = "0123456789abcdef";
-  return {digits[value >> 4 & 0xf], digits[value & 0xf]};
-}
+std::string hex2(unsigned value) { return {hex_digits[value >> 4 & 0xf], hex_digits[value & 0xf]}; }
 
 class source_writer {
  public:
@@ -274,7 +272,7 @@ class source_writer {
   }
 
   std::string entry(std::size_t c) const {
-    if (layout_.calls[c].stub != 0) return settings_.prefix + "_call_" + std::to_string(c + 1);
+    if (layout_.calls[c].stub) return settings_.prefix + "_call_" + std::to_string(c + 1);
     return run_label(plan_.calls[c].pieces[0]);
   }
 
@@ -296,7 +294,7 @@ class source_writer {
 
   void stubs() {
     for (std::size_t c = 0; c < plan_.calls.size(); ++c) {
-      if (layout_.calls[c].stub == 0) continue;
+      if (!layout_.calls[c].stub) continue;
       const play_call& call = plan_.calls[c];
       label(settings_.prefix + "_call_" + std::to_string(c + 1));
       if (c + 1 == plan_.calls.size())

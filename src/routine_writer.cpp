@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-namespace {
+#include "hex_digits.h"
 
-constexpr char hex_digits[] = "0123456789abcdef";
+namespace {
 
 // A '.' cannot stand inside a label for most assemblers; '_' takes its place.
 void point_to_underscore(std::string& text) { std::replace(text.begin(), text.end(), '.', '_'); }

@@ -285,7 +285,7 @@ TEST(PlayOptions, ValuesAndDefaults) {
   EXPECT_EQ(0x10000u, none.limit);
   EXPECT_EQ("play", none.prefix);
   EXPECT_EQ("CODE", none.segment);
-  EXPECT_FALSE(none.map);
+  EXPECT_EQ(std::nullopt, none.map);
 
   const play_settings all = parse_play_options(
       {"--syntax", "ca65", "-oout.s", "--define=A=$10", "--define", "B=0x2000", "--define=A=5",
@@ -302,13 +302,12 @@ TEST(PlayOptions, ValuesAndDefaults) {
   EXPECT_EQ("PLAY", all.segment);
   EXPECT_TRUE(all.alternate);
   EXPECT_EQ(256u, all.frame_budget.value_or(0));
-  EXPECT_TRUE(all.map);  // --csv asks for the map
-  EXPECT_EQ("", all.map_file);
+  EXPECT_EQ("", all.map.value_or("none"));  // --csv asks for the map
   EXPECT_EQ("fx", all.prefix);
   EXPECT_EQ((std::vector<std::string>{"-", "--map"}), all.files);
 
   const play_settings map = parse_play_options({"--map=m.txt", "f", "--map", "g"});
-  EXPECT_EQ("", map.map_file);  // the last one counts; --map takes no next argument
+  EXPECT_EQ("", map.map.value_or("none"));  // the last one counts; --map takes no next argument
   EXPECT_EQ((std::vector<std::string>{"f", "g"}), map.files);
 }
 
