@@ -286,6 +286,11 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
       }
       if (what.empty() && settings.program && a >= 0xfffa)
         what = "where --program sets the 6502's NMI and IRQ vectors";
+      // Code there would be the vectors themselves whenever the KERNAL is
+      // banked out, as it must be for anything under it to run.
+      if (what.empty() && settings.machine == play_machine::c64 && a >= 0xfffa)
+        what = "where the 6502 reads its NMI, reset and IRQ vectors, the C64's RAM while the "
+               "KERNAL is banked out (end the region at $fff9)";
       if (what.empty()) continue;
       throw play_overflow(item_name(layout, plan, files, item) + " at " +
                           range_text(at.address, at.bytes) + " would lie over " +

@@ -59,6 +59,10 @@ class PlayRun : public ::testing::Test {
     // line reads as a comment until its first instruction.
     write_file("semi.asm", "; made by hand\n;a_bin_to_b_bin:\n\n    lda #$01\n    sta S+$0000\n    rts\n");
     write_file("far.asm", "g_to_h:\n    lda #$01\n    sta S+$0010\n    rts\n");
+    std::string wide = "e_to_f:\n    lda #$01\n";
+    for (int i = 0; i < 30; ++i) wide += "    sta S+$00" + std::string(1, "0123456789abcdef"[i / 16]) +
+                                         std::string(1, "0123456789abcdef"[i % 16]) + "\n";
+    write_file("wide.asm", wide + "    rts\n");
     write_file("bad.asm", "g_to_h:\n    lda #$01\n    sta S+$0000\n");
   }
   void TearDown() override { fs::current_path(before_); }
@@ -231,6 +235,13 @@ TEST_F(PlayRun, StatusAndMessagesForEachKindOfFault) {
       {{"--define=S=$0400", "--reserve=$1037-$1037", "one.asm"}, 1,
        "framepoke-play: the player's tables and call lists at $1035-$103c would lie over $1037, "
        "kept by --reserve=$1037-$1037\n"},
+      // Code over $fffa-$ffff would be the 6502's vectors once the KERNAL
+      // is banked out.
+      {{"--define=S=$0400", "--region=$1000-$1058", "--region=$ffa0-$ffff",
+        "--region=$2000-$20ff", "wide.asm"}, 1,
+       "framepoke-play: wide.asm: e_to_f at $ffa0-$fffc would lie over $fffa, where the 6502 "
+       "reads its NMI, reset and IRQ vectors, the C64's RAM while the KERNAL is banked out (end "
+       "the region at $fff9)\n"},
       {{"--define=S=$d800", "--region=$1000-$103f", "--region=$d000-$d0ff", "--region=$2000-$20ff",
         "one.asm"}, 1,
        "framepoke-play: one.asm: e_to_f at $d000-$d005 lies under the I/O area, which must then "
@@ -685,7 +696,7 @@ TEST_F(PlayRun, AFailedRunLeavesNoOutputAndAGoodOneReplacesItWhole) {
   EXPECT_EQ(printed.out, read_file("play.asm"));
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(".")) files += entry.is_regular_file();
-  EXPECT_EQ(8u, files) << "a temporary file was left";
+  EXPECT_EQ(9u, files) << "a temporary file was left";
 }
 
 // An interrupt that comes while an output file is being made, here one
