@@ -160,6 +160,7 @@ TEST_F(EndToEnd, PipesAnywhereInTheListGiveWhatFilesGive) {
   struct row {
     std::vector<std::string> args;
     std::string feed;  // what is piped into the standard input, or /dev/fd/3
+    int status = 0;    // the files' run's, so that a row cannot pass by failing alike
   };
   std::vector<row> rows = {
       {{"f0", "p/f1", "f2"}, ""},
@@ -174,8 +175,8 @@ TEST_F(EndToEnd, PipesAnywhereInTheListGiveWhatFilesGive) {
       // Two inputs, each piped in turn.
       {{"-s", "2", "p/prg6", "prg7"}, ""},
       {{"-s", "2", "prg6", "p/prg7"}, ""},
-      {{"-s", "2", "p/prg4", "prg3"}, ""},  // the destination is shorter
-      {{"-s", "2", "prg4", "p/prg3"}, ""},
+      {{"-s", "2", "p/prg4", "prg3"}, "", 1},  // the destination is shorter
+      {{"-s", "2", "prg4", "p/prg3"}, "", 1},
       {{"-s", "65539", "p/count", "changed"}, ""},  // more than one read block
       {{"-s", "65539", "count", "p/changed"}, ""},
       {{"-s", "69999", "p/count", "changed"}, ""},
@@ -184,8 +185,8 @@ TEST_F(EndToEnd, PipesAnywhereInTheListGiveWhatFilesGive) {
       {{"-s", "70000", "count", "p/changed"}, ""},
       {{"-s", "90000", "p/count", "changed"}, ""},  // both end inside the skipped bytes
       {{"-s", "90000", "count", "p/changed"}, ""},
-      {{"-s", "69999", "p/count", "cut"}, ""},  // the destination ends first
-      {{"-s", "69999", "count", "p/cut"}, ""},
+      {{"-s", "69999", "p/count", "cut"}, "", 1},  // the destination ends first
+      {{"-s", "69999", "count", "p/cut"}, "", 1},
       {{"-s", "-4", "p/count10", "changed12"}, ""},
       {{"-s", "-4", "count10", "p/changed12"}, ""},
   };
@@ -237,6 +238,7 @@ TEST_F(EndToEnd, PipesAnywhereInTheListGiveWhatFilesGive) {
       script += r.feed.empty() ? "exec \"$0\" \"$@\"" : "cat " + r.feed + " | \"$0\" \"$@\"";
     fs::remove(dir_ / "out.asm");
     const outcome expected = run(regular);
+    ASSERT_EQ(r.status, expected.status);
     const std::string routines = output();
     fs::remove(dir_ / "out.asm");
     run_options piped;
