@@ -121,25 +121,48 @@ TEST_F(EndToEnd, InputsPast2And4GiBAreReadFromALargeSkip) {
 
 // ---------------------------------------------------------------- pipes
 
-// Inputs through FIFOs (the names under p/) and through the standard input,
-// each written by a process of its own: the console, status and routines
-// are those of the run on regular files with the same bytes and base
-// names, wherever the pipe stands in the list and with a skip. A FIFO that
-// is opened twice waits for ever for a second writer; the time limit ends
-// such a run.
-TEST_F(EndToEnd, FifosAndPipesAnywhereInTheListGiveTheRoutinesOfFiles) {
+// Pipes give what files give: inputs through FIFOs (the names under p/),
+// through an unnamed pipe named /dev/fd/3 and through the standard input,
+// each written by a process of its own, give the console, standard error,
+// status and routines of the run on regular files with the same bytes and
+// names (base names for the pipes of /dev), wherever the pipe stands in the list, with any skip, and
+// also where the pipe ends first, inside the skip or past a read block. A
+// pipe in the middle is read twice otherwise, and gives nothing or the
+// wrong bytes the second time. A FIFO that is opened twice waits for ever
+// for a second writer; the time limit ends such a run.
+TEST_F(EndToEnd, PipesAnywhereInTheListGiveWhatFilesGive) {
+  // f0 to f3 and g0 to g3: frames past one read block, in two patterns.
   for (std::size_t f = 0; f < 4; ++f) {
     std::string frame(70000 + 1000 * f, '\0');
     for (std::size_t i = 0; i < frame.size(); ++i)
       frame[i] = static_cast<char>((i * 5 + (i % (17 + f) == 0 ? f * 3 : 0)) & 0xff);
     write_file(dir_ / ("f" + std::to_string(f)), frame);
+    std::string other(70000 + f * 3000, '\0');
+    for (std::size_t i = 0; i < other.size(); ++i)
+      other[i] = static_cast<char>((i * 7 + (i % (13 + f) == 0 ? f : 0)) & 0xff);
+    write_file(dir_ / ("g" + std::to_string(f)), other);
   }
-  write_file(dir_ / "r" / "stdin", read_file(dir_ / "f1"));
+  // count and changed: 70000 bytes, changed in every 4099th; the rest are
+  // short files, a .prg's two bytes of address first.
+  std::string counting(70000, '\0');
+  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<char>(i % 251);
+  std::string changed = counting;
+  for (std::size_t i = 0; i < changed.size(); i += 4099) changed[i] = '\x7f';
+  write_file(dir_ / "count", counting);
+  write_file(dir_ / "changed", changed);
+  write_file(dir_ / "cut", changed.substr(0, 69000));
+  write_file(dir_ / "count10", counting.substr(0, 10));
+  write_file(dir_ / "changed12", changed.substr(0, 12));
+  write_file(dir_ / "prg6", std::string("\x01\x08\x00\x00\x00\x00", 6));
+  write_file(dir_ / "prg7", std::string("\x01\x08\x07\x00\x09\x00\xff", 7));
+  write_file(dir_ / "prg4", std::string("\x01\x08\x00\x05", 4));
+  write_file(dir_ / "prg3", std::string("\x01\x08\x00", 3));
   struct row {
     std::vector<std::string> args;
-    std::string feed;  // what is piped into the standard input, if anything
+    std::string feed;  // what is piped into the standard input, or /dev/fd/3
+    int status = 0;    // the files' run's, so that a row cannot pass by failing alike
   };
-  const std::vector<row> rows = {
+  std::vector<row> rows = {
       {{"f0", "p/f1", "f2"}, ""},
       {{"-s", "2", "f0", "p/f1", "f2"}, ""},
       {{"p/f0", "f1", "f2"}, ""},
@@ -149,26 +172,73 @@ TEST_F(EndToEnd, FifosAndPipesAnywhereInTheListGiveTheRoutinesOfFiles) {
       {{"p/f0", "p/f1", "p/f2", "p/f3"}, ""},
       {{"f0", "/dev/stdin", "f2"}, "f1"},
       {{"-s", "3", "f0", "/dev/stdin", "f2", "f3"}, "f1"},
+      // Two inputs, each piped in turn.
+      {{"-s", "2", "p/prg6", "prg7"}, ""},
+      {{"-s", "2", "prg6", "p/prg7"}, ""},
+      {{"-s", "2", "p/prg4", "prg3"}, "", 1},  // the destination is shorter
+      {{"-s", "2", "prg4", "p/prg3"}, "", 1},
+      {{"-s", "65539", "p/count", "changed"}, ""},  // more than one read block
+      {{"-s", "65539", "count", "p/changed"}, ""},
+      {{"-s", "69999", "p/count", "changed"}, ""},
+      {{"-s", "69999", "count", "p/changed"}, ""},
+      {{"-s", "70000", "p/count", "changed"}, ""},  // nothing left to compare
+      {{"-s", "70000", "count", "p/changed"}, ""},
+      {{"-s", "90000", "p/count", "changed"}, ""},  // both end inside the skipped bytes
+      {{"-s", "90000", "count", "p/changed"}, ""},
+      {{"-s", "69999", "p/count", "cut"}, "", 1},  // the destination ends first
+      {{"-s", "69999", "count", "p/cut"}, "", 1},
+      {{"-s", "-4", "p/count10", "changed12"}, ""},
+      {{"-s", "-4", "count10", "p/changed12"}, ""},
   };
+  // An unnamed pipe first, in the middle and last of three and four inputs.
+  for (std::size_t count : {std::size_t{3}, std::size_t{4}}) {
+    for (std::size_t at = 0; at < count; ++at) {
+      for (const char* skip : {"0", "2", "65537", "-1"}) {
+        row r{{"-s", skip}, "g"};
+        r.feed += std::to_string(at);
+        for (std::size_t f = 0; f < count; ++f) {
+          r.args.push_back(f == at ? "/dev/fd/3" : "g");
+          if (f != at) r.args.back() += std::to_string(f);
+        }
+        rows.push_back(r);
+      }
+    }
+  }
   for (const row& r : rows) {
     std::string trace;
     for (const std::string& a : r.args) trace += " " + a;
     SCOPED_TRACE(trace);
     std::vector<std::string> regular;
     std::string script = "mkdir -p p && ";
+    bool unnamed = false;
     for (const std::string& a : r.args) {
       if (a.rfind("p/", 0) == 0) {
+        // The file run reads the same bytes under the FIFO's own name, as
+        // its messages name it.
         const std::string name = a.substr(2);
-        regular.push_back(name);
+        regular.push_back(a);
+        fs::remove(dir_ / a);  // a FIFO of an earlier row
+        write_file(dir_ / a, read_file(dir_ / name));
         script += "rm -f " + a + " && mkfifo " + a + " && { timeout 60 sh -c 'cat " + name +
                   " > " + a + "' >/dev/null 2>&1 & } && ";
+      } else if (a == "/dev/stdin") {
+        regular.push_back("r/stdin");
+        write_file(dir_ / "r" / "stdin", read_file(dir_ / r.feed));
+      } else if (a == "/dev/fd/3") {
+        regular.push_back("r/3");
+        write_file(dir_ / "r" / "3", read_file(dir_ / r.feed));
+        unnamed = true;
       } else {
-        regular.push_back(a == "/dev/stdin" ? "r/stdin" : a);
+        regular.push_back(a);
       }
     }
-    script += r.feed.empty() ? "exec \"$0\" \"$@\"" : "cat " + r.feed + " | \"$0\" \"$@\"";
+    if (unnamed)
+      script += "exec 3< <(cat " + r.feed + ") && exec \"$0\" \"$@\"";
+    else
+      script += r.feed.empty() ? "exec \"$0\" \"$@\"" : "cat " + r.feed + " | \"$0\" \"$@\"";
+    fs::remove(dir_ / "out.asm");
     const outcome expected = run(regular);
-    ASSERT_EQ(0, expected.status);
+    ASSERT_EQ(r.status, expected.status);
     const std::string routines = output();
     fs::remove(dir_ / "out.asm");
     run_options piped;

@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +19,6 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "expected_text.h"
@@ -364,93 +361,6 @@ TEST_F(RunPairs, OneRoutinePerPairInOrder) {
 
   // The same file twice: an empty routine.
   EXPECT_EQ("a_bin_to_a_bin:\n    rts\n", pairs({}, {"a.bin", "a.bin"}).routines);
-}
-
-// A pipe that a run opens by the name /dev/fd/N, as a shell's <(...) gives
-// it; a thread of its own writes `content` into it. The writer stops when
-// the reader goes.
-class named_pipe {
- public:
-  explicit named_pipe(std::string content) {
-    int ends[2];
-    if (pipe(ends) != 0) {
-      ADD_FAILURE() << "pipe failed";
-      return;
-    }
-    read_end_ = ends[0];
-    writer_ = std::thread([fd = ends[1], content = std::move(content)] {
-      // A reader that went makes the write fail, instead of SIGPIPE ending
-      // the tests.
-      sigset_t pipe_signal;
-      sigemptyset(&pipe_signal);
-      sigaddset(&pipe_signal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
-      for (std::size_t done = 0; done < content.size();) {
-        const ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      close(fd);
-    });
-  }
-  ~named_pipe() {
-    close(read_end_);
-    writer_.join();
-  }
-  named_pipe(const named_pipe&) = delete;
-  named_pipe& operator=(const named_pipe&) = delete;
-
-  std::string name() const { return "/dev/fd/" + std::to_string(read_end_); }
-  std::string number() const { return std::to_string(read_end_); }
-
- private:
-  int read_end_ = -1;
-  std::thread writer_;
-};
-
-// A pipe first, in the middle or last, of three and four inputs, with and
-// without a skip: every routine as from regular files with the same bytes
-// and base names. A pipe in the middle is read twice otherwise, and gives
-// nothing or the wrong bytes the second time.
-TEST_F(RunPairs, APipeAnywhereInTheListGivesTheRoutinesOfAFile) {
-  // The names are appended, not spelt "f" + std::to_string(f): g++ 12 at -O3
-  // takes the insert that operator+ makes there for a copy that may overlap
-  // itself (a false -Wrestrict alarm, GCC bug 105651).
-  std::vector<std::string> frames, names;
-  for (std::size_t f = 0; f < 4; ++f) {
-    std::string frame(70000 + f * 3000, '\0');
-    for (std::size_t i = 0; i < frame.size(); ++i)
-      frame[i] = static_cast<char>((i * 7 + (i % (13 + f) == 0 ? f : 0)) & 0xff);
-    frames.push_back(frame);
-    names.push_back("f");
-    names.back() += std::to_string(f);
-    put(names.back(), frame);
-  }
-  fs::create_directory("r");
-  for (std::size_t count : {std::size_t{3}, std::size_t{4}}) {
-    for (std::size_t at = 0; at < count; ++at) {
-      for (std::int32_t skip : {0, 2, 65537, -1}) {
-        SCOPED_TRACE(std::to_string(count) + " inputs, pipe at " + std::to_string(at) +
-                     ", skip " + std::to_string(skip));
-        std::vector<std::string> piped, regular;
-        named_pipe p(frames[at]);
-        std::string copy = "r/";
-        copy += p.number();
-        for (std::size_t f = 0; f < count; ++f) {
-          piped.push_back(f == at ? p.name() : names[f]);
-          regular.push_back(f == at ? copy : names[f]);
-        }
-        put(copy, frames[at]);
-        const result expected = pairs({.skip = skip}, regular);
-        EXPECT_EQ("", expected.error);
-        const result r = pairs({.skip = skip}, piped);
-        EXPECT_EQ(expected.error, r.error);
-        EXPECT_EQ(expected.console, r.console);
-        EXPECT_EQ(expected.routines, r.routines);
-        fs::remove(copy);
-      }
-    }
-  }
 }
 
 TEST_F(RunPairs, APairThatFailsEndsTheRunAndTheRoutinesBeforeStay) {

@@ -59,53 +59,14 @@ std::thread feed_pipe(const fs::path& path, std::string bytes) {
   });
 }
 
-TEST_F(Hardening, NamedPipesGiveWhatRegularFilesGive) {
-  // The tool stops reading once the source is compared; a write into the
-  // closed pipe must fail in the writer, not end the test.
+// What pipes give against files is EndToEnd's table; here one such run as
+// it looks: two bytes skipped in each, and the pipe alone sets the length
+// of the comparison.
+TEST_F(Hardening, ANamedPipeThatEndsFirstSetsTheLengthOfTheComparison) {
+  // Should the tool stop reading early, the write into the closed pipe must
+  // fail in the writer, not end the test.
   std::signal(SIGPIPE, SIG_IGN);
-  std::string counting(70000, '\0');
-  for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<char>(i % 251);
-  std::string changed = counting;
-  for (std::size_t i = 0; i < changed.size(); i += 4099) changed[i] = '\x7f';
-  struct row {
-    std::string skip;
-    std::string source, destination;
-  };
-  const std::vector<row> rows = {
-      {"2", std::string("\x01\x08\x00\x00\x00\x00", 6), std::string("\x01\x08\x07\x00\x09\x00\xff", 7)},
-      {"2", std::string("\x01\x08\x00\x05", 4), std::string("\x01\x08\x00", 3)},  // shorter
-      {"65539", counting, changed},  // more than one read block
-      {"69999", counting, changed},
-      {"70000", counting, changed},  // nothing left to compare
-      {"90000", counting, changed},  // both end inside the skipped bytes
-      {"69999", counting, changed.substr(0, 69000)},  // the destination does
-      {"-4", counting.substr(0, 10), changed.substr(0, 12)},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE("-s " + r.skip + ", " + std::to_string(r.source.size()) + " and " +
-                 std::to_string(r.destination.size()) + " bytes");
-    write_file(dir_ / "src", r.source);
-    write_file(dir_ / "dst", r.destination);
-    const outcome from_files = run({"-s", r.skip, "src", "dst"});
-    const std::string routine = output();
-    for (const char* piped : {"src", "dst"}) {
-      SCOPED_TRACE(std::string(piped) + " piped");
-      fs::remove(dir_ / piped);
-      ASSERT_EQ(0, mkfifo((dir_ / piped).c_str(), 0600));
-      std::thread writer = feed_pipe(dir_ / piped, piped == std::string("src") ? r.source : r.destination);
-      const outcome from_pipe = run({"-s", r.skip, "src", "dst"});
-      writer.join();
-      EXPECT_EQ(from_files.out, from_pipe.out);
-      EXPECT_EQ(from_files.status, from_pipe.status);
-      EXPECT_EQ(routine, output());
-      fs::remove(dir_ / piped);
-      write_file(dir_ / piped, piped == std::string("src") ? r.source : r.destination);
-    }
-  }
-  // One of them as it looks: two bytes skipped in each, and the pipe alone
-  // sets the length of the comparison.
   write_file(dir_ / "prg", std::string("\x01\x08\x00\x00\x00\x00", 6));
-  fs::remove(dir_ / "src");
   ASSERT_EQ(0, mkfifo((dir_ / "src").c_str(), 0600));
   std::thread writer = feed_pipe(dir_ / "src", std::string("\x01\x08\x00\x05", 4));
   const outcome r = run({"-s", "2", "src", "prg"});

@@ -18,7 +18,12 @@
 #                                           compared with the Linux program
 #                                           NATIVE and the framepoke-cost
 #                                           beside it
-#   package_test.sh man BUILD SOURCE        the manual pages render cleanly
+#   package_test.sh man BUILD SOURCE FRAMEPOKE COST PLAY [RUNNER...]
+#                                           the manual pages render cleanly
+#                                           and show every option and syntax
+#                                           the programs FRAMEPOKE, COST and
+#                                           PLAY (run through RUNNER when
+#                                           cross-built) list in their --help
 #   package_test.sh release BUILD SOURCE CXX
 #                                           configures and builds the
 #                                           programs alone as Release in
@@ -458,10 +463,75 @@ man)
     expect "man --warnings $page" "" \
       "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
   done
+  framepoke=$4 cost=$5 play=$6
+  runner=("${@:7}")
+  # The options and syntaxes come from the programs' own --help, so that
+  # one added to a program and left out of its page fails here; only the
+  # messages, which no program lists, are kept by hand below.
+  help_of() {  # help_of PROGRAM: its --help, or a failure naming it
+    local out
+    out=$("${runner[@]}" "$1" --help) || fail "$1 --help"
+    printf '%s\n' "$out"
+  }
+  # shows_tag PAGE_TEXT PAGE TAG: the page has an item whose tag starts
+  # with TAG (in any case: the pages write arguments in lower case where
+  # the --help writes them in upper case).
+  shows_tag() {
+    local line tag=${3,,}
+    while IFS= read -r line; do
+      [[ $line == '       -'* ]] || continue
+      line=${line#       }
+      line=${line,,}
+      [[ $line == "$tag" || $line == "$tag "* ]] && return 0
+    done <<<"$1"
+    fail "$2 has no item for the option $3"
+  }
+  # framepoke's options are rows of its help, "   -i spaces  : ...", whose
+  # argument words the page may name otherwise (-l label, -r a|x|y).
   page=$source/doc/framepoke.1
-  # The page describes every option the program knows, and every message.
   text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
-  for word in ' -i spaces' ' -l label' ' -o outfile' ' -r a|x|y' ' -s skip' ' -h, -help, -?, --help' \
+  options=$(help_of "$framepoke" | sed -n 's/^   \(-[a-zA-Z]\) [^:]*: .*/\1/p')
+  [[ -n $options ]] || fail "no option found in the help of $framepoke"
+  for option in $options; do
+    shows_tag "$text" framepoke.1 "$option"
+  done
+  # framepoke-cost's and framepoke-play's options are the tags of their
+  # help's rows: "  -o, --output=FILE", "      --map[=FILE]", the page's
+  # item being "-o file, --output=file" and "--map[=file]".
+  help_tags() {  # help_tags PROGRAM: one page tag per option of its help
+    help_of "$1" | sed -n -E \
+      -e 's/^  (-[a-zA-Z]), (--[a-z0-9-]+)((\[?=)([^] ]+)(\]?))?( .*)?$/\1 \5, \2\3/p' \
+      -e 's/^      (--[a-z0-9-]+(\[?=[^] ]+\]?)?)( .*)?$/\1/p' |
+      sed 's/ , /, /'
+  }
+  for pair in "$cost framepoke-cost.1" "$play framepoke-play.1"; do
+    program=${pair% *} name=${pair##* }
+    text=$(LC_ALL=C MANWIDTH=200 man -l "$source/doc/$name" 2>/dev/null)
+    tags=$(help_tags "$program")
+    [[ $(wc -l <<<"$tags") -ge 5 ]] || fail "too few options found in the help of $program: $tags"
+    while IFS= read -r tag; do
+      shows_tag "$text" "$name" "$tag"
+    done <<<"$tags"
+  done
+  # framepoke-play's syntaxes are its --syntax row's names, "acme (the
+  # default), ca65, 64tass, xa or dasm", each of which its item names.
+  syntaxes=$(help_of "$play" |
+    sed -n -E '/^      --syntax=/,/^ {0,6}-/p' | sed '$d' |
+    sed -E 's/^ *--syntax=[A-Z]+//; s/\(the default\)//g; s/,| or /\n/g' |
+    sed -E 's/^ +//; s/ +$//' | grep -v '^$')
+  [[ $(wc -l <<<"$syntaxes") -ge 2 ]] || fail "no syntaxes found in the --syntax row of $play"
+  text=$(LC_ALL=C MANWIDTH=200 man -l "$source/doc/framepoke-play.1" 2>/dev/null)
+  item=$(sed -n '/^       --syntax=/,/^$/p' <<<"$text")
+  for syntax in $syntaxes; do
+    [[ " ${item//[,.]/ } " == *" $syntax "* ]] ||
+      fail "framepoke-play.1's --syntax item does not name the syntax $syntax"
+  done
+
+  # Every message, by hand: no program keeps a table of them. framepoke's
+  # help does not list -h and its synonyms, so its item is here too.
+  page=$source/doc/framepoke.1
+  text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
+  for word in ' -h, -help, -?, --help' \
     'EXIT STATUS' 'EXAMPLES' 'Error: no files specified.' 'Error: no destination file given.' \
     "Error: couldn't create file" "Error: couldn't read file" "Error: couldn't write file" \
     'is shorter than source file' 'is also an input file.' 'Error: out of memory.' \
@@ -476,37 +546,34 @@ man)
     [[ $text == *"$word"* ]] || fail "the manual page does not show: $word"
   done
 
-  # framepoke-cost(1): every option and every message.
+  # framepoke-cost(1): every message.
   page=$source/doc/framepoke-cost.1
   text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
-  for word in '--address=ADDR' '--budget=CYCLES' ' --csv' ' --help' ' --version' \
-    'EXIT STATUS' 'EXAMPLES' 'No such file or directory' 'not a line framepoke writes' \
+  for word in 'EXIT STATUS' 'EXAMPLES' 'No such file or directory' 'not a line framepoke writes' \
     'instruction outside a routine' 'store before any load' 'step before any load' \
     'in a routine of register' 'has no rts: the next routine begins at line' \
     'has no rts: the file ends at line' 'more than the budget of' 'line longer than the 65536 bytes framepoke-cost reads' \
     "unrecognized option '--option'" "invalid option -- 'c'" 'requires an argument' \
     "doesn't allow an argument" 'invalid --address value' 'invalid --budget value' \
     'missing file operand' 'assembles such four-digit offsets as absolute stores' '19656' '17095' \
-    '--step-budget=CYCLES' '--bytes-budget=BYTES' ' --alternate' 'more than the step budget of' \
+    'more than the step budget of' \
     'more than the bytes budget of' 'cannot add up the frame steps' 'holds no routine' \
     'is not one every assembler takes' 'read it as a mnemonic' 'reads it as a register name' \
     'its label is defined twice' 'out of memory' \
     'more names that not every assembler takes' 'more names that are defined more than once' \
     "'-' (standard input) given twice" 'invalid --step-budget value' \
     'invalid --bytes-budget value' "couldn't write standard output" \
-    'is outside the ANSI code page' '--raster-line=LINE' '--screen=WHAT' '--line-budget=LINES' \
+    'is outside the ANSI code page' \
     'RASTER TIME' 'more than the line budget of' 'invalid --raster-line value' \
     'invalid --screen value' 'invalid --line-budget value' \
     "option '--line-budget' needs --raster-line"; do
     [[ $text == *"$word"* ]] || fail "framepoke-cost(1) does not show: $word"
   done
 
-  # framepoke-play(1): every option and every message of its own.
+  # framepoke-play(1): every message of its own.
   page=$source/doc/framepoke-play.1
   text=$(LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null)
-  for word in '-o file, --output=file' '--syntax=name' '--define=name=addr' '--org=addr' \
-    '--segment=name' '--limit=addr' '--prefix=name' ' --alternate' '--frame-budget=cycles' \
-    '--map[=file]' ' --csv' ' --help' ' --version' 'EXIT STATUS' 'EXAMPLES' \
+  for word in 'EXIT STATUS' 'EXAMPLES' \
     'has a label not every assembler takes' 'is not defined: give --define=' 'store past $ffff' \
     'would be defined twice in the output' 'cannot add up the frame steps' 'bytes over; the first' \
     'takes: assembler reads it as what' 'as 64tass ignores case' \
@@ -519,18 +586,15 @@ man)
     "option '--segment' is for --syntax=ca65 only" 'is not above --org' \
     "'-' (standard input) given twice" 'missing file operand' 'at best' 'at worst' \
     'is outside the ANSI code page' \
-    ' --keep-registers' '--raster-line=line' '--screen=what' '--line-budget=lines' \
-    '--labels=file' 'RASTER TIME' 'invalid --raster-line value' 'invalid --screen value' \
+    'RASTER TIME' 'invalid --raster-line value' 'invalid --screen value' \
     'invalid --line-budget value' "option '--line-budget' needs --raster-line" \
     'invalid --labels value' 'is named for both the source and the labels' \
-    '--region=start-end' '--reserve=start-end' '--machine=name' '--ld65-config=file' \
     'invalid --region value' 'invalid --reserve value' 'invalid --machine value' \
     'invalid --ld65-config value' "option '--ld65-config' is for --syntax=ca65 only" \
     'cannot be given with --org or --limit' 'must start below $d000 on the C64' \
     'does not fit its regions' 'would lie over' 'kept by --reserve=' \
     'lies under the I/O area' 'named for both the source and the ld65 configuration' \
-    ' --program' '--first=name=file' '--steps-every=frames' \
-    '--each-frame=label:cycles' 'THE PROGRAM' 'invalid --raster-line value' \
+    'THE PROGRAM' 'invalid --raster-line value' \
     'invalid --steps-every value' 'invalid --each-frame value' 'invalid --first value' \
     "option '--first' is for --program only" 'the file is empty' 'larger than the memory at' \
     "larger than its routines' stores allow" 'meet the memory of --first=' \
