@@ -59,10 +59,17 @@ class PlayRun : public ::testing::Test {
     // line reads as a comment until its first instruction.
     write_file("semi.asm", "; made by hand\n;a_bin_to_b_bin:\n\n    lda #$01\n    sta S+$0000\n    rts\n");
     write_file("far.asm", "g_to_h:\n    lda #$01\n    sta S+$0010\n    rts\n");
+    // Appended piece by piece: "..." + std::string raises g++ 12's false
+    // -Wrestrict alarm at -O3 (GCC bug 105651).
     std::string wide = "e_to_f:\n    lda #$01\n";
-    for (int i = 0; i < 30; ++i) wide += "    sta S+$00" + std::string(1, "0123456789abcdef"[i / 16]) +
-                                         std::string(1, "0123456789abcdef"[i % 16]) + "\n";
-    write_file("wide.asm", wide + "    rts\n");
+    for (int i = 0; i < 30; ++i) {
+      wide += "    sta S+$00";
+      wide += "0123456789abcdef"[i / 16];
+      wide += "0123456789abcdef"[i % 16];
+      wide += '\n';
+    }
+    wide += "    rts\n";
+    write_file("wide.asm", wide);
     write_file("bad.asm", "g_to_h:\n    lda #$01\n    sta S+$0000\n");
   }
   void TearDown() override { fs::current_path(before_); }
