@@ -40,7 +40,7 @@ std::uint64_t overhead(std::size_t pieces, bool completes, bool last, std::uint6
 
 // The lines a call of `cycles` takes from --raster-line, the longer of PAL's
 // and NTSC's: a line budget holds on both.
-std::uint64_t lines_of(const play_settings& settings, std::uint64_t cycles) {
+std::uint64_t raster_lines_of(const play_settings& settings, std::uint64_t cycles) {
   const std::uint32_t start = play_start_cycle(settings);
   return std::max(
       raster_lines(video_standard::pal, settings.screen, *settings.raster_line, cycles, start),
@@ -195,7 +195,7 @@ play_plan plan_calls(const std::vector<play_file>& files,
                           " is too small for the player and one store: " + needs +
                           "; the smallest budget that works is " + std::to_string(smallest));
     if (line_cycles_budget && *line_cycles_budget < smallest) {
-      const std::uint64_t lines = lines_of(settings, smallest);
+      const std::uint64_t lines = raster_lines_of(settings, smallest);
       throw cost_error("--line-budget=" + std::to_string(*settings.line_budget) +
                        " is too small for the player and one store: " + needs + ", " +
                        counted(lines, "raster line") + " from line " +
