@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the frames of two effects, for framepoke-play's README examples:
+"""Writes the frames of two effects, for framepoke-play's manual page examples:
 
   charsetKK.bin, screenKK.bin (KK 00 to 15): 16 steps of a 2 KiB charset
       whose first 48 characters change every step, and a 1000-byte screen

@@ -21,8 +21,8 @@ struct document_row {
   std::size_t makefiles;
 };
 const document_row documents[] = {
-    {"README.md", 1},
-    {"doc/framepoke.1", 0},
+    {"README.md", 0},
+    {"doc/framepoke.1", 1},
     {"doc/framepoke-cost.1", 1},
 };
 

@@ -150,12 +150,13 @@ deb)
   expect "Depends" "$reference" "$(dpkg-deb -f "$deb" Depends)"
   expect "cmake/cross-deb-depends.cmake on the build machine's programs" "$reference" \
     "$(cmake -DBINARY="$native;$native_cost;$native_play" -DOBJDUMP=objdump -P "$source/cmake/cross-deb-depends.cmake")"
-  # The README quotes the line for each Debian release the suite runs on.
+  # The maintainers' guide quotes the line for each Debian release the suite
+  # runs on.
   release=$( (. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}") 2>/dev/null || true)
   if [[ $release == debian-* ]]; then
-    quoted=$(sed -n "s/^| Debian ${release#debian-} | \`\(.*\)\` |\$/\1/p" "$source/README.md")
-    [[ -n $quoted ]] || fail "README.md quotes no Depends line for Debian ${release#debian-}"
-    expect "the Depends line README.md quotes for Debian ${release#debian-}" "$quoted" \
+    quoted=$(sed -n "s/^| Debian ${release#debian-} | \`\(.*\)\` |\$/\1/p" "$source/doc/maintainers.md")
+    [[ -n $quoted ]] || fail "doc/maintainers.md quotes no Depends line for Debian ${release#debian-}"
+    expect "the Depends line doc/maintainers.md quotes for Debian ${release#debian-}" "$quoted" \
       "$(dpkg-deb -f "$deb" Depends)"
   fi
 
@@ -402,23 +403,24 @@ zip)
     cmp -s "$tmp/linux-example/player.prg" "$dir/examples/player.prg" ||
       fail "player.prg from the zip's example differs from make's"
   fi
-  # The README's batch file for cmd.exe, saved in the zip's examples\ and
-  # run there with the zip's folder and ACME (the stand-in) on PATH, makes
-  # what build.bat makes.
-  awk '/^### In cmd.exe on Windows/ {section = 1} section && /^```bat$/ {block = 1; next}
-       block && /^```$/ {exit} block' "$source/README.md" | sed 's/$/\r/' >"$dir/examples/readme.bat"
+  # The batch file of the zip's README.txt, indented under "A batch file of
+  # your own", saved in the zip's examples\ and run there with the zip's
+  # folder and ACME (the stand-in) on PATH, makes what build.bat makes.
+  awk '/^A batch file of your own$/ {section = 1} section && /^    @echo off$/ {block = 1}
+       block && !/^    / {exit} block {sub(/^    /, ""); print}' "$source/doc/zip-readme.txt" |
+    sed 's/$/\r/' >"$dir/examples/readme.bat"
   [[ $(head -n 1 "$dir/examples/readme.bat") == '@echo off'$'\r' ]] ||
-    fail "no batch file in the README's cmd.exe section: $(cat "$dir/examples/readme.bat")"
+    fail "no batch file in the zip README.txt's batch file section: $(cat "$dir/examples/readme.bat")"
   rm "$tmp/acme-called.txt" "$dir"/examples/{screen,colour,play}.asm "$dir/examples/play.map"
   status=0
   (cd "$dir/examples" && WINEPATH="$(wine_path "$dir");$(wine_path "$tmp")" \
     wine cmd /c readme.bat >"$tmp/bat.out" 2>"$tmp/bat.err") || status=$?
-  expect "exit status of the README's batch file: $(cat "$tmp/bat.out" "$tmp/bat.err")" 0 "$status"
+  expect "exit status of README.txt's batch file: $(cat "$tmp/bat.out" "$tmp/bat.err")" 0 "$status"
   for asm in screen.asm colour.asm play.asm play.map; do
     cmp -s <(sed 's/$/\r/' "$tmp/linux-example/$asm") "$dir/examples/$asm" ||
-      fail "the README's batch file made no $asm, or another one than make's"
+      fail "README.txt's batch file made no $asm, or another one than make's"
   done
-  expect "how the README's batch file called ACME" "-f cbm -o player.prg player.asm"$'\r' \
+  expect "how README.txt's batch file called ACME" "-f cbm -o player.prg player.asm"$'\r' \
     "$(cat "$tmp/acme-called.txt")"
   rm "$dir"/examples/{readme.bat,screen.log,colour.log}
   # A step over the budget stops it before ACME, with status 1.

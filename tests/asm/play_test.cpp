@@ -38,8 +38,9 @@ struct play_case {
   // --region options instead of --org; ld65 then places the segments by
   // --ld65-config, in the harness's memory above $4000.
   std::string regions = "";
-  // A layout of the README: its framepoke and framepoke-play command lines,
-  // run as given on the frames below, instead of the commands made here.
+  // A layout of a document (the README, a manual page): its framepoke and
+  // framepoke-play command lines, run as given on the frames below, instead
+  // of the commands made here.
   std::vector<std::string> readme_commands = {};
   std::vector<std::pair<std::string, bytes>> frame_files = {};
 };
@@ -166,9 +167,9 @@ std::map<std::string, std::vector<std::pair<unsigned, std::uint8_t>>> stores_by_
   return stores;
 }
 
-// The harness's configuration for a layout of the README, which may use
+// The harness's configuration for a layout of a document, which may use
 // any memory from $0400 on: the harness's code at $1800-$2fff, where none
-// of the README's effects draws or plays, its C stack at $0200-$03ff in
+// of the documents' effects draws or plays, its C stack at $0200-$03ff in
 // MAIN (crt0 starts the stack at MAIN's end), and framepoke-play's areas
 // from regions.cfg. sim65 loads one image from MAIN's start, so the areas
 // go in address order, each filled up to the next; the buffers' bytes in
@@ -242,10 +243,11 @@ class play_run {
     return calls_ > 0;
   }
 
-  // Runs the README's commands as they stand, then its framepoke-play line
-  // again for ca65, its -o and --map replaced by the harness's; what runs
-  // is the README's layout, as its output, assembled by acme, has the bytes
-  // of the ca65 source linked alone by framepoke-play's ld65 lines.
+  // Runs the document's commands as they stand, then its framepoke-play
+  // line again for ca65, its -o and --map replaced by the harness's; what
+  // runs is the document's layout, as its output, assembled by acme, has
+  // the bytes of the ca65 source linked alone by framepoke-play's ld65
+  // lines.
   bool prepare_readme() {
     for (const auto& [name, frame] : case_.frame_files) write_file(dir_ / name, frame);
     std::string play;
@@ -482,8 +484,8 @@ TEST_P(PlayOnSim65, EveryCallLeavesTheStoresSoFarAndEveryStepTheNextFrames) {
     }
 }
 
-// The effects of the README, their frames as examples/make_effects.py
-// writes them: 16 steps of a 2 KiB charset and a 1000-byte screen, and 50
+// The effects of framepoke-play's manual page, their frames as
+// examples/make_effects.py writes them: 16 steps of a 2 KiB charset and a 1000-byte screen, and 50
 // frames of an 8000-byte bitmap drawn into two buffers by turns, cut to
 // 300 cycles a call. Placed where sim65 has room beside the harness.
 play_case charset_case() {
@@ -558,11 +560,45 @@ play_case repeated_case(const std::string& options = "") {
   return c;
 }
 
-// The README's command line that starts with `$ ` and `prefix`, the prompt
-// taken off and a run of frames shown as "a02.bin a04.bin … a48.bin"
-// spelt out; "" when there is none.
-std::string readme_command(const std::string& prefix) {
-  std::istringstream lines(::read_file(README_FILE));
+// A manual page's lines as they read on the page: each command whose
+// lines end in the page's continuation mark joined into one line, and the
+// escapes its examples use taken out.
+std::string page_lines(const std::string& roff) {
+  const std::string continued = "\\*[continued]";
+  std::istringstream in(roff);
+  std::string line, out;
+  bool joining = false;
+  while (std::getline(in, line)) {
+    if (joining) line.erase(0, line.find_first_not_of(' '));
+    joining = line.ends_with(continued);
+    if (joining) line.erase(line.size() - continued.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != '\\' || i + 1 == line.size()) {
+        out += line[i];
+      } else if (line[i + 1] == '&') {
+        ++i;
+      } else if (line[i + 1] == '~') {
+        out += ' ';
+        ++i;
+      } else if (line[i + 1] == 'e') {
+        out += '\\';
+        ++i;
+      } else {  // \- stands for the character after the backslash
+        out += line[++i];
+      }
+    }
+    if (!joining) out += '\n';
+  }
+  return out;
+}
+
+// The command line of a document (README.md, or a manual page as it reads)
+// that starts with `$ ` and `prefix`, the prompt taken off and a run of
+// frames shown as "a02.bin a04.bin … a48.bin" (or "...") spelt out; ""
+// when there is none.
+std::string document_command(const std::string& document, const std::string& prefix) {
+  const std::string text = ::read_file(document);
+  std::istringstream lines(document.ends_with(".1") ? page_lines(text) : text);
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind("$ " + prefix, 0) != 0) continue;
@@ -570,7 +606,7 @@ std::string readme_command(const std::string& prefix) {
     std::vector<std::string> w;
     std::string word;
     while (words >> word) {
-      if (word == "…" && w.size() >= 2) {
+      if ((word == "…" || word == "...") && w.size() >= 2) {
         const auto number = [](const std::string& name) {
           return std::stoi(name.substr(name.find_first_of("0123456789")));
         };
@@ -603,9 +639,10 @@ std::string two_digits(const std::string& stem, unsigned k) {
   return name;
 }
 
-// The README's three effects as it places them in the C64's free memory,
-// from its own command lines: the Quick start's screen and colour, the
-// charset and screen, and the double-buffered bitmap in three regions.
+// The three effects as the documents place them in the C64's free memory,
+// from their own command lines: the README's worked effect, screen and
+// colour, and framepoke-play's manual page's charset and screen and
+// double-buffered bitmap in three regions.
 play_case readme_quick_start() {
   play_case c = example_case();
   c.title = "README: screen and colour";
@@ -615,15 +652,16 @@ play_case readme_quick_start() {
     c.frame_files.push_back({"screen" + std::to_string(k) + ".bin", c.files[0].frames[k]});
     c.frame_files.push_back({"colour" + std::to_string(k) + ".bin", c.files[1].frames[k]});
   }
-  c.readme_commands = {readme_command("framepoke -l SCREEN -o screen.asm screen0.bin"),
-                       readme_command("framepoke -l COLOUR "),
-                       readme_command("framepoke-play --define=SCREEN=0x0400 ")};
+  c.readme_commands = {
+      document_command(README_FILE, "framepoke -l SCREEN -o screen.asm screen0.bin"),
+      document_command(README_FILE, "framepoke -l COLOUR "),
+      document_command(README_FILE, "framepoke-play --define=SCREEN=0x0400 ")};
   return c;
 }
 
 play_case readme_charset() {
   play_case c = charset_case();
-  c.title = "README: charset and screen";
+  c.title = "framepoke-play(1): charset and screen";
   c.options = "";
   c.files[0] = {"CHARSET", 0x3000, c.files[0].frames, "charset.asm"};
   c.files[1] = {"SCREEN", 0x0400, c.files[1].frames, "screen.asm"};
@@ -631,22 +669,24 @@ play_case readme_charset() {
     c.frame_files.push_back({two_digits("charset", k), c.files[0].frames[k]});
     c.frame_files.push_back({two_digits("screen", k), c.files[1].frames[k]});
   }
-  c.readme_commands = {readme_command("framepoke -l CHARSET "),
-                       readme_command("framepoke -l SCREEN -o screen.asm screen??"),
-                       readme_command("framepoke-play --define=CHARSET=")};
+  c.readme_commands = {document_command(PLAY_PAGE, "framepoke -l CHARSET "),
+                       document_command(PLAY_PAGE, "framepoke -l SCREEN -o screen.asm screen??"),
+                       document_command(PLAY_PAGE, "framepoke-play --define=CHARSET=")};
   return c;
 }
 
 play_case readme_bitmap() {
   play_case c = bitmap_case();
-  c.title = "README: double-buffered bitmap";
+  c.title = "framepoke-play(1): double-buffered bitmap";
   c.options = "";
   c.files[0] = {"BUF_A", 0x6000, c.files[0].frames, "buf_a.asm"};
   c.files[1] = {"BUF_B", 0xa000, c.files[1].frames, "buf_b.asm"};
   for (unsigned k = 0; k < 50; ++k) c.frame_files.push_back({two_digits("bitmap", k), c.files[k % 2].frames[k / 2]});
-  c.readme_commands = {readme_command("framepoke -l BUF_A "), readme_command("framepoke -l BUF_B "),
-                       readme_command("framepoke-play --alternate --frame-budget=300 --define=BUF_A=0x6000 "
-                                      "--define=BUF_B=0xa000 --region=")};
+  c.readme_commands = {document_command(PLAY_PAGE, "framepoke -l BUF_A "),
+                       document_command(PLAY_PAGE, "framepoke -l BUF_B "),
+                       document_command(PLAY_PAGE, "framepoke-play --alternate --frame-budget=300 "
+                                                   "--define=BUF_A=0x6000 --define=BUF_B=0xa000 "
+                                                   "--region=")};
   return c;
 }
 
@@ -938,8 +978,8 @@ TEST(PlayAssemblers, EverySyntaxGivesTheSameBytesAtTheSameOrg) {
   }
 }
 
-// A whole program (--program), each syntax assembled into a .prg as its
-// README line says: acme and 64tass as they are, xa and dasm with the load
+// A whole program (--program), each syntax assembled into a .prg as
+// framepoke-play's manual page (THE PROGRAM) says: acme and 64tass as they are, xa and dasm with the load
 // address (the source's word for xa, dasm's -f1), ca65 through ld65 with
 // the configuration framepoke-play writes. All five files are one: the
 // load address $0801, then the BASIC line "10 SYS 2061".
