@@ -1,45 +1,49 @@
 #include "cost_model.h"
 
-#include <cstdlib>
+#include <algorithm>
 
-instruction_cost cost_of(instruction i) {
-  switch (i) {
-    case instruction::load: return {2, 2};
-    case instruction::absolute_store: return {3, 4};
-    case instruction::zero_page_store: return {2, 3};
-    case instruction::step: return {1, 2};
-    case instruction::rts: return {1, 6};
-  }
-  std::abort();
+static_assert(std::ranges::all_of(instruction_table, [](const instruction_row& row) {
+  return &row - instruction_table == static_cast<std::ptrdiff_t>(row.what);
+}));
+
+std::string_view instruction_text(instruction i, char reg) {
+  const instruction_row& row = instruction_table[static_cast<std::size_t>(i)];
+  if (!row.register_text) return row.text;
+  return *std::find_if(reg_modes.begin(), reg_modes.end(), [&](const reg_mode& mode) {
+    return mode.letter == reg;
+  }).*row.register_text;
+}
+
+instruction_cost cost_of_line(speedcode_line::kind what, instruction store) {
+  if (what == speedcode_line::kind::store) return cost_of(store);
+  for (const instruction_row& row : instruction_table)
+    if (row.line == what) return row.cost;
+  return {0, 0};
+}
+
+instruction store_to(std::optional<std::uint64_t> label, std::uint64_t offset) {
+  // The sum is taken only for an offset below $0100, so that it cannot
+  // wrap around.
+  const bool zero_page = label && offset < 0x100 && *label + offset < 0x100;
+  constexpr instruction absolute = instruction::absolute_store;
+  return zero_page ? instruction_table[static_cast<std::size_t>(absolute)].zero_page_form : absolute;
 }
 
 void routine_cost::add(instruction i) {
-  switch (i) {
-    case instruction::load: ++loads; break;
-    case instruction::absolute_store: ++absolute_stores; break;
-    case instruction::zero_page_store: ++zero_page_stores; break;
-    case instruction::step: ++steps; break;
-    case instruction::rts: ++returns; break;
-  }
+  ++(this->*instruction_table[static_cast<std::size_t>(i)].count);
 }
 
 routine_cost& routine_cost::operator+=(const routine_cost& other) {
-  loads += other.loads;
-  absolute_stores += other.absolute_stores;
-  zero_page_stores += other.zero_page_stores;
-  steps += other.steps;
-  returns += other.returns;
+  for (const instruction_row& row : instruction_table) this->*row.count += other.*row.count;
   return *this;
 }
 
 namespace {
 
 std::uint64_t total(const routine_cost& r, std::uint64_t instruction_cost::*field) {
-  return r.loads * (cost_of(instruction::load).*field) +
-         r.absolute_stores * (cost_of(instruction::absolute_store).*field) +
-         r.zero_page_stores * (cost_of(instruction::zero_page_store).*field) +
-         r.steps * (cost_of(instruction::step).*field) +
-         r.returns * (cost_of(instruction::rts).*field);
+  std::uint64_t sum = 0;
+  for (const instruction_row& row : instruction_table) sum += r.*row.count * (row.cost.*field);
+  return sum;
 }
 
 }  // namespace

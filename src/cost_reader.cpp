@@ -162,9 +162,7 @@ void speedcode_reader::take_line(std::string_view text) {
     case kind::store: {
       check_register(line.reg, text);
       if (!open_->loaded) fail_on_line("store before any load", text);
-      const bool zero_page = label_address_ && line.offset < 0x100 &&
-                             *label_address_ + line.offset < 0x100;
-      open_->cost.add(zero_page ? instruction::zero_page_store : instruction::absolute_store);
+      open_->cost.add(store_to(label_address_, line.offset));
       break;
     }
     case kind::step:

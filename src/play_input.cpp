@@ -65,13 +65,7 @@ class routine_collector : public speedcode_reader {
       pending_.push_back(std::move(kept));
       return;
     }
-    switch (line.what) {
-      case kind::load:
-      case kind::store: routine_bytes_ += 2; break;
-      case kind::step:
-      case kind::rts: routine_bytes_ += 1; break;
-      default: break;
-    }
+    routine_bytes_ += cost_of_line(line.what, instruction::zero_page_store).bytes;
     if (line.what != kind::blank) code_hash_.add(line);
     if (line.what == kind::rts) {
       // A routine of the same code as one counted before adds nothing to
