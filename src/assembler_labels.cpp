@@ -49,44 +49,28 @@ constexpr reserved_label_words reserved_64tass[] = {mnemonic_6502, {"a mnemonic"
 constexpr reserved_label_words reserved_xa[] = {mnemonic_6502, {"a mnemonic", mnemonics_xa}};
 
 constexpr assembler_row table[] = {
-    {.id = assembler::acme, .option = "acme", .name = "ACME", .byte_directive = "!byte",
-     .binary_directive = "!binary ", .first_line = "", .exports = "", .zero_page = false,
-     .column_0_is_label = false, .segments = false, .underscore_first_is_local = false,
-     .ignores_label_case = false, .reserved = reserved_acme, .place = "* = %a",
-     .place_next = "* = %a", .gap_fill = "", .run_at = "!pseudopc %a {", .run_back = "}",
-     .program_start = "* = %a"},
-    {.id = assembler::ca65, .option = "ca65", .name = "ca65", .byte_directive = ".byte",
-     .binary_directive = ".incbin ", .first_line = "", .exports = "\t.export %s",
-     .zero_page = true, .column_0_is_label = false, .segments = true,
-     .underscore_first_is_local = false, .ignores_label_case = false, .reserved = reserved_ca65,
-     .place = "\t.segment \"%s\"", .place_next = "\t.segment \"%s\"", .gap_fill = "",
-     .run_at = "\t.segment \"%s\"", .run_back = "\t.segment \"%s\"",
-     .program_start = "\t.segment \"%s_LOAD\"\n\t.word %a\n\t.segment \"%s_PROGRAM\""},
-    {.id = assembler::tass64, .option = "64tass", .name = "64tass", .byte_directive = ".byte",
-     .binary_directive = ".binary ", .first_line = "", .exports = "", .zero_page = true,
-     .column_0_is_label = false, .segments = false, .underscore_first_is_local = true,
-     .ignores_label_case = true, .reserved = reserved_64tass, .place = "* = %a",
-     .place_next = "* = %a", .gap_fill = "", .run_at = "\t.logical %a", .run_back = "\t.here",
-     .program_start = "* = %a"},
+    {.id = assembler::acme, .option = "acme", .name = "ACME", .byte = "!byte", .binary = "!binary ",
+     .reserved = reserved_acme, .place = "* = %a", .run_at = "!pseudopc %a {", .run_back = "}",
+     .program = "* = %a"},
+    {.id = assembler::ca65, .option = "ca65", .name = "ca65", .byte = ".byte", .binary = ".incbin ",
+     .exports = "\t.export %s", .zero_page = true, .segments = true, .reserved = reserved_ca65,
+     .place = "\t.segment \"%s\"", .run_at = "\t.segment \"%s\"", .run_back = "\t.segment \"%s\"",
+     .program = "\t.segment \"%s_LOAD\"\n\t.word %a\n\t.segment \"%s_PROGRAM\""},
+    {.id = assembler::tass64, .option = "64tass", .name = "64tass", .byte = ".byte",
+     .binary = ".binary ", .zero_page = true, .underscore_local = true, .ignores_case = true,
+     .reserved = reserved_64tass, .place = "* = %a", .run_at = "\t.logical %a",
+     .run_back = "\t.here", .program = "* = %a"},
     // xa only counts on from an org: the gap before a region is filled.
-    {.id = assembler::xa, .option = "xa", .name = "xa", .byte_directive = ".byt",
-     .binary_directive = ".bin 0, 0, ", .first_line = "", .exports = "", .zero_page = true,
-     .column_0_is_label = false, .segments = false, .underscore_first_is_local = false,
-     .ignores_label_case = false, .reserved = reserved_xa, .place = "*=%a", .place_next = "*=%a",
-     .gap_fill = "\t.dsb %n, 0", .run_at = "*=%a", .run_back = "*=%a",
-     .program_start = "\t.word %a\n*=%a"},
+    {.id = assembler::xa, .option = "xa", .name = "xa", .byte = ".byt", .binary = ".bin 0, 0, ",
+     .zero_page = true, .reserved = reserved_xa, .place = "*=%a", .gap_fill = "\t.dsb %n, 0",
+     .run_at = "*=%a", .run_back = "*=%a", .program = "\t.word %a\n*=%a"},
     // dasm fills a gap with $ff unless told, the others with 0; its -f1
     // writes the .prg's load address.
-    {.id = assembler::dasm, .option = "dasm", .name = "dasm", .byte_directive = ".byte",
-     .binary_directive = "incbin ", .first_line = "\tprocessor 6502", .exports = "",
-     .zero_page = true, .column_0_is_label = true, .segments = false,
-     .underscore_first_is_local = false, .ignores_label_case = false, .reserved = {},
-     .place = "\torg %a", .place_next = "\torg %a,0", .gap_fill = "", .run_at = "\trorg %a",
-     .run_back = "\trend", .program_start = "\torg %a"},
+    {.id = assembler::dasm, .option = "dasm", .name = "dasm", .byte = ".byte", .binary = "incbin ",
+     .head = "\tprocessor 6502", .zero_page = true, .column_0_label = true, .place = "\torg %a",
+     .place_next = "\torg %a,0", .run_at = "\trorg %a", .run_back = "\trend",
+     .program = "\torg %a"},
 };
-
-static_assert(std::ranges::equal(table, every_assembler, {}, &assembler_row::id),
-              "a row for each assembler, in every_assembler's order");
 
 constexpr std::size_t longest_word = [] {
   std::size_t n = 0;
@@ -98,7 +82,10 @@ constexpr std::size_t longest_word = [] {
 
 }  // namespace
 
-const assembler_row& assembler_of(assembler a) { return table[static_cast<std::size_t>(a)]; }
+const assembler_row& assembler_of(assembler a) {
+  return *std::find_if(std::begin(table), std::end(table),
+                       [&](const assembler_row& row) { return row.id == a; });
+}
 
 void write_form(std::string& out, std::string_view form, std::string_view address,
                 std::string_view segment, std::uint32_t count) {
@@ -121,8 +108,8 @@ std::span<const reserved_label_words> reserved_label_table() {
     std::vector<reserved_label_words> all;
     for (const assembler_row& row : table)
       for (const reserved_label_words& group : row.reserved)
-        if (std::ranges::find(all, group.words.data(), [](auto& g) { return g.words.data(); }) ==
-            all.end())
+        if (std::none_of(all.begin(), all.end(),
+                         [&](auto& g) { return g.words.data() == group.words.data(); }))
           all.push_back(group);
     return all;
   }();
@@ -150,6 +137,10 @@ std::string label_key(assembler a, std::string_view name) {
   std::string key(name);
   if (ignores_label_case(a)) std::transform(key.begin(), key.end(), key.begin(), lower);
   return key;
+}
+
+bool is_portable_label(std::string_view name) {
+  return is_label_shape(name) && label_refusals(name).empty();
 }
 
 std::string label_refusals(std::string_view name) {

@@ -2,14 +2,11 @@
 // framepoke's output is written for, one row each. Labels are checked in
 // the forms framepoke-play writes them: "NAME:" and "NAME = $hhhh" in
 // column 0, and NAME in operands ("sta NAME+$0010", "jmp NAME", "lda #<NAME").
-// A new assembler is a value of `assembler`, in every_assembler too, and a
-// row of the table in assembler_labels.cpp; its tests are its row in the
-// lists of assemblers of tests/asm (assembler_labels_test.cpp's
-// AssemblerLabels for its label rules, play_test.cpp's PlayAssemblers.
-// EverySyntaxGivesTheSameBytesAtTheSameOrg and ...MakesTheSamePrgOfAProgram
-// for its directives and regions, assemblers_test.cpp for framepoke's
-// output); then the manual pages, and the help of framepoke-cost's
-// --address (cost_options.cpp), which names the assemblers by zero page.
+// A new assembler is a value of `assembler`, in every_assembler too, a row
+// of the table in assembler_labels.cpp, its row in tests/asm's lists of
+// assemblers (AssemblerLabels; PlayAssemblers.EverySyntaxGivesTheSameBytes
+// AtTheSameOrg and EverySyntaxMakesTheSamePrgOfAProgram; Assemblers), and
+// the manual pages and framepoke-cost's --address help, which name them.
 #ifndef FRAMEPOKE_ASSEMBLER_LABELS_H_
 #define FRAMEPOKE_ASSEMBLER_LABELS_H_
 
@@ -36,32 +33,33 @@ struct reserved_label_words {
 /// The indent of the source's instruction and directive lines.
 inline constexpr std::string_view source_indent = "        ";
 
-/// What is known of one assembler. Its forms are lines joined by '\n', a
-/// line starting with '\t' written after source_indent (see write_form).
+/// What is known of one assembler, "" or false where it has none of a
+/// thing. Its forms are lines joined by '\n', a line starting with '\t'
+/// written after source_indent (see write_form).
 struct assembler_row {
   assembler id;
-  std::string_view option;  ///< as --syntax takes it: "acme"
-  std::string_view name;    ///< as its documents, messages and the source write it: "ACME"
-  std::string_view byte_directive;    ///< "!byte"
-  std::string_view binary_directive;  ///< in front of a quoted file name: ".bin 0, 0, "
-  std::string_view first_line;        ///< the source's first line: "\tprocessor 6502"
-  std::string_view exports;           ///< a module's exports, where it is one: "\t.export %s"
-  bool zero_page;  ///< a store below $0100, its label defined before, is a zero-page one
-  bool column_0_is_label;  ///< a word in column 0 is a label: an instruction needs an indent
-  bool segments;           ///< it places code by segments (--segment, --ld65-config)
-  bool underscore_first_is_local;  ///< a label with '_' first is local to the one before
-  bool ignores_label_case;         ///< labels equal but for case are one label
-  std::span<const reserved_label_words> reserved;
-  /// Where a region's bytes go (%a its address, %s its segment), for the
-  /// first and for each later one, after `gap_fill` where the region
-  /// before ends %n bytes below it.
-  std::string_view place, place_next, gap_fill;
+  std::string_view option;        ///< as --syntax takes it: "acme"
+  std::string_view name;          ///< as its documents, messages and the source write it: "ACME"
+  std::string_view byte;          ///< its byte directive: "!byte"
+  std::string_view binary;        ///< in front of a quoted file name: ".bin 0, 0, "
+  std::string_view head = "";     ///< the source's first line: "\tprocessor 6502"
+  std::string_view exports = "";  ///< a module's exports (%s), where it is one: "\t.export %s"
+  bool zero_page = false;  ///< a store below $0100, its label defined before, is a zero-page one
+  bool column_0_label = false;    ///< a word in column 0 is a label: an instruction needs an indent
+  bool segments = false;          ///< it places code by segments (--segment, --ld65-config)
+  bool underscore_local = false;  ///< a label with '_' first is local to the one before
+  bool ignores_case = false;      ///< labels equal but for case are one label
+  std::span<const reserved_label_words> reserved = {};
+  /// Where a region's bytes go (%a its address, %s its segment): the first
+  /// region's; each later one's (place's unless given), after `gap_fill`
+  /// where the region before ends %n bytes below it.
+  std::string_view place, place_next = place, gap_fill = "";
   /// A moved region assembled where it runs (%a, segment %s), then back to
   /// its load image's end (%a, in that image's segment %s).
   std::string_view run_at, run_back;
   /// A .prg from %a on, with its load address where the assembler does not
   /// write one itself (%s: --segment).
-  std::string_view program_start;
+  std::string_view program;
 };
 
 /// Appends `form` (an assembler_row form; nothing when empty) to `out`,
@@ -77,9 +75,9 @@ const assembler_row& assembler_of(assembler a);
 /// and by default it ignores their case.
 inline std::string_view assembler_name(assembler a) { return assembler_of(a).name; }
 inline bool underscore_first_is_local(assembler a) {
-  return assembler_of(a).underscore_first_is_local;
+  return assembler_of(a).underscore_local;
 }
-inline bool ignores_label_case(assembler a) { return assembler_of(a).ignores_label_case; }
+inline bool ignores_label_case(assembler a) { return assembler_of(a).ignores_case; }
 
 /// Every group of reserved words of every assembler, each once. Exposed so
 /// that the tests can hold every word against the assemblers themselves.
@@ -104,5 +102,8 @@ std::string label_key(assembler a, std::string_view name);
 /// "ACME, ca65, 64tass and xa read it as a mnemonic", reasons joined by
 /// "; ".
 std::string label_refusals(std::string_view name);
+
+/// True for a label every assembler takes: of label shape, refused by none.
+bool is_portable_label(std::string_view name);
 
 #endif  // FRAMEPOKE_ASSEMBLER_LABELS_H_

@@ -1,44 +1,42 @@
 #include "cost_model.h"
 
 #include <algorithm>
+#include <iterator>
 
-static_assert(std::ranges::all_of(instruction_table, [](const instruction_row& row) {
-  return &row - instruction_table == static_cast<std::ptrdiff_t>(row.what);
-}));
-
-std::string_view instruction_text(instruction i, char reg) {
-  const instruction_row& row = instruction_table[static_cast<std::size_t>(i)];
-  if (!row.register_text) return row.text;
-  return *std::find_if(reg_modes.begin(), reg_modes.end(), [&](const reg_mode& mode) {
-    return mode.letter == reg;
-  }).*row.register_text;
-}
-
-instruction_cost cost_of_line(speedcode_line::kind what, instruction store) {
-  if (what == speedcode_line::kind::store) return cost_of(store);
-  for (const instruction_row& row : instruction_table)
-    if (row.line == what) return row.cost;
-  return {0, 0};
-}
-
-instruction store_to(std::optional<std::uint64_t> label, std::uint64_t offset) {
-  // The sum is taken only for an offset below $0100, so that it cannot
-  // wrap around.
-  const bool zero_page = label && offset < 0x100 && *label + offset < 0x100;
-  constexpr instruction absolute = instruction::absolute_store;
-  return zero_page ? instruction_table[static_cast<std::size_t>(absolute)].zero_page_form : absolute;
-}
-
-void routine_cost::add(instruction i) {
-  ++(this->*instruction_table[static_cast<std::size_t>(i)].count);
-}
-
-routine_cost& routine_cost::operator+=(const routine_cost& other) {
-  for (const instruction_row& row : instruction_table) this->*row.count += other.*row.count;
-  return *this;
-}
+#include "speedcode_format.h"
 
 namespace {
+
+// One instruction: the line that holds it; its text up to its operand (the
+// register table's where it has a register); its cost; the same with a
+// zero-page operand; its count in a routine.
+struct instruction_row {
+  instruction what;
+  speedcode_line::kind line;
+  std::string_view reg_mode::*register_text;
+  std::string_view text;
+  instruction_cost cost;
+  instruction zero_page_form;
+  std::uint64_t routine_cost::*count;
+};
+
+constexpr instruction_row instruction_table[] = {
+    {instruction::load, speedcode_line::kind::load, &reg_mode::load, "", {2, 2},
+     instruction::load, &routine_cost::loads},
+    {instruction::absolute_store, speedcode_line::kind::store, &reg_mode::store, "", {3, 4},
+     instruction::zero_page_store, &routine_cost::absolute_stores},
+    {instruction::zero_page_store, speedcode_line::kind::store, &reg_mode::store, "", {2, 3},
+     instruction::zero_page_store, &routine_cost::zero_page_stores},
+    {instruction::step, speedcode_line::kind::step, &reg_mode::step, "", {1, 2},
+     instruction::step, &routine_cost::steps},
+    {instruction::rts, speedcode_line::kind::rts, nullptr, speedcode::return_mnemonic, {1, 6},
+     instruction::rts, &routine_cost::returns},
+};
+
+const instruction_row& row_of(instruction i) {
+  return *std::find_if(std::begin(instruction_table), std::end(instruction_table),
+                       [&](const instruction_row& row) { return row.what == i; });
+}
 
 std::uint64_t total(const routine_cost& r, std::uint64_t instruction_cost::*field) {
   std::uint64_t sum = 0;
@@ -47,6 +45,38 @@ std::uint64_t total(const routine_cost& r, std::uint64_t instruction_cost::*fiel
 }
 
 }  // namespace
+
+instruction_cost cost_of(instruction i) { return row_of(i).cost; }
+
+std::string_view instruction_text(instruction i, char reg) {
+  const instruction_row& row = row_of(i);
+  if (!row.register_text) return row.text;
+  return *std::find_if(reg_modes.begin(), reg_modes.end(), [&](const reg_mode& mode) {
+    return mode.letter == reg;
+  }).*row.register_text;
+}
+
+std::optional<instruction> instruction_of(speedcode_line::kind what, instruction store) {
+  if (what == speedcode_line::kind::store) return store;
+  for (const instruction_row& row : instruction_table)
+    if (row.line == what) return row.what;
+  return std::nullopt;
+}
+
+instruction store_to(std::optional<std::uint64_t> label, std::uint64_t offset) {
+  // The sum is taken only for an offset below $0100, so that it cannot
+  // wrap around.
+  const bool zero_page = label && offset < 0x100 && *label + offset < 0x100;
+  constexpr instruction absolute = instruction::absolute_store;
+  return zero_page ? row_of(absolute).zero_page_form : absolute;
+}
+
+void routine_cost::add(instruction i) { ++(this->*row_of(i).count); }
+
+routine_cost& routine_cost::operator+=(const routine_cost& other) {
+  for (const instruction_row& row : instruction_table) this->*row.count += other.*row.count;
+  return *this;
+}
 
 std::uint64_t routine_cost::bytes() const { return total(*this, &instruction_cost::bytes); }
 

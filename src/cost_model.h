@@ -3,14 +3,12 @@
 #ifndef FRAMEPOKE_COST_MODEL_H_
 #define FRAMEPOKE_COST_MODEL_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cost_line.h"
-#include "speedcode_format.h"
 
 /// The five instructions speedcode is made of.
 enum class instruction { load, absolute_store, zero_page_store, step, rts };
@@ -51,47 +49,17 @@ struct routine_cost {
   std::uint64_t cycles() const;
 };
 
-/// One instruction: the line that holds it; its text up to its operand,
-/// the register table's for the routine's register where it has one
-/// (reg_mode::load, "lda #$"), else `text`; its cost; the same with a
-/// zero-page operand (itself where there is none); its count in a routine.
-struct instruction_row {
-  instruction what;
-  speedcode_line::kind line;
-  std::string_view reg_mode::*register_text;
-  std::string_view text;
-  instruction_cost cost;
-  instruction zero_page_form;
-  std::uint64_t routine_cost::*count;
-};
-
-/// The instruction table, in the order of `instruction`.
-inline constexpr instruction_row instruction_table[] = {
-    {instruction::load, speedcode_line::kind::load, &reg_mode::load, "", {2, 2},
-     instruction::load, &routine_cost::loads},
-    {instruction::absolute_store, speedcode_line::kind::store, &reg_mode::store, "", {3, 4},
-     instruction::zero_page_store, &routine_cost::absolute_stores},
-    {instruction::zero_page_store, speedcode_line::kind::store, &reg_mode::store, "", {2, 3},
-     instruction::zero_page_store, &routine_cost::zero_page_stores},
-    {instruction::step, speedcode_line::kind::step, &reg_mode::step, "", {1, 2},
-     instruction::step, &routine_cost::steps},
-    {instruction::rts, speedcode_line::kind::rts, nullptr, speedcode::return_mnemonic, {1, 6},
-     instruction::rts, &routine_cost::returns},
-};
-
 /// Bytes and cycles of `i`: an immediate load 2/2, an absolute store 3/4, a
 /// zero-page store 2/3, inx/iny 1/2, rts 1/6.
-constexpr instruction_cost cost_of(instruction i) {
-  return instruction_table[static_cast<std::size_t>(i)].cost;
-}
+instruction_cost cost_of(instruction i);
 
 /// The text of `i` up to its operand in a routine of register `reg` ('a',
 /// 'x' or 'y'): "lda #$", "stx", "iny", "rts".
 std::string_view instruction_text(instruction i, char reg);
 
-/// The cost of a line of kind `what`, `store` being a store's instruction;
-/// nothing for a line that holds none.
-instruction_cost cost_of_line(speedcode_line::kind what, instruction store);
+/// The instruction of a line of kind `what`, `store` for a store; nothing
+/// for a line that holds none.
+std::optional<instruction> instruction_of(speedcode_line::kind what, instruction store);
 
 /// The store of a byte `offset` past a label whose address the assembler
 /// knows when it reads the store, `label` (nothing where it does not): the

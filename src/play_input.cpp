@@ -65,7 +65,8 @@ class routine_collector : public speedcode_reader {
       pending_.push_back(std::move(kept));
       return;
     }
-    routine_bytes_ += cost_of_line(line.what, instruction::zero_page_store).bytes;
+    if (const auto i = instruction_of(line.what, instruction::zero_page_store))
+      routine_bytes_ += cost_of(*i).bytes;
     if (line.what != kind::blank) code_hash_.add(line);
     if (line.what == kind::rts) {
       // A routine of the same code as one counted before adds nothing to

@@ -328,8 +328,8 @@ std::string address_text(std::uint32_t address) {
 play_settings parse_play_options(const std::vector<std::string>& args) {
   play_scan scan;
   if (!read_options<play_scan>(options, args, scan)) return scan;
-  const auto segmented = std::ranges::find_if(
-      every_assembler, [](assembler a) { return assembler_of(a).segments; });
+  const assembler* segmented = std::find_if(std::begin(every_assembler), std::end(every_assembler),
+                                            [](assembler a) { return assembler_of(a).segments; });
   for (const auto& [given, option] : {std::pair(scan.segment_given, "segment"),
                                       std::pair(!scan.ld65_config.empty(), "ld65-config")})
     if (given && !assembler_of(scan.syntax).segments)

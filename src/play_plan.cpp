@@ -52,8 +52,7 @@ std::uint64_t raster_lines_of(const play_settings& settings, std::uint64_t cycle
 routine_shape shape_of(const play_routine& r, const play_settings& settings) {
   routine_shape shape;
   shape.before.reserve(r.lines.size() + 1);
-  // The store's label is defined before the routines, so an assembler
-  // that takes it so assembles a store below $0100 as zero page.
+  // The source defines the stores' labels before the routines.
   const bool zero_page = assembler_of(settings.syntax).zero_page;
   std::uint8_t value = 0;
   for (const play_line& line : r.lines) {
@@ -67,7 +66,8 @@ routine_shape shape_of(const play_routine& r, const play_settings& settings) {
       shape.stores.push_back(shape.before.size() - 1);
       shape.held.push_back(value);
     }
-    const instruction_cost c = cost_of_line(line.what, store);
+    const std::optional<instruction> i = instruction_of(line.what, store);
+    const instruction_cost c = i ? cost_of(*i) : instruction_cost{0, 0};
     if (line.reg != 0) shape.reg = line.reg;
     const instruction_cost& so_far = shape.before.back();
     shape.before.push_back({so_far.bytes + c.bytes, so_far.cycles + c.cycles});

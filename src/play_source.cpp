@@ -73,7 +73,7 @@ class source_writer {
   }
   // A line copied from the input.
   void copied(const std::string& text, bool instruction) {
-    if (instruction && syntax_.column_0_is_label && !text.empty() && text[0] != ' ' &&
+    if (instruction && syntax_.column_0_label && !text.empty() && text[0] != ' ' &&
         text[0] != '\t')
       out_ += source_indent;
     out_ += text;
@@ -126,8 +126,8 @@ class source_writer {
   // on, with the load address in front where the assembler does not write
   // one itself.
   void program() {
-    write_form(out_, syntax_.program_start, address_text(program_load), settings_.segment);
-    std::string line(syntax_.byte_directive);
+    write_form(out_, syntax_.program, address_text(program_load), settings_.segment);
+    std::string line(syntax_.byte);
     const std::vector<std::uint8_t> basic = basic_line(program_load + basic_line_bytes);
     // Appended piece by piece: g++ 12 at -O2 on s390x takes `" $" +
     // hex2(...)` for a copy that may overlap itself (a false -Wrestrict
@@ -141,11 +141,11 @@ class source_writer {
     lines(program_text(settings_, play_bank()));
     if (settings_.steps_every > 1) {
       label(settings_.prefix + "_wait");
-      code(std::string(syntax_.byte_directive) + " 1");
+      code(std::string(syntax_.byte) + " 1");
     }
     for (std::size_t k = 0; k < settings_.firsts.size(); ++k) {
       label(settings_.prefix + "_first_" + std::to_string(k + 1));
-      code(std::string(syntax_.binary_directive) + "\"" + settings_.firsts[k].file + "\"");
+      code(std::string(syntax_.binary) + "\"" + settings_.firsts[k].file + "\"");
     }
   }
 
@@ -199,7 +199,7 @@ class source_writer {
       out_ += std::string("; more parts of the step follow. A, X and Y are ") +
               (settings_.keep_registers ? "kept.\n" : "not kept.\n");
     }
-    write_form(out_, syntax_.first_line, "", "");
+    write_form(out_, syntax_.head, "", "");
     for (const play_define& d : settings_.defines)
       out_ += d.name + " = " + address_text(d.address) + "\n";
     // A module of its own, linked with the program that calls it.
@@ -220,7 +220,7 @@ class source_writer {
     label(name);
     constexpr std::size_t per_line = 4;
     for (std::size_t c = 0; c < plan_.calls.size(); c += per_line) {
-      std::string line(syntax_.byte_directive);
+      std::string line(syntax_.byte);
       for (std::size_t i = c; i < plan_.calls.size() && i < c + per_line; ++i)
         line += (i == c ? " " : ", ") + std::string(part) + entry(i);
       code(line);
