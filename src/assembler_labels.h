@@ -39,7 +39,7 @@ inline constexpr std::string_view source_indent = "        ";
 struct assembler_row {
   assembler id;
   std::string_view option;        ///< as --syntax takes it: "acme"
-  std::string_view name;          ///< as its documents, messages and the source write it: "ACME"
+  std::string_view name = option;  ///< as its documents, messages and the source write it: "ACME"
   std::string_view byte;          ///< its byte directive: "!byte"
   std::string_view binary;        ///< in front of a quoted file name: ".bin 0, 0, "
   std::string_view head = "";     ///< the source's first line: "\tprocessor 6502"
@@ -57,9 +57,9 @@ struct assembler_row {
   /// A moved region assembled where it runs (%a, segment %s), then back to
   /// its load image's end (%a, in that image's segment %s).
   std::string_view run_at, run_back;
-  /// A .prg from %a on, with its load address where the assembler does not
-  /// write one itself (%s: --segment).
-  std::string_view program;
+  /// A .prg from %a on (%s: --segment), place's unless its load address
+  /// must be written too.
+  std::string_view program = place;
 };
 
 /// Appends `form` (an assembler_row form; nothing when empty) to `out`,

@@ -1,7 +1,6 @@
 #include "cost_model.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "speedcode_format.h"
 
@@ -33,10 +32,8 @@ constexpr instruction_row instruction_table[] = {
      instruction::rts, &routine_cost::returns},
 };
 
-const instruction_row& row_of(instruction i) {
-  return *std::find_if(std::begin(instruction_table), std::end(instruction_table),
-                       [&](const instruction_row& row) { return row.what == i; });
-}
+// The table is in the order of `instruction`.
+const instruction_row& row_of(instruction i) { return instruction_table[static_cast<int>(i)]; }
 
 std::uint64_t total(const routine_cost& r, std::uint64_t instruction_cost::*field) {
   std::uint64_t sum = 0;

@@ -153,7 +153,8 @@ class source_writer {
   void image(std::size_t load_region, std::size_t k) {
     const std::size_t moved = layout_.moved_regions[k];
     const region_move& m = layout_.move_list[k];
-    write_form(out_, syntax_.run_at, address_text(layout_.regions[moved].first), segment_name(moved));
+    write_form(out_, syntax_.run_at, address_text(layout_.regions[moved].first),
+               segment_name(moved));
     region_items(moved);
     write_form(out_, syntax_.run_back, address_text(m.load + m.bytes), segment_name(load_region));
   }
