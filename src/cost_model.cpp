@@ -1,7 +1,5 @@
 #include "cost_model.h"
 
-#include <algorithm>
-
 #include "speedcode_format.h"
 
 namespace {
@@ -47,10 +45,9 @@ instruction_cost cost_of(instruction i) { return row_of(i).cost; }
 
 std::string_view instruction_text(instruction i, char reg) {
   const instruction_row& row = row_of(i);
-  if (!row.register_text) return row.text;
-  return *std::find_if(reg_modes.begin(), reg_modes.end(), [&](const reg_mode& mode) {
-    return mode.letter == reg;
-  }).*row.register_text;
+  for (const reg_mode& mode : reg_modes)
+    if (row.register_text && mode.letter == reg) return mode.*row.register_text;
+  return row.text;
 }
 
 std::optional<instruction> instruction_of(speedcode_line::kind what, instruction store) {

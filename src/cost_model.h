@@ -49,8 +49,7 @@ struct routine_cost {
   std::uint64_t cycles() const;
 };
 
-/// Bytes and cycles of `i`: an immediate load 2/2, an absolute store 3/4, a
-/// zero-page store 2/3, inx/iny 1/2, rts 1/6.
+/// Bytes and cycles of `i`, from the instruction table (cost_model.cpp).
 instruction_cost cost_of(instruction i);
 
 /// The text of `i` up to its operand in a routine of register `reg` ('a',

@@ -154,9 +154,10 @@ class source_writer {
     const std::size_t moved = layout_.moved_regions[k];
     const region_move& m = layout_.move_list[k];
     write_form(out_, syntax_.run_at, address_text(layout_.regions[moved].first),
-               segment_name(moved));
+               play_segment_name(settings_, moved));
     region_items(moved);
-    write_form(out_, syntax_.run_back, address_text(m.load + m.bytes), segment_name(load_region));
+    write_form(out_, syntax_.run_back, address_text(m.load + m.bytes),
+               play_segment_name(settings_, load_region));
   }
 
   // Where region r's bytes go; `from`, for all but the first, where the
@@ -165,11 +166,7 @@ class source_writer {
     const std::uint32_t first = layout_.regions[r].first;
     if (from && *from < first) write_form(out_, syntax_.gap_fill, "", "", first - *from);
     write_form(out_, from ? syntax_.place_next : syntax_.place, address_text(first),
-               segment_name(r));
-  }
-
-  std::string segment_name(std::size_t r) const {
-    return play_segment_name(settings_, r);
+               play_segment_name(settings_, r));
   }
 
   void lines(const std::vector<player_line>& text) {
