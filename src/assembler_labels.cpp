@@ -28,8 +28,9 @@ constexpr std::string_view mnemonics_6502[] = {
     "php", "pla", "plp", "rol", "ror", "rti", "rts", "sbc", "sec", "sed", "sei", "sta",
     "stx", "sty", "tax", "tay", "tsx", "txa", "txs", "tya"};
 // 64tass's other names of 6502 instructions, and its long branches.
-constexpr std::string_view mnemonics_64tass[] = {"bge", "blt", "cpa", "gcc", "gcs", "geq", "gge", "glt",
-                                                 "gmi", "gne", "gpl", "gvc", "gvs", "shl", "shr"};
+constexpr std::string_view mnemonics_64tass[] = {"bge", "blt", "cpa", "gcc", "gcs",
+                                                 "geq", "gge", "glt", "gmi", "gne",
+                                                 "gpl", "gvc", "gvs", "shl", "shr"};
 // xa knows the 65C02's and the 65816's instructions unless told not to.
 constexpr std::string_view mnemonics_xa[] = {
     "bbr", "bbs", "bra", "brl", "cop", "mvn", "mvp", "pea", "pei", "per", "phb", "phd", "phk",
@@ -48,31 +49,27 @@ constexpr reserved_label_words reserved_64tass[] = {mnemonic_6502,
                                                     {"a mnemonic", mnemonics_64tass}};
 constexpr reserved_label_words reserved_xa[] = {mnemonic_6502, {"a mnemonic", mnemonics_xa}};
 
+// In the order of `assembler`, which assembler_of reads it by.
 constexpr assembler_row table[] = {
-    {.id = assembler::acme, .option = "acme", .name = "ACME", .byte = "!byte", .binary = "!binary ",
+    {.option = "acme", .name = "ACME", .byte = "!byte", .binary = "!binary ",
      .reserved = reserved_acme, .place = "* = %a", .run_at = "!pseudopc %a {", .run_back = "}"},
-    {.id = assembler::ca65, .option = "ca65", .byte = ".byte", .binary = ".incbin ",
-     .exports = "\t.export %s", .zero_page = true, .segments = true, .reserved = reserved_ca65,
-     .place = "\t.segment \"%s\"", .run_at = "\t.segment \"%s\"", .run_back = "\t.segment \"%s\"",
+    {.option = "ca65", .byte = ".byte", .binary = ".incbin ", .exports = "\t.export %s",
+     .zero_page = true, .segments = true, .reserved = reserved_ca65, .place = "\t.segment \"%s\"",
+     .run_at = "\t.segment \"%s\"", .run_back = "\t.segment \"%s\"",
      .program = "\t.segment \"%s_LOAD\"\n\t.word %a\n\t.segment \"%s_PROGRAM\""},
-    {.id = assembler::tass64, .option = "64tass", .byte = ".byte", .binary = ".binary ",
-     .zero_page = true, .underscore_local = true, .ignores_case = true, .reserved = reserved_64tass,
-     .place = "* = %a", .run_at = "\t.logical %a", .run_back = "\t.here"},
+    {.option = "64tass", .byte = ".byte", .binary = ".binary ", .zero_page = true,
+     .underscore_local = true, .ignores_case = true, .reserved = reserved_64tass, .place = "* = %a",
+     .run_at = "\t.logical %a", .run_back = "\t.here"},
     // xa only counts on from an org: the gap before a region is filled.
-    {.id = assembler::xa, .option = "xa", .byte = ".byt", .binary = ".bin 0, 0, ",
-     .zero_page = true, .reserved = reserved_xa, .place = "*=%a", .gap_fill = "\t.dsb %n, 0",
-     .run_at = "*=%a", .run_back = "*=%a", .program = "\t.word %a\n*=%a"},
+    {.option = "xa", .byte = ".byt", .binary = ".bin 0, 0, ", .zero_page = true,
+     .reserved = reserved_xa, .place = "*=%a", .gap_fill = "\t.dsb %n, 0", .run_at = "*=%a",
+     .run_back = "*=%a", .program = "\t.word %a\n*=%a"},
     // dasm fills a gap with $ff unless told, the others with 0; its -f1
     // writes the .prg's load address.
-    {.id = assembler::dasm, .option = "dasm", .byte = ".byte", .binary = "incbin ",
-     .head = "\tprocessor 6502", .zero_page = true, .column_0_label = true, .place = "\torg %a",
-     .place_next = "\torg %a,0", .run_at = "\trorg %a", .run_back = "\trend"},
+    {.option = "dasm", .byte = ".byte", .binary = "incbin ", .head = "\tprocessor 6502",
+     .zero_page = true, .column_0_label = true, .place = "\torg %a", .place_next = "\torg %a,0",
+     .run_at = "\trorg %a", .run_back = "\trend"},
 };
-
-// assembler_of reads a row by its place.
-static_assert(std::equal(std::begin(table), std::end(table), std::begin(every_assembler),
-                         std::end(every_assembler),
-                         [](const assembler_row& row, assembler a) { return row.id == a; }));
 
 constexpr std::size_t longest_word = [] {
   std::size_t n = 0;
@@ -90,14 +87,11 @@ void write_form(std::string& out, std::string_view form, std::string_view addres
                 std::string_view segment, std::uint32_t count) {
   if (form.empty()) return;
   for (std::size_t at = 0; at < form.size(); ++at) {
-    if (form[at] == '\t' && (at == 0 || form[at - 1] == '\n')) {
-      out += source_indent;
-    } else if (form[at] == '%' && at + 1 < form.size()) {
-      const char what = form[++at];
-      out += what == 'a' ? address : what == 's' ? segment : std::to_string(count);
-    } else {
-      out += form[at];
-    }
+    if (form[at] == '\t' && (at == 0 || form[at - 1] == '\n')) out += source_indent;
+    else if (form[at] != '%' || at + 1 == form.size()) out += form[at];
+    else if (form[++at] == 'a') out += address;
+    else if (form[at] == 's') out += segment;
+    else out += std::to_string(count);
   }
   out += '\n';
 }

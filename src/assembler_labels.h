@@ -19,9 +19,8 @@
 enum class assembler { acme, ca65, tass64, xa, dasm };
 
 /// Every assembler, in that order.
-inline constexpr assembler every_assembler[] = {assembler::acme, assembler::ca65,
-                                                assembler::tass64, assembler::xa,
-                                                assembler::dasm};
+inline constexpr assembler every_assembler[] = {assembler::acme, assembler::ca65, assembler::tass64,
+                                                assembler::xa, assembler::dasm};
 
 /// Words that an assembler reads as something other than a label, matched
 /// whatever their case, as every one of them matches these.
@@ -37,7 +36,6 @@ inline constexpr std::string_view source_indent = "        ";
 /// thing. Its forms are lines joined by '\n', a line starting with '\t'
 /// written after source_indent (see write_form).
 struct assembler_row {
-  assembler id;
   std::string_view option;        ///< as --syntax takes it: "acme"
   std::string_view name = option;  ///< as its documents, messages and the source write it: "ACME"
   std::string_view byte;          ///< its byte directive: "!byte"
@@ -74,9 +72,7 @@ const assembler_row& assembler_of(assembler a);
 /// "dasm"; and its label rules: 64tass's labels with '_' first are local,
 /// and by default it ignores their case.
 inline std::string_view assembler_name(assembler a) { return assembler_of(a).name; }
-inline bool underscore_first_is_local(assembler a) {
-  return assembler_of(a).underscore_local;
-}
+inline bool underscore_first_is_local(assembler a) { return assembler_of(a).underscore_local; }
 inline bool ignores_label_case(assembler a) { return assembler_of(a).ignores_case; }
 
 /// Every group of reserved words of every assembler, each once. Exposed so

@@ -58,8 +58,6 @@ std::optional<instruction> instruction_of(speedcode_line::kind what, instruction
 }
 
 instruction store_to(std::optional<std::uint64_t> label, std::uint64_t offset) {
-  // The sum is taken only for an offset below $0100, so that it cannot
-  // wrap around.
   const bool zero_page = label && offset < 0x100 && *label + offset < 0x100;
   constexpr instruction absolute = instruction::absolute_store;
   return zero_page ? row_of(absolute).zero_page_form : absolute;

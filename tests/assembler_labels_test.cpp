@@ -98,7 +98,6 @@ TEST(AssemblerRows, EachAssemblerHasItsRowAndItsNames) {
                        row{assembler::tass64, "64tass", "64tass", true},
                        row{assembler::xa, "xa", "xa", true},
                        row{assembler::dasm, "dasm", "dasm", true}}) {
-    EXPECT_EQ(r.who, assembler_of(r.who).id) << r.name;
     EXPECT_EQ(r.option, assembler_of(r.who).option) << r.name;
     EXPECT_EQ(r.name, assembler_name(r.who));
     EXPECT_EQ(r.zero_page, assembler_of(r.who).zero_page) << r.name;
