@@ -41,8 +41,7 @@ constexpr std::string_view prefixes_ca65[] = {"f", "z"};
 constexpr std::string_view operators_acme[] = {"not"};
 
 constexpr reserved_label_words mnemonic_6502{"a mnemonic", mnemonics_6502};
-constexpr reserved_label_words reserved_acme[] = {mnemonic_6502,
-                                                  {"an operator", operators_acme}};
+constexpr reserved_label_words reserved_acme[] = {mnemonic_6502, {"an operator", operators_acme}};
 constexpr reserved_label_words reserved_ca65[] = {
     mnemonic_6502, {"a register name", registers_ca65}, {"an address-size prefix", prefixes_ca65}};
 constexpr reserved_label_words reserved_64tass[] = {mnemonic_6502,
@@ -130,10 +129,6 @@ std::string label_key(assembler a, std::string_view name) {
   std::string key(name);
   if (ignores_label_case(a)) std::transform(key.begin(), key.end(), key.begin(), lower);
   return key;
-}
-
-bool is_portable_label(std::string_view name) {
-  return is_label_shape(name) && label_refusals(name).empty();
 }
 
 std::string label_refusals(std::string_view name) {

@@ -100,6 +100,8 @@ std::string label_key(assembler a, std::string_view name);
 std::string label_refusals(std::string_view name);
 
 /// True for a label every assembler takes: of label shape, refused by none.
-bool is_portable_label(std::string_view name);
+inline bool is_portable_label(std::string_view name) {
+  return is_label_shape(name) && label_refusals(name).empty();
+}
 
 #endif  // FRAMEPOKE_ASSEMBLER_LABELS_H_

@@ -340,9 +340,8 @@ std::string region_needs(const play_layout& layout, std::size_t index) {
 void check_piece_labels(const play_plan& plan, const play_layout& layout,
                         const std::vector<play_file>& files, const play_settings& settings,
                         output_labels labels) {
-  // A label of the output's own `of`, one the syntax takes (but for those
-  // no option names, `given_by` empty) and not defined before; `kept` for
-  // those that must differ among themselves too.
+  // A label of `of`, one the syntax takes where `given_by` names its origin,
+  // defined nowhere else; `kept` where these must differ among themselves.
   auto own = [&](const std::string& label, const std::string& given_by, const std::string& of,
                  std::string_view hint, bool kept) {
     if (!given_by.empty()) check_label_for_syntax(settings, label, given_by);

@@ -21,8 +21,7 @@ struct play_scan : play_settings {
 
 constexpr std::string_view label_rule = "a letter or '_' first, then letters, digits and '_'";
 
-// The --syntax names, "acme, ca65, 64tass, xa or dasm", the default's
-// followed by `after_default`.
+// "acme, ca65, 64tass, xa or dasm", `after_default` after the default.
 std::string syntax_names(std::string_view after_default) {
   std::string text;
   for (assembler a : every_assembler) {
@@ -36,12 +35,11 @@ std::string syntax_names(std::string_view after_default) {
 const std::string syntax_help = syntax_names(" (the default)");
 
 void set_syntax(play_settings& settings, const option_use& use) {
-  for (assembler a : every_assembler)
-    if (use.value == assembler_of(a).option) {
-      settings.syntax = a;
-      return;
-    }
-  refuse_option_value(use, syntax_names(""));
+  const assembler* named =
+      std::find_if(std::begin(every_assembler), std::end(every_assembler),
+                   [&](assembler a) { return use.value == assembler_of(a).option; });
+  if (named == std::end(every_assembler)) refuse_option_value(use, syntax_names(""));
+  settings.syntax = *named;
 }
 
 // A label the output names: the player's, or the segment's.

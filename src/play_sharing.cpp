@@ -26,7 +26,6 @@ std::vector<std::uint32_t> code_of(const play_piece& piece, const std::vector<pl
   for (std::size_t i = written.from; i < written.to; ++i) {
     const play_line& line = r.lines[i];
     if (!instruction_of(line.what, instruction::absolute_store)) continue;
-    // A load's value, a store's address; an rts has no register.
     std::uint64_t operand = line.what == kind::load ? line.value : 0;
     if (line.what == kind::store) {
       const play_define* d = find_define(settings, line.label);
