@@ -1,6 +1,7 @@
 #include "assembler_labels.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -13,10 +14,6 @@ bool same_but_case(std::string_view name, std::string_view word) {
   return true;
 }
 
-bool refuses(const reserved_label_words& row, assembler a) {
-  return std::find(row.refused_by.begin(), row.refused_by.end(), a) != row.refused_by.end();
-}
-
 constexpr std::string_view local_label = "a local label (a '_' first)";
 
 // Found by assembling every name of one to three letters, and a few longer
@@ -24,13 +21,6 @@ constexpr std::string_view local_label = "a local label (a '_' first)";
 // takes whatever starts in column 0 for a label. 64tass takes a mnemonic as
 // a code label but not in "NAME = $hhhh"; ca65 takes "f" and "z" there but
 // not as "f:", its far and zero-page prefixes.
-constexpr assembler all_but_dasm[] = {assembler::acme, assembler::ca65, assembler::tass64,
-                                      assembler::xa};
-constexpr assembler only_acme[] = {assembler::acme};
-constexpr assembler only_ca65[] = {assembler::ca65};
-constexpr assembler only_tass64[] = {assembler::tass64};
-constexpr assembler only_xa[] = {assembler::xa};
-
 constexpr std::string_view mnemonics_6502[] = {
     "adc", "and", "asl", "bcc", "bcs", "beq", "bit", "bmi", "bne", "bpl", "brk", "bvc",
     "bvs", "clc", "cld", "cli", "clv", "cmp", "cpx", "cpy", "dec", "dex", "dey", "eor",
@@ -50,40 +40,73 @@ constexpr std::string_view registers_ca65[] = {"a", "x", "y"};
 constexpr std::string_view prefixes_ca65[] = {"f", "z"};
 constexpr std::string_view operators_acme[] = {"not"};
 
-constexpr reserved_label_words table[] = {
-    {all_but_dasm, "a mnemonic", mnemonics_6502},
-    {only_tass64, "a mnemonic", mnemonics_64tass},
-    {only_xa, "a mnemonic", mnemonics_xa},
-    {only_ca65, "a register name", registers_ca65},
-    {only_ca65, "an address-size prefix", prefixes_ca65},
-    {only_acme, "an operator", operators_acme},
+constexpr reserved_label_words mnemonic_6502{"a mnemonic", mnemonics_6502};
+constexpr reserved_label_words reserved_acme[] = {mnemonic_6502, {"an operator", operators_acme}};
+constexpr reserved_label_words reserved_ca65[] = {
+    mnemonic_6502, {"a register name", registers_ca65}, {"an address-size prefix", prefixes_ca65}};
+constexpr reserved_label_words reserved_64tass[] = {mnemonic_6502,
+                                                    {"a mnemonic", mnemonics_64tass}};
+constexpr reserved_label_words reserved_xa[] = {mnemonic_6502, {"a mnemonic", mnemonics_xa}};
+
+// In the order of `assembler`, which assembler_of reads it by.
+constexpr assembler_row table[] = {
+    {.option = "acme", .name = "ACME", .byte = "!byte", .binary = "!binary ",
+     .reserved = reserved_acme, .place = "* = %a", .run_at = "!pseudopc %a {", .run_back = "}"},
+    {.option = "ca65", .byte = ".byte", .binary = ".incbin ", .exports = "\t.export %s",
+     .zero_page = true, .segments = true, .reserved = reserved_ca65, .place = "\t.segment \"%s\"",
+     .run_at = "\t.segment \"%s\"", .run_back = "\t.segment \"%s\"",
+     .program = "\t.segment \"%s_LOAD\"\n\t.word %a\n\t.segment \"%s_PROGRAM\""},
+    {.option = "64tass", .byte = ".byte", .binary = ".binary ", .zero_page = true,
+     .underscore_local = true, .ignores_case = true, .reserved = reserved_64tass, .place = "* = %a",
+     .run_at = "\t.logical %a", .run_back = "\t.here"},
+    // xa only counts on from an org: the gap before a region is filled.
+    {.option = "xa", .byte = ".byt", .binary = ".bin 0, 0, ", .zero_page = true,
+     .reserved = reserved_xa, .place = "*=%a", .gap_fill = "\t.dsb %n, 0", .run_at = "*=%a",
+     .run_back = "*=%a", .program = "\t.word %a\n*=%a"},
+    // dasm fills a gap with $ff unless told, the others with 0; its -f1
+    // writes the .prg's load address.
+    {.option = "dasm", .byte = ".byte", .binary = "incbin ", .head = "\tprocessor 6502",
+     .zero_page = true, .column_0_label = true, .place = "\torg %a", .place_next = "\torg %a,0",
+     .run_at = "\trorg %a", .run_back = "\trend"},
 };
 
 constexpr std::size_t longest_word = [] {
   std::size_t n = 0;
-  for (const reserved_label_words& row : table)
-    for (std::string_view word : row.words) n = std::max(n, word.size());
+  for (const assembler_row& row : table)
+    for (const reserved_label_words& group : row.reserved)
+      for (std::string_view word : group.words) n = std::max(n, word.size());
   return n;
 }();
 
 }  // namespace
 
-std::span<const reserved_label_words> reserved_label_table() { return table; }
+const assembler_row& assembler_of(assembler a) { return table[static_cast<int>(a)]; }
 
-std::string_view assembler_name(assembler a) {
-  switch (a) {
-    case assembler::acme: return "ACME";
-    case assembler::ca65: return "ca65";
-    case assembler::tass64: return "64tass";
-    case assembler::xa: return "xa";
-    case assembler::dasm: return "dasm";
+void write_form(std::string& out, std::string_view form, std::string_view address,
+                std::string_view segment, std::uint32_t count) {
+  if (form.empty()) return;
+  for (std::size_t at = 0; at < form.size(); ++at) {
+    if (form[at] == '\t' && (at == 0 || form[at - 1] == '\n')) out += source_indent;
+    else if (form[at] != '%' || at + 1 == form.size()) out += form[at];
+    else if (form[++at] == 'a') out += address;
+    else if (form[at] == 's') out += segment;
+    else out += std::to_string(count);
   }
-  return "";
+  out += '\n';
 }
 
-bool underscore_first_is_local(assembler a) { return a == assembler::tass64; }
-
-bool ignores_label_case(assembler a) { return a == assembler::tass64; }
+std::span<const reserved_label_words> reserved_label_table() {
+  static const std::vector<reserved_label_words> groups = [] {
+    std::vector<reserved_label_words> all;
+    for (const assembler_row& row : table)
+      for (const reserved_label_words& group : row.reserved)
+        if (std::none_of(all.begin(), all.end(),
+                         [&](auto& g) { return g.words.data() == group.words.data(); }))
+          all.push_back(group);
+    return all;
+  }();
+  return groups;
+}
 
 bool is_label_shape(std::string_view name) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
@@ -96,11 +119,9 @@ bool is_label_shape(std::string_view name) {
 std::string_view label_refusal(assembler a, std::string_view name) {
   if (underscore_first_is_local(a) && !name.empty() && name[0] == '_') return local_label;
   if (name.size() > longest_word) return {};
-  for (const reserved_label_words& row : reserved_label_table()) {
-    if (!refuses(row, a)) continue;
-    for (std::string_view word : row.words)
-      if (same_but_case(name, word)) return row.what;
-  }
+  for (const reserved_label_words& group : assembler_of(a).reserved)
+    for (std::string_view word : group.words)
+      if (same_but_case(name, word)) return group.what;
   return {};
 }
 

@@ -1,48 +1,74 @@
 #include "cost_model.h"
 
-#include <cstdlib>
-
-instruction_cost cost_of(instruction i) {
-  switch (i) {
-    case instruction::load: return {2, 2};
-    case instruction::absolute_store: return {3, 4};
-    case instruction::zero_page_store: return {2, 3};
-    case instruction::step: return {1, 2};
-    case instruction::rts: return {1, 6};
-  }
-  std::abort();
-}
-
-void routine_cost::add(instruction i) {
-  switch (i) {
-    case instruction::load: ++loads; break;
-    case instruction::absolute_store: ++absolute_stores; break;
-    case instruction::zero_page_store: ++zero_page_stores; break;
-    case instruction::step: ++steps; break;
-    case instruction::rts: ++returns; break;
-  }
-}
-
-routine_cost& routine_cost::operator+=(const routine_cost& other) {
-  loads += other.loads;
-  absolute_stores += other.absolute_stores;
-  zero_page_stores += other.zero_page_stores;
-  steps += other.steps;
-  returns += other.returns;
-  return *this;
-}
+#include "speedcode_format.h"
 
 namespace {
 
+// One instruction: the line that holds it; its text up to its operand (the
+// register table's where it has a register); its cost; the same with a
+// zero-page operand; its count in a routine.
+struct instruction_row {
+  instruction what;
+  speedcode_line::kind line;
+  std::string_view reg_mode::*register_text;
+  std::string_view text;
+  instruction_cost cost;
+  instruction zero_page_form;
+  std::uint64_t routine_cost::*count;
+};
+
+constexpr instruction_row instruction_table[] = {
+    {instruction::load, speedcode_line::kind::load, &reg_mode::load, "", {2, 2},
+     instruction::load, &routine_cost::loads},
+    {instruction::absolute_store, speedcode_line::kind::store, &reg_mode::store, "", {3, 4},
+     instruction::zero_page_store, &routine_cost::absolute_stores},
+    {instruction::zero_page_store, speedcode_line::kind::store, &reg_mode::store, "", {2, 3},
+     instruction::zero_page_store, &routine_cost::zero_page_stores},
+    {instruction::step, speedcode_line::kind::step, &reg_mode::step, "", {1, 2},
+     instruction::step, &routine_cost::steps},
+    {instruction::rts, speedcode_line::kind::rts, nullptr, speedcode::return_mnemonic, {1, 6},
+     instruction::rts, &routine_cost::returns},
+};
+
+// The table is in the order of `instruction`.
+const instruction_row& row_of(instruction i) { return instruction_table[static_cast<int>(i)]; }
+
 std::uint64_t total(const routine_cost& r, std::uint64_t instruction_cost::*field) {
-  return r.loads * (cost_of(instruction::load).*field) +
-         r.absolute_stores * (cost_of(instruction::absolute_store).*field) +
-         r.zero_page_stores * (cost_of(instruction::zero_page_store).*field) +
-         r.steps * (cost_of(instruction::step).*field) +
-         r.returns * (cost_of(instruction::rts).*field);
+  std::uint64_t sum = 0;
+  for (const instruction_row& row : instruction_table) sum += r.*row.count * (row.cost.*field);
+  return sum;
 }
 
 }  // namespace
+
+instruction_cost cost_of(instruction i) { return row_of(i).cost; }
+
+std::string_view instruction_text(instruction i, char reg) {
+  const instruction_row& row = row_of(i);
+  for (const reg_mode& mode : reg_modes)
+    if (row.register_text && mode.letter == reg) return mode.*row.register_text;
+  return row.text;
+}
+
+std::optional<instruction> instruction_of(speedcode_line::kind what, instruction store) {
+  if (what == speedcode_line::kind::store) return store;
+  for (const instruction_row& row : instruction_table)
+    if (row.line == what) return row.what;
+  return std::nullopt;
+}
+
+instruction store_to(std::optional<std::uint64_t> label, std::uint64_t offset) {
+  const bool zero_page = label && offset < 0x100 && *label + offset < 0x100;
+  constexpr instruction absolute = instruction::absolute_store;
+  return zero_page ? row_of(absolute).zero_page_form : absolute;
+}
+
+void routine_cost::add(instruction i) { ++(this->*row_of(i).count); }
+
+routine_cost& routine_cost::operator+=(const routine_cost& other) {
+  for (const instruction_row& row : instruction_table) this->*row.count += other.*row.count;
+  return *this;
+}
 
 std::uint64_t routine_cost::bytes() const { return total(*this, &instruction_cost::bytes); }
 

@@ -1,10 +1,13 @@
-// What the instructions of framepoke's speedcode cost on the 6502, and what
-// a whole routine costs.
+// What the instructions of framepoke's speedcode are and cost on the 6502,
+// in one table, and what a whole routine costs.
 #ifndef FRAMEPOKE_COST_MODEL_H_
 #define FRAMEPOKE_COST_MODEL_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "cost_line.h"
 
 /// The five instructions speedcode is made of.
 enum class instruction { load, absolute_store, zero_page_store, step, rts };
@@ -14,10 +17,6 @@ struct instruction_cost {
   std::uint64_t bytes;
   std::uint64_t cycles;
 };
-
-/// Bytes and cycles of `i`: an immediate load 2/2, an absolute store 3/4, a
-/// zero-page store 2/3, inx/iny 1/2, rts 1/6.
-instruction_cost cost_of(instruction i);
 
 /// Cycles of one video frame: PAL 312 lines of 63 cycles, NTSC 263 of 65.
 inline constexpr std::uint64_t pal_frame_cycles = 312 * 63;
@@ -48,6 +47,22 @@ struct routine_cost {
   /// Cycles from the first instruction to the end of the rts.
   std::uint64_t cycles() const;
 };
+
+/// Bytes and cycles of `i`, from the instruction table (cost_model.cpp).
+instruction_cost cost_of(instruction i);
+
+/// The text of `i` up to its operand in a routine of register `reg` ('a',
+/// 'x' or 'y'): "lda #$", "stx", "iny", "rts".
+std::string_view instruction_text(instruction i, char reg);
+
+/// The instruction of a line of kind `what`, `store` for a store; nothing
+/// for a line that holds none.
+std::optional<instruction> instruction_of(speedcode_line::kind what, instruction store);
+
+/// The store of a byte `offset` past a label whose address the assembler
+/// knows when it reads the store, `label` (nothing where it does not): the
+/// zero-page form where that byte lies below $0100, else absolute.
+instruction store_to(std::optional<std::uint64_t> label, std::uint64_t offset);
 
 /// `cycles` as a percentage of `frame` cycles, rounded half up to two
 /// decimals: "0.86", "100.00", "13851.65". Worked out in whole numbers, so

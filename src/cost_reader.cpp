@@ -153,34 +153,17 @@ void speedcode_reader::take_line(std::string_view text) {
     relabel(label.number, label.name);
   }
   if (!open_) fail_on_line("instruction outside a routine", text);
-  switch (line.what) {
-    case kind::load:
-      check_register(line.reg, text);
-      open_->loaded = true;
-      open_->cost.add(instruction::load);
-      break;
-    case kind::store: {
-      check_register(line.reg, text);
-      if (!open_->loaded) fail_on_line("store before any load", text);
-      const bool zero_page = label_address_ && line.offset < 0x100 &&
-                             *label_address_ + line.offset < 0x100;
-      open_->cost.add(zero_page ? instruction::zero_page_store : instruction::absolute_store);
-      break;
-    }
-    case kind::step:
-      check_register(line.reg, text);
-      if (!open_->loaded) fail_on_line("step before any load", text);
-      open_->cost.add(instruction::step);
-      break;
-    case kind::rts:
-      open_->cost.add(instruction::rts);
-      routines_.push_back(std::move(open_->cost));
-      open_.reset();
-      break;
-    case kind::label:
-    case kind::blank:
-    case kind::other:
-      break;
+  if (line.what != kind::rts) {
+    check_register(line.reg, text);
+    if (line.what == kind::load) open_->loaded = true;
+    if (!open_->loaded)
+      fail_on_line(std::string(line.what == kind::store ? "store" : "step") + " before any load",
+                   text);
+  }
+  open_->cost.add(*instruction_of(line.what, store_to(label_address_, line.offset)));
+  if (line.what == kind::rts) {
+    routines_.push_back(std::move(open_->cost));
+    open_.reset();
   }
   take(line, text, line_number_);
 }

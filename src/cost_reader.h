@@ -46,10 +46,8 @@ inline constexpr std::size_t max_speedcode_line = 65536;
 /// characters as shown_text does.
 class speedcode_reader {
  public:
-  /// A reader for the file called `file_name` in messages. With
-  /// `label_address`, where the stores' label lies, a store to an address
-  /// below $0100 counts as a zero-page store; without, every store is
-  /// absolute.
+  /// A reader for the file called `file_name` in messages, its stores'
+  /// label at `label_address` where given (store_to's zero-page rule).
   speedcode_reader(std::string file_name, std::optional<std::uint32_t> label_address);
   virtual ~speedcode_reader() = default;
 

@@ -1,6 +1,5 @@
 #include "cost_text.h"
 
-#include "assembler_labels.h"
 #include "cost_platform.h"
 #include "hex_digits.h"
 
@@ -81,10 +80,6 @@ std::string shown_text(std::string_view text, bool escape_c1) {
     }
   }
   return shown;
-}
-
-bool is_portable_label(std::string_view name) {
-  return is_label_shape(name) && label_refusals(name).empty();
 }
 
 std::string csv_field(const std::string& text) {

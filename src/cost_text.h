@@ -36,9 +36,4 @@ std::string counted(std::uint64_t n, std::string_view noun);
 /// double quotes with its quotes doubled. The bytes are kept as they are.
 std::string csv_field(const std::string& text);
 
-/// True for a label ACME, ca65, 64tass, xa and dasm all take: of label
-/// shape (a letter or '_' first, then letters, digits and '_', ASCII) and
-/// refused by none (assembler_labels.h).
-bool is_portable_label(std::string_view name);
-
 #endif  // FRAMEPOKE_COST_TEXT_H_

@@ -65,13 +65,8 @@ class routine_collector : public speedcode_reader {
       pending_.push_back(std::move(kept));
       return;
     }
-    switch (line.what) {
-      case kind::load:
-      case kind::store: routine_bytes_ += 2; break;
-      case kind::step:
-      case kind::rts: routine_bytes_ += 1; break;
-      default: break;
-    }
+    if (const auto i = instruction_of(line.what, instruction::zero_page_store))
+      routine_bytes_ += cost_of(*i).bytes;
     if (line.what != kind::blank) code_hash_.add(line);
     if (line.what == kind::rts) {
       // A routine of the same code as one counted before adds nothing to

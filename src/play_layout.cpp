@@ -340,49 +340,45 @@ std::string region_needs(const play_layout& layout, std::size_t index) {
 void check_piece_labels(const play_plan& plan, const play_layout& layout,
                         const std::vector<play_file>& files, const play_settings& settings,
                         output_labels labels) {
+  // A label of `of`, one the syntax takes where `given_by` names its origin,
+  // defined nowhere else; `kept` where these must differ among themselves.
+  auto own = [&](const std::string& label, const std::string& given_by, const std::string& of,
+                 std::string_view hint, bool kept) {
+    if (!given_by.empty()) check_label_for_syntax(settings, label, given_by);
+    const std::string key = label_key(settings.syntax, label);
+    if (kept ? !labels.try_emplace(key).second : labels.count(key) != 0)
+      throw cost_error("the label " + label + " of " + of +
+                       " would be defined twice in the output (" + std::string(hint) + ")");
+  };
   for (const play_piece& p : plan.pieces) {
     if (p.part == 1) continue;
-    const std::string label = piece_label(files, p);
-    const std::string piece = shown_file_name(files[p.file].name) + ": " +
+    const std::string piece = "a part of " + shown_file_name(files[p.file].name) + ": " +
                               shown_text(files[p.file].routines[p.routine].name);
-    check_label_for_syntax(settings, label, "a part of " + piece);
-    if (!labels.try_emplace(label_key(settings.syntax, label)).second)
-      throw cost_error("the label " + label + " of a part of " + piece +
-                       " would be defined twice in the output (rename the frames)");
+    own(piece_label(files, p), piece, piece, "rename the frames", true);
   }
-  for (std::size_t c = 0; c < plan.calls.size(); ++c) {
-    const std::string label = settings.prefix + "_call_" + std::to_string(c + 1);
-    check_label_for_syntax(settings, label, "--prefix=" + settings.prefix);
-    if (labels.count(label_key(settings.syntax, label)))
-      throw cost_error("the label " + label + " of the player's call list " +
-                       std::to_string(c + 1) +
-                       " would be defined twice in the output (give another --prefix)");
-  }
+  for (std::size_t c = 0; c < plan.calls.size(); ++c)
+    own(settings.prefix + "_call_" + std::to_string(c + 1), "--prefix=" + settings.prefix,
+        "the player's call list " + std::to_string(c + 1), "give another --prefix", false);
   if (settings.program) {
     const std::string& p = settings.prefix;
-    std::vector<std::string> own = {p + "_basic", p + "_start", p + "_idle", p + "_irq",
-                                    p + "_each",  p + "_nmi",   p + "_wait"};
+    std::vector<std::string> program_own = {p + "_basic", p + "_start", p + "_idle", p + "_irq",
+                                            p + "_each",  p + "_nmi",   p + "_wait"};
     for (std::size_t k = 1; k <= settings.firsts.size(); ++k) {
       const std::string first = p + "_first_" + std::to_string(k);
-      own.push_back(first);
+      program_own.push_back(first);
       const std::size_t loops = (settings.firsts[k - 1].frame.size() + 254) / 255;
-      for (std::size_t j = 1; j <= loops; ++j) own.push_back(first + "_copy_" + std::to_string(j));
+      for (std::size_t j = 1; j <= loops; ++j)
+        program_own.push_back(first + "_copy_" + std::to_string(j));
     }
-    for (const std::string& label : own) {
-      check_label_for_syntax(settings, label, "--prefix=" + p);
-      if (labels.count(label_key(settings.syntax, label)))
-        throw cost_error("the label " + label + " of --program's own code would be defined "
-                         "twice in the output (give another --prefix)");
-    }
+    for (const std::string& label : program_own)
+      own(label, "--prefix=" + p, "--program's own code", "give another --prefix", false);
     for (const play_each_frame& e : settings.each_frame)
       check_label_for_syntax(settings, e.label, "--each-frame=" + e.label);
   }
   if (!layout.moves) return;
-  std::vector<std::string> own = {settings.prefix + "_move", settings.prefix + "_reset"};
+  std::vector<std::string> move_own = {settings.prefix + "_move", settings.prefix + "_reset"};
   for (std::size_t k = 1; k <= move_loops(layout.move_list); ++k)
-    own.push_back(settings.prefix + "_move_" + std::to_string(k));
-  for (const std::string& label : own)
-    if (labels.count(label_key(settings.syntax, label)))
-      throw cost_error("the label " + label + " of play_init's move would be defined twice in "
-                       "the output (give another --prefix)");
+    move_own.push_back(settings.prefix + "_move_" + std::to_string(k));
+  for (const std::string& label : move_own)
+    own(label, "", "play_init's move", "give another --prefix", false);
 }

@@ -21,16 +21,25 @@ struct play_scan : play_settings {
 
 constexpr std::string_view label_rule = "a letter or '_' first, then letters, digits and '_'";
 
+// "acme, ca65, 64tass, xa or dasm", `after_default` after the default.
+std::string syntax_names(std::string_view after_default) {
+  std::string text;
+  for (assembler a : every_assembler) {
+    if (!text.empty()) text += a == std::end(every_assembler)[-1] ? " or " : ", ";
+    text += assembler_of(a).option;
+    if (a == play_settings{}.syntax) text += after_default;
+  }
+  return text;
+}
+
+const std::string syntax_help = syntax_names(" (the default)");
+
 void set_syntax(play_settings& settings, const option_use& use) {
-  constexpr std::pair<std::string_view, play_syntax> names[] = {
-      {"acme", play_syntax::acme}, {"ca65", play_syntax::ca65}, {"64tass", play_syntax::tass64},
-      {"xa", play_syntax::xa}, {"dasm", play_syntax::dasm}};
-  for (const auto& [name, syntax] : names)
-    if (use.value == name) {
-      settings.syntax = syntax;
-      return;
-    }
-  refuse_option_value(use, "acme, ca65, 64tass, xa or dasm");
+  const assembler* named =
+      std::find_if(std::begin(every_assembler), std::end(every_assembler),
+                   [&](assembler a) { return use.value == assembler_of(a).option; });
+  if (named == std::end(every_assembler)) refuse_option_value(use, syntax_names(""));
+  settings.syntax = *named;
 }
 
 // A label the output names: the player's, or the segment's.
@@ -121,7 +130,7 @@ void add_each_frame(play_settings& settings, const option_use& use) {
 }
 
 // The help's lines stand as --help shows them.
-constexpr option_row<play_scan> options[] = {
+const option_row<play_scan> options[] = {
     {"output", option_kind::value,
      [](auto& s, auto& use) {
        if (use.value.empty()) refuse_option_value(use, "a file name");
@@ -131,7 +140,7 @@ constexpr option_row<play_scan> options[] = {
      "write to FILE (made beside it and renamed once\n"
      "complete) instead of standard output", 'o'},
     {"syntax", option_kind::value, [](auto& s, auto& use) { set_syntax(s, use); }, "NAME",
-     "acme (the default), ca65, 64tass, xa or dasm"},
+     syntax_help},
     {"prefix", option_kind::value, [](auto& s, auto& use) { s.prefix = label_value(use); }, "NAME",
      "name the player NAME_init and NAME (default play)"},
     {"define", option_kind::value, [](auto& s, auto& use) { add_define(s, use); }, "NAME=ADDR",
@@ -317,10 +326,13 @@ std::string address_text(std::uint32_t address) {
 play_settings parse_play_options(const std::vector<std::string>& args) {
   play_scan scan;
   if (!read_options<play_scan>(options, args, scan)) return scan;
-  if (scan.segment_given && scan.syntax != play_syntax::ca65)
-    throw usage_error("option '--segment' is for --syntax=ca65 only");
-  if (!scan.ld65_config.empty() && scan.syntax != play_syntax::ca65)
-    throw usage_error("option '--ld65-config' is for --syntax=ca65 only");
+  const assembler* segmented = std::find_if(std::begin(every_assembler), std::end(every_assembler),
+                                            [](assembler a) { return assembler_of(a).segments; });
+  for (const auto& [given, option] : {std::pair(scan.segment_given, "segment"),
+                                      std::pair(!scan.ld65_config.empty(), "ld65-config")})
+    if (given && !assembler_of(scan.syntax).segments)
+      throw usage_error("option '--" + std::string(option) + "' is for --syntax=" +
+                        std::string(assembler_of(*segmented).option) + " only");
   if (!scan.program) {
     const std::pair<bool, const char*> program_only[] = {
         {!scan.firsts.empty(), "first"},

@@ -52,30 +52,22 @@ std::uint64_t raster_lines_of(const play_settings& settings, std::uint64_t cycle
 routine_shape shape_of(const play_routine& r, const play_settings& settings) {
   routine_shape shape;
   shape.before.reserve(r.lines.size() + 1);
+  // The source defines the stores' labels before the routines.
+  const bool zero_page = assembler_of(settings.syntax).zero_page;
   std::uint8_t value = 0;
   for (const play_line& line : r.lines) {
-    instruction_cost c{0, 0};
-    switch (line.what) {
-      case kind::load:
-        c = cost_of(instruction::load);
-        value = line.value;
-        break;
-      case kind::step:
-        c = cost_of(instruction::step);
-        value = static_cast<std::uint8_t>(value + 1);
-        break;
-      case kind::rts: c = cost_of(instruction::rts); break;
-      case kind::store: {
-        const play_define* d = find_define(settings, line.label);
-        const std::uint64_t address = (d ? d->address : 0x100) + line.offset;
-        const bool zero_page = settings.syntax != play_syntax::acme && address < 0x100;
-        c = cost_of(zero_page ? instruction::zero_page_store : instruction::absolute_store);
-        shape.stores.push_back(shape.before.size() - 1);
-        shape.held.push_back(value);
-        break;
-      }
-      default: break;
+    instruction store = instruction::absolute_store;
+    if (line.what == kind::load) value = line.value;
+    if (line.what == kind::step) value = static_cast<std::uint8_t>(value + 1);
+    if (line.what == kind::store) {
+      const play_define* d = find_define(settings, line.label);
+      store = store_to(zero_page && d ? std::optional<std::uint64_t>(d->address) : std::nullopt,
+                       line.offset);
+      shape.stores.push_back(shape.before.size() - 1);
+      shape.held.push_back(value);
     }
+    const std::optional<instruction> i = instruction_of(line.what, store);
+    const instruction_cost c = i ? cost_of(*i) : instruction_cost{0, 0};
     if (line.reg != 0) shape.reg = line.reg;
     const instruction_cost& so_far = shape.before.back();
     shape.before.push_back({so_far.bytes + c.bytes, so_far.cycles + c.cycles});

@@ -14,7 +14,7 @@
 #include "play_input.h"
 
 /// What a routine's lines cost, as the chosen assembler assembles them
-/// (zero-page stores but in ACME), kept as running sums so that what any
+/// (its zero-page rule), kept as running sums so that what any
 /// run of its lines costs is one subtraction: worked out once per routine,
 /// however many parts it is cut into.
 struct routine_shape {

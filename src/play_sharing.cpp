@@ -25,18 +25,14 @@ std::vector<std::uint32_t> code_of(const play_piece& piece, const std::vector<pl
   if (written.reloads) code.push_back(instruction_key(kind::load, shape.reg, written.reload_value));
   for (std::size_t i = written.from; i < written.to; ++i) {
     const play_line& line = r.lines[i];
-    switch (line.what) {
-      case kind::load: code.push_back(instruction_key(line.what, line.reg, line.value)); break;
-      case kind::store: {
-        const play_define* d = find_define(settings, line.label);
-        const std::uint64_t address = (d ? d->address : 0) + line.offset;
-        code.push_back(instruction_key(line.what, line.reg, static_cast<std::uint32_t>(address & 0xffff)));
-        break;
-      }
-      case kind::step: code.push_back(instruction_key(line.what, line.reg, 0)); break;
-      case kind::rts: code.push_back(instruction_key(line.what, 0, 0)); break;
-      default: break;
+    if (!instruction_of(line.what, instruction::absolute_store)) continue;
+    std::uint64_t operand = line.what == kind::load ? line.value : 0;
+    if (line.what == kind::store) {
+      const play_define* d = find_define(settings, line.label);
+      operand = ((d ? d->address : 0) + line.offset) & 0xffff;
     }
+    code.push_back(instruction_key(line.what, line.what == kind::rts ? 0 : line.reg,
+                                   static_cast<std::uint32_t>(operand)));
   }
   if (written.returns) code.push_back(instruction_key(kind::rts, 0, 0));
   return code;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "assembler_labels.h"
 #include "cost_error.h"
 #include "cost_text.h"
 #include "framepoke_version.h"
@@ -13,34 +14,14 @@
 
 namespace {
 
-constexpr std::string_view indent = "        ";
-
-std::string_view byte_directive(play_syntax syntax) {
-  switch (syntax) {
-    case play_syntax::acme: return "!byte";
-    case play_syntax::xa: return ".byt";
-    default: return ".byte";
-  }
-}
-
-std::string_view syntax_name(play_syntax syntax) {
-  switch (syntax) {
-    case play_syntax::acme: return "ACME";
-    case play_syntax::ca65: return "ca65";
-    case play_syntax::tass64: return "64tass";
-    case play_syntax::xa: return "xa";
-    case play_syntax::dasm: return "dasm";
-  }
-  return "";
-}
-
 std::string hex2(unsigned value) { return {hex_digits[value >> 4 & 0xf], hex_digits[value & 0xf]}; }
 
 class source_writer {
  public:
   source_writer(const std::vector<play_file>& files, const play_plan& plan,
                 const play_layout& layout, const play_settings& settings)
-      : files_(files), plan_(plan), layout_(layout), settings_(settings) {}
+      : files_(files), plan_(plan), layout_(layout), settings_(settings),
+        syntax_(assembler_of(settings.syntax)) {}
 
   std::string write() {
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
@@ -86,15 +67,15 @@ class source_writer {
  private:
   void label(const std::string& name) { out_ += name + ":\n"; }
   void code(std::string_view text) {
-    out_ += indent;
+    out_ += source_indent;
     out_ += text;
     out_ += '\n';
   }
   // A line copied from the input.
   void copied(const std::string& text, bool instruction) {
-    if (instruction && settings_.syntax == play_syntax::dasm && !text.empty() && text[0] != ' ' &&
+    if (instruction && syntax_.column_0_label && !text.empty() && text[0] != ' ' &&
         text[0] != '\t')
-      out_ += indent;
+      out_ += source_indent;
     out_ += text;
     out_ += '\n';
   }
@@ -145,21 +126,8 @@ class source_writer {
   // on, with the load address in front where the assembler does not write
   // one itself.
   void program() {
-    const std::string load = address_text(program_load);
-    switch (settings_.syntax) {
-      case play_syntax::ca65:
-        code(".segment \"" + settings_.segment + "_LOAD\"");
-        code(".word " + load);
-        code(".segment \"" + settings_.segment + "_PROGRAM\"");
-        break;
-      case play_syntax::xa:
-        code(".word " + load);
-        out_ += "*=" + load + "\n";
-        break;
-      case play_syntax::dasm: code("org " + load); break;
-      default: out_ += "* = " + load + "\n"; break;
-    }
-    std::string line(byte_directive(settings_.syntax));
+    write_form(out_, syntax_.program, address_text(program_load), settings_.segment);
+    std::string line(syntax_.byte);
     const std::vector<std::uint8_t> basic = basic_line(program_load + basic_line_bytes);
     // Appended piece by piece: g++ 12 at -O2 on s390x takes `" $" +
     // hex2(...)` for a copy that may overlap itself (a false -Wrestrict
@@ -173,62 +141,32 @@ class source_writer {
     lines(program_text(settings_, play_bank()));
     if (settings_.steps_every > 1) {
       label(settings_.prefix + "_wait");
-      code(std::string(byte_directive(settings_.syntax)) + " 1");
+      code(std::string(syntax_.byte) + " 1");
     }
     for (std::size_t k = 0; k < settings_.firsts.size(); ++k) {
       label(settings_.prefix + "_first_" + std::to_string(k + 1));
-      const std::string name = "\"" + settings_.firsts[k].file + "\"";
-      switch (settings_.syntax) {
-        case play_syntax::acme: code("!binary " + name); break;
-        case play_syntax::ca65: code(".incbin " + name); break;
-        case play_syntax::tass64: code(".binary " + name); break;
-        case play_syntax::xa: code(".bin 0, 0, " + name); break;
-        case play_syntax::dasm: code("incbin " + name); break;
-      }
+      code(std::string(syntax_.binary) + "\"" + settings_.firsts[k].file + "\"");
     }
   }
 
   // A moved region's bytes, assembled where they run and loaded here.
   void image(std::size_t load_region, std::size_t k) {
     const std::size_t moved = layout_.moved_regions[k];
-    const std::string run = address_text(layout_.regions[moved].first);
     const region_move& m = layout_.move_list[k];
-    switch (settings_.syntax) {
-      case play_syntax::acme: out_ += "!pseudopc " + run + " {\n"; break;
-      case play_syntax::tass64: code(".logical " + run); break;
-      case play_syntax::dasm: code("rorg " + run); break;
-      case play_syntax::xa: out_ += "*=" + run + "\n"; break;
-      case play_syntax::ca65: code(".segment \"" + segment_name(moved) + "\""); break;
-    }
+    write_form(out_, syntax_.run_at, address_text(layout_.regions[moved].first),
+               play_segment_name(settings_, moved));
     region_items(moved);
-    switch (settings_.syntax) {
-      case play_syntax::acme: out_ += "}\n"; break;
-      case play_syntax::tass64: code(".here"); break;
-      case play_syntax::dasm: code("rend"); break;
-      case play_syntax::xa: out_ += "*=" + address_text(m.load + m.bytes) + "\n"; break;
-      case play_syntax::ca65: code(".segment \"" + segment_name(load_region) + "\""); break;
-    }
+    write_form(out_, syntax_.run_back, address_text(m.load + m.bytes),
+               play_segment_name(settings_, load_region));
   }
 
   // Where region r's bytes go; `from`, for all but the first, where the
   // one before it ends.
   void place(std::size_t r, std::optional<std::uint32_t> from) {
     const std::uint32_t first = layout_.regions[r].first;
-    switch (settings_.syntax) {
-      case play_syntax::ca65: code(".segment \"" + segment_name(r) + "\""); break;
-      // dasm fills a gap with $ff unless told; the others with 0.
-      case play_syntax::dasm: code("org " + address_text(first) + (from ? ",0" : "")); break;
-      case play_syntax::xa:
-        if (from && *from < first)
-          code(".dsb " + std::to_string(first - *from) + ", 0");
-        out_ += "*=" + address_text(first) + "\n";
-        break;
-      default: out_ += "* = " + address_text(first) + "\n"; break;
-    }
-  }
-
-  std::string segment_name(std::size_t r) const {
-    return play_segment_name(settings_, r);
+    if (from && *from < first) write_form(out_, syntax_.gap_fill, "", "", first - *from);
+    write_form(out_, from ? syntax_.place_next : syntax_.place, address_text(first),
+               play_segment_name(settings_, r));
   }
 
   void lines(const std::vector<player_line>& text) {
@@ -245,7 +183,7 @@ class source_writer {
     std::size_t written = 0;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) written += !plan_.pieces[i].shares;
     out_ += "; Written by framepoke-play " + std::string(framepoke_version) + " for " +
-            std::string(syntax_name(settings_.syntax)) + ", a player, its tables and " +
+            std::string(syntax_.name) + ", a player, its tables and " +
             std::to_string(written) + " routines and parts.\n";
     if (settings_.program) {
       out_ += "; A whole C64 program, loaded at $0801 and started by RUN. A raster interrupt\n";
@@ -259,11 +197,11 @@ class source_writer {
       out_ += std::string("; more parts of the step follow. A, X and Y are ") +
               (settings_.keep_registers ? "kept.\n" : "not kept.\n");
     }
-    if (settings_.syntax == play_syntax::dasm) code("processor 6502");
+    write_form(out_, syntax_.head, "", "");
     for (const play_define& d : settings_.defines)
       out_ += d.name + " = " + address_text(d.address) + "\n";
     // A module of its own, linked with the program that calls it.
-    if (settings_.syntax == play_syntax::ca65) code(".export " + p + "_init, " + p);
+    write_form(out_, syntax_.exports, "", p + "_init, " + p);
   }
 
   // The label of the code a piece runs: its own, or its copy's.
@@ -280,7 +218,7 @@ class source_writer {
     label(name);
     constexpr std::size_t per_line = 4;
     for (std::size_t c = 0; c < plan_.calls.size(); c += per_line) {
-      std::string line(byte_directive(settings_.syntax));
+      std::string line(syntax_.byte);
       for (std::size_t i = c; i < plan_.calls.size() && i < c + per_line; ++i)
         line += (i == c ? " " : ", ") + std::string(part) + entry(i);
       code(line);
@@ -333,15 +271,17 @@ class source_writer {
       copied(own_indent + text, true);
     };
     const piece_lines written = lines_of(r, shape, p);
-    if (written.reloads) own(std::string("ld") + shape.reg + " #$" + hex2(written.reload_value));
+    if (written.reloads)
+      own(std::string(instruction_text(instruction::load, shape.reg)) + hex2(written.reload_value));
     for (std::size_t i = written.from; i < written.to; ++i) copied(lines[i].text, is_code(lines[i]));
-    if (written.returns) own("rts");
+    if (written.returns) own(std::string(instruction_text(instruction::rts, shape.reg)));
   }
 
   const std::vector<play_file>& files_;
   const play_plan& plan_;
   const play_layout& layout_;
   const play_settings& settings_;
+  const assembler_row& syntax_;
   std::string out_;
   routine_shape shape_;  // of the routine whose parts are being written
   std::optional<std::pair<std::size_t, std::size_t>> shape_of_;  // its file and routine

@@ -7,26 +7,21 @@
 
 #include "play_layout.h"
 
-/// The whole source: a comment saying how to call the player; the
-/// --define labels; then each region used, in address order, from its
-/// placement (ACME and 64tass "* = ORG", xa "*=ORG" after ".dsb N, 0"
-/// filling the gap from the region before, dasm "processor 6502" first and
-/// "org ORG", ca65 `.segment "NAME"`); in the first region the player, the
-/// tables and the call lists; the routines and parts where the layout put
-/// them, copied line by line, a cut part beginning with a reload of the
-/// register's value and ending in rts; play_init's move; and each moved
-/// region assembled where it runs but placed at its load image (ACME
-/// "!pseudopc RUN { }", 64tass ".logical RUN" and ".here", dasm "rorg RUN"
-/// and "rend", xa "*=RUN" and back, ca65 the region's own segment); the labels of the pieces that run an
-/// earlier one's copy, defined as the copy's ("NAME = COPY"). The ca65 source
-/// exports PREFIX_init and PREFIX. For dasm, which reads a word in column 0
-/// as a label, an instruction line written there gets an indent. A piece
-/// written whose routine's text was not kept (play_routine::text_kept)
-/// throws cost_error "FILE:N: the text of routine NAME was not kept, ...".
 /// The ca65 segment of the layout's region `region`: --segment for the
 /// first, --segment and "_K" for the K-th (1-based) after it.
 std::string play_segment_name(const play_settings& settings, std::size_t region);
 
+/// The whole source, in the forms of --syntax's assembler_row: a comment
+/// saying how to call the player; the --define labels; each region used,
+/// in address order, from its place form: in the first the player, the
+/// tables and the call lists; the routines and parts where the layout put
+/// them, copied line by line (an instruction in column 0 indented where
+/// that is a label's), a cut part beginning with a reload of its register
+/// and ending in rts; play_init's move; each moved region between its
+/// run_at and run_back forms; the labels of the pieces that run an earlier
+/// one's copy, defined as the copy's ("NAME = COPY"). A piece written whose
+/// routine's text was not kept (play_routine::text_kept) throws cost_error
+/// "FILE:N: the text of routine NAME was not kept, ...".
 std::string play_source(const std::vector<play_file>& files, const play_plan& plan,
                         const play_layout& layout, const play_settings& settings);
 

@@ -62,6 +62,48 @@ TEST(AssemblerLabels, WhichAssemblersRefuseALabelAndWhy) {
     EXPECT_EQ(r.refusals, label_refusals(r.name)) << r.name;
 }
 
+// The forms of the rows: '\t' at a line's start the source's indent, the
+// placeholders filled, an empty form nothing.
+TEST(AssemblerRows, AFormIsWrittenAsItsLinesWithTheirPlaceholdersFilled) {
+  struct row {
+    const char* form;
+    std::uint32_t count;
+    const char* expected;
+  };
+  for (const row& r : {
+           row{"* = %a", 0, "* = $4000\n"},
+           row{"\torg %a,0", 0, "        org $4000,0\n"},
+           row{"\t.segment \"%s_LOAD\"\n\t.word %a\n*=%a", 0,
+               "        .segment \"PLAY_LOAD\"\n        .word $4000\n*=$4000\n"},
+           row{"\t.dsb %n, 0", 17, "        .dsb 17, 0\n"},
+           row{"a\tb %", 0, "a\tb %\n"},
+           row{"", 0, ""},
+       }) {
+    std::string out = "x\n";
+    write_form(out, r.form, "$4000", "PLAY", r.count);
+    EXPECT_EQ("x\n" + std::string(r.expected), out) << r.form;
+  }
+}
+
+// Every row in its place, and the names as --syntax and messages give them.
+TEST(AssemblerRows, EachAssemblerHasItsRowAndItsNames) {
+  struct row {
+    assembler who;
+    const char* option;
+    const char* name;
+    bool zero_page;
+  };
+  for (const row& r : {row{assembler::acme, "acme", "ACME", false},
+                       row{assembler::ca65, "ca65", "ca65", true},
+                       row{assembler::tass64, "64tass", "64tass", true},
+                       row{assembler::xa, "xa", "xa", true},
+                       row{assembler::dasm, "dasm", "dasm", true}}) {
+    EXPECT_EQ(r.option, assembler_of(r.who).option) << r.name;
+    EXPECT_EQ(r.name, assembler_name(r.who));
+    EXPECT_EQ(r.zero_page, assembler_of(r.who).zero_page) << r.name;
+  }
+}
+
 // framepoke-cost's rule: the shape, and no assembler refusing.
 TEST(AssemblerLabels, APortableLabelHasTheShapeAndNoAssemblerRefusesIt) {
   struct row {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 TEST(CostModel, EveryInstructionCostsWhatThe6502Takes) {
   struct row {
@@ -15,6 +17,50 @@ TEST(CostModel, EveryInstructionCostsWhatThe6502Takes) {
     EXPECT_EQ(r.bytes, cost_of(r.i).bytes) << static_cast<int>(r.i);
     EXPECT_EQ(r.cycles, cost_of(r.i).cycles) << static_cast<int>(r.i);
   }
+}
+
+// The zero-page rule of the reader and the planner: a label's address known,
+// the byte below $0100; the offset alone past it never wraps around.
+TEST(CostModel, AStoreIsZeroPageWhereItsByteIsKnownToLieBelow0100) {
+  struct row {
+    std::optional<std::uint64_t> label;
+    std::uint64_t offset;
+    instruction expected;
+  };
+  constexpr instruction zp = instruction::zero_page_store, abs = instruction::absolute_store;
+  for (const row& r : {row{0x10, 0, zp}, row{0x10, 0xef, zp}, row{0x10, 0xf0, abs},
+                       row{0, 0xff, zp}, row{0, 0x100, abs}, row{0x400, 0, abs},
+                       row{std::nullopt, 0, abs}, row{0x10, ~std::uint64_t{0} - 0xf, abs}})
+    EXPECT_EQ(r.expected, store_to(r.label, r.offset))
+        << (r.label ? std::to_string(*r.label) : "none") << "+" << r.offset;
+}
+
+// Each line's instruction and text, against the register table and the
+// mnemonics framepoke writes.
+TEST(CostModel, EachLineHoldsItsInstructionSpelledAsFramepokeWritesIt) {
+  using kind = speedcode_line::kind;
+  struct row {
+    kind what;
+    std::optional<instruction> expected;
+    char reg;
+    const char* text;
+  };
+  for (const row& r : {row{kind::load, instruction::load, 'a', "lda #$"},
+                       row{kind::load, instruction::load, 'y', "ldy #$"},
+                       row{kind::store, instruction::zero_page_store, 'x', "stx"},
+                       row{kind::step, instruction::step, 'y', "iny"},
+                       row{kind::rts, instruction::rts, 'x', "rts"},
+                       row{kind::blank, std::nullopt, 0, ""},
+                       row{kind::label, std::nullopt, 0, ""}}) {
+    EXPECT_EQ(r.expected, instruction_of(r.what, instruction::zero_page_store))
+        << static_cast<int>(r.what);
+    if (r.expected) {
+      EXPECT_EQ(r.text, instruction_text(*r.expected, r.reg)) << r.text;
+    }
+  }
+  EXPECT_EQ(instruction::absolute_store,
+            instruction_of(kind::store, instruction::absolute_store));
+  EXPECT_EQ("sta", instruction_text(instruction::absolute_store, 'a'));
 }
 
 TEST(CostModel, ARoutineSumsItsInstructions) {
