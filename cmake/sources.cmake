@@ -31,8 +31,10 @@ set(framepoke_core_sources
   routine_writer.cpp
   run_error.cpp
   text_output.cpp)
-set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp)
-set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp)
+set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp
+  output_file_posix.cpp)
+set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp
+  output_file_windows.cpp)
 set(framepoke_cost_core_sources
   assembler_labels.cpp
   cost_error.cpp
@@ -56,15 +58,14 @@ set(framepoke_play_core_sources
   play_ld65.cpp
   play_map.cpp
   play_options.cpp
-  play_output.cpp
   play_plan.cpp
   play_player.cpp
   play_program.cpp
   play_run.cpp
   play_sharing.cpp
   play_source.cpp)
-set(framepoke_play_core_posix_sources play_platform_posix.cpp)
-set(framepoke_play_core_windows_sources play_platform_windows.cpp)
+set(framepoke_play_core_posix_sources)
+set(framepoke_play_core_windows_sources)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
 set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
 set(framepoke_console_sources console_text.cpp)

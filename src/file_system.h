@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -78,6 +79,16 @@ std::optional<file_identity> identify_standard_stream(standard_stream which);
 /// reaches a program only as an inherited handle, the standard input,
 /// which has no name it could be given twice.
 std::optional<file_identity> single_read_identity(const std::string& path);
+
+/// The identity an input (given by its position) is compared by; nothing
+/// when it leaves nothing to compare.
+using identity_at = std::function<std::optional<file_identity>(std::size_t)>;
+
+/// The position of the first of `inputs` inputs that a later one names
+/// again, each compared by `once` (the identity of what can be read only
+/// once; nothing for what may be read any number of times); nothing when
+/// none is named twice.
+std::optional<std::size_t> first_named_twice(std::size_t inputs, const identity_at& once);
 
 /// What one look at a name tells, for every question the run asks of an
 /// input before and when it opens it; small, as a run may look at many

@@ -1,13 +1,13 @@
-// How interrupts and file-size limits meet the output file, on POSIX
+// How interrupts and file-size limits meet the output files, on POSIX
 // systems and on Windows.
 //
-// Who holds them: output_file::append, while a routine goes into a
-// regular file, from before its first byte until the routine is whole or
-// cut back, so that an interrupt never finds part of one in the file; and
-// framepoke-play's write_outputs, from before its first new file exists:
-// until they are renamed or removed, and once one is renamed, until the
-// process ends. The hold never covers a wait for input or for a pipe's
-// reader.
+// Who holds them, always through an interrupt_hold (output_file.h's
+// writers): output_file::append, while a routine goes into a regular
+// file, from before its first byte until the routine is whole or cut back,
+// so that an interrupt never finds part of one in the file; and
+// write_outputs, from before its first new file exists: until they are
+// renamed or removed, and once one is renamed, until the process ends.
+// The hold never covers a wait for input or for a pipe's reader.
 // Who releases them: the holder when it is done, or, when a routine could
 // not be cut back after an interrupt, run_framepoke at the run's end, so
 // that the failure's message is out before the interrupt ends the run;
@@ -42,6 +42,33 @@ bool interrupt_received();
 /// the process the way it would have by default: by the same signal, so the
 /// caller sees 128 + n; on Windows with STATUS_CONTROL_C_EXIT.
 void release_interrupts();
+
+/// Interrupts held for as long as this lives: from construction, and
+/// released (`release_interrupts`) when it goes, unless `keep` let the hold
+/// outlast it.
+class interrupt_hold {
+ public:
+  /// Holds them when `hold`; a hold not taken is never released either.
+  explicit interrupt_hold(bool hold = true) : held_(hold) {
+    if (held_) hold_interrupts();
+  }
+  ~interrupt_hold() { release(); }
+  interrupt_hold(const interrupt_hold&) = delete;
+  interrupt_hold& operator=(const interrupt_hold&) = delete;
+
+  /// Ends the hold now: an interrupt that came meanwhile ends the process.
+  void release() {
+    if (held_) release_interrupts();
+    held_ = false;
+  }
+
+  /// Leaves them held past this object, until the process ends or someone
+  /// else releases them.
+  void keep() { held_ = false; }
+
+ private:
+  bool held_;
+};
 
 #ifndef _WIN32
 /// The signals `prepare_output_writes` takes over: every one whose default

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "play_output.h"
+#include "output_file.h"
 
 namespace fs = std::filesystem;
 

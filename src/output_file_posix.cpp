@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "play_output.h"
+#include "output_file.h"
 
 namespace fs = std::filesystem;
 
