@@ -14,16 +14,19 @@ bool file_identity::operator==(const file_identity& other) const {
   return narrow && other.narrow && *narrow == *other.narrow;
 }
 
+std::optional<file_identity> identify_file(const std::string& path) {
+  return identify_native_file(native_path(path));
+}
+
 std::optional<std::size_t> first_named_twice(std::size_t inputs, const identity_at& once) {
   // Only what cannot be read twice is compared with the others, so that a
   // run over many frames compares nothing.
   std::vector<std::pair<file_identity, std::size_t>> seen;
-  for (std::size_t i = 0; i < inputs; ++i) {
-    const std::optional<file_identity> identity = once(i);
-    if (!identity) continue;
-    for (const auto& [other, first] : seen)
-      if (other == *identity) return first;
-    seen.emplace_back(*identity, i);
-  }
+  for (std::size_t i = 0; i < inputs; ++i)
+    if (const std::optional<file_identity> identity = once(i)) {
+      for (const auto& [other, first] : seen)
+        if (other == *identity) return first;
+      seen.emplace_back(*identity, i);
+    }
   return std::nullopt;
 }

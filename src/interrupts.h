@@ -1,11 +1,10 @@
 // How interrupts and file-size limits meet the output files, on POSIX
 // systems and on Windows.
 //
-// Who holds them, always through an interrupt_hold (output_file.h's
-// writers): output_file::append, while a routine goes into a regular
-// file, from before its first byte until the routine is whole or cut back,
-// so that an interrupt never finds part of one in the file; and
-// write_outputs, from before its first new file exists: until they are
+// Who holds them, through an interrupt_hold: output_file::append while a
+// routine goes into a regular file, from before its first byte until it is
+// whole or cut back, so that an interrupt never finds part of one in the
+// file; write_outputs from before its first new file exists until they are
 // renamed or removed, and once one is renamed, until the process ends.
 // The hold never covers a wait for input or for a pipe's reader.
 // Who releases them: the holder when it is done, or, when a routine could
@@ -18,6 +17,7 @@
 #ifndef FRAMEPOKE_INTERRUPTS_H_
 #define FRAMEPOKE_INTERRUPTS_H_
 
+#include <utility>
 #ifndef _WIN32
 #include <vector>
 #endif
@@ -43,27 +43,21 @@ bool interrupt_received();
 /// caller sees 128 + n; on Windows with STATUS_CONTROL_C_EXIT.
 void release_interrupts();
 
-/// Interrupts held for as long as this lives: from construction, and
-/// released (`release_interrupts`) when it goes, unless `keep` let the hold
-/// outlast it.
+/// Interrupts held from construction (when `hold`) until `release`, or
+/// until this goes unless `keep` let the hold outlast it.
 class interrupt_hold {
  public:
-  /// Holds them when `hold`; a hold not taken is never released either.
   explicit interrupt_hold(bool hold = true) : held_(hold) {
     if (held_) hold_interrupts();
   }
   ~interrupt_hold() { release(); }
   interrupt_hold(const interrupt_hold&) = delete;
   interrupt_hold& operator=(const interrupt_hold&) = delete;
-
   /// Ends the hold now: an interrupt that came meanwhile ends the process.
   void release() {
-    if (held_) release_interrupts();
-    held_ = false;
+    if (std::exchange(held_, false)) release_interrupts();
   }
-
-  /// Leaves them held past this object, until the process ends or someone
-  /// else releases them.
+  /// Leaves them held until the process ends or another release.
   void keep() { held_ = false; }
 
  private:

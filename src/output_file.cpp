@@ -32,18 +32,16 @@ void refuse_as_output(const std::string& path, const std::optional<file_identity
     const bool looked = i < looks.size() && looks[i].examined;
     return looked ? identity_of(looks[i]) : identify_file(inputs[i].path);
   };
-  switch (clash_of(identity, inputs.size(), input, true)) {
-    case output_clash::none: return;
-    case output_clash::input:
-      throw run_error(quoted_message("output file", path, "is also an input file"));
-    // Console text and routines would go into the same file, each through
-    // a descriptor of its own; the message must not go there as well.
-    case output_clash::standard_output:
-      throw run_error(quoted_message("output file", path, "is also the standard output"),
-                      run_error::stream::standard_error);
-    case output_clash::standard_error:
-      throw run_error(quoted_message("output file", path, "is also the standard error"));
-  }
+  const output_clash clash = clash_of(identity, inputs.size(), input, true);
+  // Console text and routines would go into the same file, each through a
+  // descriptor of its own; the message must not go there as well.
+  static constexpr const char* why[] = {"", "is also an input file",
+                                        "is also the standard output",
+                                        "is also the standard error"};
+  if (clash != output_clash::none)
+    throw run_error(quoted_message("output file", path, why[static_cast<int>(clash)]),
+                    clash == output_clash::standard_output ? run_error::stream::standard_error
+                                                           : run_error::stream::standard_output);
 }
 
 // A routine on its way into the file. Unless it completes, a regular file
@@ -81,9 +79,7 @@ class pending_routine {
   // A regular file's size before the routine, what it is cut back to, for
   // as long as this routine holds interrupts.
   std::optional<std::uint64_t> size_before_;
-  // Whole or cut back when it goes: an interrupt that came ends the process
-  // then.
-  interrupt_hold hold_;
+  interrupt_hold hold_;  // released as the routine goes, whole or cut back
 };
 
 }  // namespace
@@ -93,10 +89,9 @@ output_clash clash_of(const std::optional<file_identity>& output, std::size_t in
   if (!output) return output_clash::none;
   for (std::size_t i = 0; i < inputs; ++i)
     if (input(i) == output) return output_clash::input;
-  if (!streams) return output_clash::none;
-  if (identify_standard_stream(standard_stream::output) == output)
+  if (streams && identify_standard_stream(standard_stream::output) == output)
     return output_clash::standard_output;
-  if (identify_standard_stream(standard_stream::error) == output)
+  if (streams && identify_standard_stream(standard_stream::error) == output)
     return output_clash::standard_error;
   return output_clash::none;
 }
@@ -210,10 +205,6 @@ int write_and_close(std::FILE* file, const std::string& text) {
   return failure;
 }
 
-[[noreturn]] void fail(const std::string& path, int failure) {
-  throw output_failure{path, failure};
-}
-
 // A new file beside an output, to be renamed over it.
 struct new_file {
   fs::path path, target;
@@ -253,7 +244,7 @@ void write_outputs(std::vector<output_text> outputs) {
     // reader, and from everyone when it is /dev/null.
     std::FILE* file = std::fopen(output.path.c_str(), "w");
     const int failure = file ? write_and_close(file, output.text) : errno;
-    if (failure != 0) fail(output.path, failure);
+    if (failure != 0) throw output_failure{output.path, failure};
     std::string().swap(output.text);
   }
   if (replaced.empty()) return;
@@ -277,8 +268,7 @@ void write_outputs(std::vector<output_text> outputs) {
     std::string().swap(output->text);
     if (failure != 0) {
       take_back(0);
-      hold.release();
-      fail(output->path, failure);
+      throw output_failure{output->path, failure};
     }
   }
   if (interrupt_received()) {
@@ -296,8 +286,7 @@ void write_outputs(std::vector<output_text> outputs) {
     }
     const int failure = errno;
     take_back(i);
-    hold.release();
-    fail(*made[i].name, failure);
+    throw output_failure{*made[i].name, failure};
   }
 }
 
@@ -318,5 +307,5 @@ bool same_output(const std::string& a, const std::string& b) {
 void refuse_unwritable_output(const std::string& path) {
   const destination where = destination_of(path);
   if (where.in_place || kind_of_output(where.path) != output_kind::regular) return;
-  if (!may_write(where.path)) fail(path, errno);
+  if (!may_write(where.path)) throw output_failure{path, errno};
 }

@@ -1,16 +1,11 @@
-// How the programs open, check and replace their outputs. Which files an
-// output or an input may be is checked here for both, each program wording
-// the reason; and what a failure or an interrupt leaves is one of two
-// rules: framepoke keeps every completed routine (`output_file`: the file
-// itself, opened once, emptied, one routine appended per pair, each whole
-// or not at all), framepoke-play replaces every output whole or none
-// (`write_outputs`: a new file beside each, renamed over it).
+// How the programs check, open and replace their outputs, each wording the
+// reasons; what a failure or an interrupt leaves is one of two rules:
+// framepoke keeps each completed routine (`output_file`), framepoke-play
+// replaces every output whole or none (`write_outputs`).
 #ifndef FRAMEPOKE_OUTPUT_FILE_H_
 #define FRAMEPOKE_OUTPUT_FILE_H_
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,13 +16,11 @@
 #include "stdio_file.h"
 #include "text_output.h"
 
-/// What a file an output names already is to the run, that it may not be
-/// emptied and written over as.
+/// What the file `output` names already is, so that it may not be written
+/// over: one of the `inputs` inputs (`input`, each asked for in order until
+/// one is it); with `streams`, then the standard output or error; `none`
+/// when it names nothing known.
 enum class output_clash { none, input, standard_output, standard_error };
-
-/// What the file `output` names already is, `none` when it names nothing
-/// known: one of the `inputs` inputs (`input`, each asked for in order
-/// until one is it); with `streams`, then the standard output or error.
 output_clash clash_of(const std::optional<file_identity>& output, std::size_t inputs,
                       const identity_at& input, bool streams);
 
@@ -75,7 +68,7 @@ class output_file {
 };
 
 /// Why write_outputs or refuse_unwritable_output failed: the output as
-/// named, and the system's errno.
+/// named and the system's errno.
 struct output_failure {
   std::string path;
   int error;
@@ -96,13 +89,12 @@ struct output_text {
 /// followed, so that a link stays a link), with the old file's permission
 /// bits, and its owner and group where the process may set them; and then
 /// these are renamed into place, one after the other. Throws
-/// output_failure when a file cannot be written or renamed; every new file
-/// not yet renamed is then removed. Interrupts are held
-/// (prepare_output_writes first) from before the first new file exists:
-/// one that comes before the renames removes the new files and ends the
-/// process, every output left as it was. From the first rename on they
-/// stay held until the process ends, so that a run that has replaced an
-/// output ends with its status, not by a signal.
+/// output_failure when a file cannot be written or renamed, every new file
+/// not yet renamed removed. Interrupts are held (prepare_output_writes
+/// first) from before the first new file exists: one that comes before the
+/// renames removes the new files and ends the process, every output left
+/// as it was. From the first rename on they stay held until the process
+/// ends, so that a run that has replaced an output ends with its status.
 void write_outputs(std::vector<output_text> outputs);
 
 /// Whether output files named `a` and `b` would be one file, whether it
@@ -111,39 +103,8 @@ void write_outputs(std::vector<output_text> outputs);
 /// name (on Windows regardless of case).
 bool same_output(const std::string& a, const std::string& b);
 
-/// Throws output_failure (EACCES) when `path` leads to a regular file the
-/// process may not write, which write_outputs' rename would replace all
-/// the same.
+/// Throws output_failure when `path` leads to a regular file the process
+/// may not write, which write_outputs' rename would replace all the same.
 void refuse_unwritable_output(const std::string& path);
-
-// What differs between POSIX and Windows, in output_file_*.cpp.
-
-/// Whether `link`, a symbolic link, is one of the process's names for its
-/// own open files (Linux: in /proc), which lead to the file itself and not
-/// to a name of it.
-bool names_own_stream(const std::filesystem::path& link);
-
-/// What a name leads to, links followed.
-enum class output_kind { none, regular, other };
-output_kind kind_of_output(const std::filesystem::path& path);
-
-/// Whether the process may write the file at `path`; false (errno set)
-/// when it may not, or when that cannot be told.
-bool may_write(const std::filesystem::path& path);
-
-/// A new file at `path`, made only if nothing has that name (errno EEXIST
-/// otherwise), open for writing as text, with the permission bits and,
-/// where the process may set them, the owner and group of the regular file
-/// at `like` where there is one; null (errno set) when it cannot be made.
-std::FILE* create_new_file(const std::filesystem::path& path, const std::filesystem::path& like);
-
-/// Renames `from` to `to`, replacing `to` where it exists; false (errno
-/// set) when the system refuses. POSIX's rename does; on Windows it is
-/// MoveFileEx with MOVEFILE_REPLACE_EXISTING.
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
-
-/// Whether two last components of a path name one entry of a folder: the
-/// same bytes on POSIX, the same letters regardless of case on Windows.
-bool same_entry_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 #endif  // FRAMEPOKE_OUTPUT_FILE_H_

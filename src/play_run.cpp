@@ -30,12 +30,6 @@ namespace {
 
 constexpr std::string_view program = "framepoke-play: ";
 
-// The file an input names, for an output to be told from; "-" is what
-// the standard input reads.
-std::optional<file_identity> input_identity(const std::string& input) {
-  return input == "-" ? identify_standard_stream(standard_stream::input) : identify_file(input);
-}
-
 // A FIFO or a pipe named twice would be read for the first name and found
 // empty, or waited on for ever, for the second: refused before anything is
 // opened, named as it was named first.
@@ -60,7 +54,10 @@ void check_files(const play_settings& settings) {
       {&map_file, "the map"},
       {&settings.ld65_config, "the ld65 configuration"},
       {&settings.labels_file, "the labels"}};
-  const auto input = [&](std::size_t i) { return input_identity(settings.files[i]); };
+  const auto input = [&](std::size_t i) {  // "-" is what the standard input reads
+    const std::string& name = settings.files[i];
+    return name == "-" ? identify_standard_stream(standard_stream::input) : identify_file(name);
+  };
   for (const auto& [output, _] : outputs) {
     if (output->empty()) continue;
     // The standard streams are left out: a name for one of them is written
