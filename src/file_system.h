@@ -81,8 +81,7 @@ std::optional<file_identity> identify_standard_stream(standard_stream which);
 /// which has no name it could be given twice.
 std::optional<file_identity> single_read_identity(const std::string& path);
 
-/// The identity an input (given by its position) is compared by; nothing
-/// when it leaves nothing to compare.
+/// The identity the input at a position is compared by, if any.
 using identity_at = std::function<std::optional<file_identity>(std::size_t)>;
 
 /// The position of the first of `inputs` inputs that a later one names

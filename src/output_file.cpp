@@ -32,16 +32,18 @@ void refuse_as_output(const std::string& path, const std::optional<file_identity
     const bool looked = i < looks.size() && looks[i].examined;
     return looked ? identity_of(looks[i]) : identify_file(inputs[i].path);
   };
-  const output_clash clash = clash_of(identity, inputs.size(), input, true);
-  // Console text and routines would go into the same file, each through a
-  // descriptor of its own; the message must not go there as well.
-  static constexpr const char* why[] = {"", "is also an input file",
-                                        "is also the standard output",
-                                        "is also the standard error"};
-  if (clash != output_clash::none)
-    throw run_error(quoted_message("output file", path, why[static_cast<int>(clash)]),
-                    clash == output_clash::standard_output ? run_error::stream::standard_error
-                                                           : run_error::stream::standard_output);
+  switch (clash_of(identity, inputs.size(), input, true)) {
+    case output_clash::none: return;
+    case output_clash::input:
+      throw run_error(quoted_message("output file", path, "is also an input file"));
+    // Console text and routines would go into the same file, each through
+    // a descriptor of its own; the message must not go there as well.
+    case output_clash::standard_output:
+      throw run_error(quoted_message("output file", path, "is also the standard output"),
+                      run_error::stream::standard_error);
+    case output_clash::standard_error:
+      throw run_error(quoted_message("output file", path, "is also the standard error"));
+  }
 }
 
 // A routine on its way into the file. Unless it completes, a regular file
@@ -76,8 +78,7 @@ class pending_routine {
   }
 
  private:
-  // A regular file's size before the routine, what it is cut back to, for
-  // as long as this routine holds interrupts.
+  // A regular file's size before the routine, what it is cut back to.
   std::optional<std::uint64_t> size_before_;
   interrupt_hold hold_;  // released as the routine goes, whole or cut back
 };
