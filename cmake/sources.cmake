@@ -10,11 +10,10 @@
 #   framepoke_console_sources        the console streams and the command-line
 #   framepoke_console_posix_sources  check of every program, on POSIX
 #   framepoke_console_windows_sources and on Windows
-#   framepoke_play_core_sources      framepoke-play's portable part (it links
+#   framepoke_play_core_sources      framepoke-play's (it links
 #                                    framepoke_cost_core for the reader and
-#                                    framepoke_core for the file identity)
-#   framepoke_play_core_posix_sources   and its platform code: POSIX's
-#   framepoke_play_core_windows_sources and Windows's
+#                                    framepoke_core for the file identity and
+#                                    the output writer, platform code and all)
 get_filename_component(framepoke_source_dir ${CMAKE_CURRENT_LIST_DIR}/../src ABSOLUTE)
 set(framepoke_core_sources
   difference_scan.cpp
@@ -56,15 +55,12 @@ set(framepoke_play_core_sources
   play_ld65.cpp
   play_map.cpp
   play_options.cpp
-  play_output.cpp
   play_plan.cpp
   play_player.cpp
   play_program.cpp
   play_run.cpp
   play_sharing.cpp
   play_source.cpp)
-set(framepoke_play_core_posix_sources play_platform_posix.cpp)
-set(framepoke_play_core_windows_sources play_platform_windows.cpp)
 set(framepoke_cost_core_posix_sources cost_platform_posix.cpp)
 set(framepoke_cost_core_windows_sources cost_platform_windows.cpp)
 set(framepoke_console_sources console_text.cpp)
@@ -74,7 +70,6 @@ foreach(list framepoke_core_sources framepoke_core_posix_sources framepoke_core_
         framepoke_cost_core_sources framepoke_cost_core_posix_sources
         framepoke_cost_core_windows_sources framepoke_console_sources
         framepoke_console_posix_sources framepoke_console_windows_sources
-        framepoke_play_core_sources framepoke_play_core_posix_sources
-        framepoke_play_core_windows_sources)
+        framepoke_play_core_sources)
   list(TRANSFORM ${list} PREPEND ${framepoke_source_dir}/)
 endforeach()

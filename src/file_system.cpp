@@ -1,5 +1,8 @@
 #include "file_system.h"
 
+#include <utility>
+#include <vector>
+
 bool file_identity::look::operator==(const look& other) const {
   if (index != other.index) return false;
   if (!volume || !other.volume || *volume == *other.volume) return true;
@@ -9,4 +12,21 @@ bool file_identity::look::operator==(const look& other) const {
 bool file_identity::operator==(const file_identity& other) const {
   if (wide && other.wide) return *wide == *other.wide;
   return narrow && other.narrow && *narrow == *other.narrow;
+}
+
+std::optional<file_identity> identify_file(const std::string& path) {
+  return identify_native_file(native_path(path));
+}
+
+std::optional<std::size_t> first_named_twice(std::size_t inputs, const identity_at& once) {
+  // Only what cannot be read twice is compared with the others, so that a
+  // run over many frames compares nothing.
+  std::vector<std::pair<file_identity, std::size_t>> seen;
+  for (std::size_t i = 0; i < inputs; ++i)
+    if (const std::optional<file_identity> identity = once(i)) {
+      for (const auto& [other, first] : seen)
+        if (other == *identity) return first;
+      seen.emplace_back(*identity, i);
+    }
+  return std::nullopt;
 }

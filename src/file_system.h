@@ -1,7 +1,8 @@
 // What differs between POSIX systems and Windows in how the run meets the
 // file system: how a narrow file name reaches it, file sizes and
-// identities, how an input is opened, how the output file is opened,
-// locked and cut back, and where a temporary file is made.
+// identities, how an input is opened, how framepoke's output file is
+// opened, locked and cut back, how framepoke-play's are made and renamed
+// over, and where a temporary file is made.
 #ifndef FRAMEPOKE_FILE_SYSTEM_H_
 #define FRAMEPOKE_FILE_SYSTEM_H_
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -79,6 +81,15 @@ std::optional<file_identity> identify_standard_stream(standard_stream which);
 /// which has no name it could be given twice.
 std::optional<file_identity> single_read_identity(const std::string& path);
 
+/// The identity the input at a position is compared by, if any.
+using identity_at = std::function<std::optional<file_identity>(std::size_t)>;
+
+/// The position of the first of `inputs` inputs that a later one names
+/// again, each compared by `once` (the identity of what can be read only
+/// once; nothing for what may be read any number of times); nothing when
+/// none is named twice.
+std::optional<std::size_t> first_named_twice(std::size_t inputs, const identity_at& once);
+
 /// What one look at a name tells, for every question the run asks of an
 /// input before and when it opens it; small, as a run may look at many
 /// thousands of names and keep every look.
@@ -144,6 +155,36 @@ std::uint64_t bytes_written_as_text(const char* data, std::size_t size);
 /// Cuts the file open as `file` back to `size` bytes and puts its position
 /// there, so that the next write follows on; false when that fails.
 bool truncate_file(std::FILE* file, std::uint64_t size);
+
+// For framepoke-play's outputs (output_file.h's write_outputs):
+
+/// Whether `link`, a symbolic link, is one of the process's names for its
+/// own open files (Linux: in /proc), which lead to the file itself and not
+/// to a name of it.
+bool names_own_stream(const std::filesystem::path& link);
+
+/// What a name leads to, links followed.
+enum class output_kind { none, regular, other };
+output_kind kind_of_output(const std::filesystem::path& path);
+
+/// Whether the process may write the file at `path`; false (errno set)
+/// when it may not, or when that cannot be told.
+bool may_write(const std::filesystem::path& path);
+
+/// A new file at `path`, made only if nothing has that name (errno EEXIST
+/// otherwise), open for writing as text, with the permission bits and,
+/// where the process may set them, the owner and group of the regular file
+/// at `like` where there is one; null (errno set) when it cannot be made.
+std::FILE* create_new_file(const std::filesystem::path& path, const std::filesystem::path& like);
+
+/// Renames `from` to `to`, replacing `to` where it exists; false (errno
+/// set) when the system refuses. POSIX's rename does; on Windows it is
+/// MoveFileEx with MOVEFILE_REPLACE_EXISTING.
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Whether two last components of a path name one entry of a folder: the
+/// same bytes on POSIX, the same letters regardless of case on Windows.
+bool same_entry_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 /// A new, empty file open for reading and writing as raw bytes, in the
 /// folder for temporary files (POSIX: TMPDIR, else /tmp; Windows: the

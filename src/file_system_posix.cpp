@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -102,11 +104,6 @@ stdio_file stream_of(int opened, const char* mode) {
 }
 
 }  // namespace
-
-std::optional<file_identity> identify_file(const std::string& path) {
-  struct stat status {};
-  return identity_of(stat(path.c_str(), &status), status);
-}
 
 std::optional<file_identity> identify_native_file(const std::filesystem::path& path) {
   struct stat status {};
@@ -224,3 +221,59 @@ std::FILE* open_temporary_file() {
   if (fd >= 0) unlink(name.c_str());
   return stream_of(fd, "w+b").release();
 }
+
+bool names_own_stream(const std::filesystem::path& link) {
+  // /dev/stdout, /dev/fd/N and /proc/self/fd/N all end in a link of
+  // Linux's /proc, which leads to the open file, whatever its name now is:
+  // a pipe, a deleted file, or a file the caller opened for appending.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(link.has_parent_path() ? link.parent_path() : ".", ec);
+  if (ec) return false;
+  const auto first = folder.begin();
+  return first != folder.end() && std::next(first) != folder.end() &&
+         *std::next(first) == "proc";
+}
+
+output_kind kind_of_output(const std::filesystem::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return errno == ENOENT ? output_kind::none : output_kind::other;
+  return S_ISREG(status.st_mode) ? output_kind::regular : output_kind::other;
+}
+
+bool may_write(const std::filesystem::path& path) {
+  // The effective user's permission, the one an open would be given.
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::FILE* create_new_file(const std::filesystem::path& path, const std::filesystem::path& like) {
+  descriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  if (fd.get() < 0) return nullptr;
+  const auto take_back = [&] {
+    const int failure = errno;
+    fd.reset(-1);
+    unlink(path.c_str());
+    errno = failure;
+    return nullptr;
+  };
+  struct stat old {};
+  if (stat(like.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // The owner first: a change of owner clears the set-user-ID bits, which
+    // the mode then puts back. Only root may give the file to another user,
+    // and a user only to a group of its own; where the system refuses, the
+    // new file stays the user's, as a file the user made would.
+    const bool owned = fchown(fd.get(), old.st_uid, old.st_gid) == 0 ||
+                       fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0;
+    static_cast<void>(owned);
+    if (fchmod(fd.get(), old.st_mode & 07777) != 0) return take_back();
+  }
+  std::FILE* file = fdopen(fd.get(), "w");
+  if (!file) return take_back();
+  fd.release();
+  return file;
+}
+
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool same_entry_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -70,6 +71,20 @@ stdio_file stream_of(HANDLE handle, int flags, const char* mode) {
   stdio_file file(fd < 0 ? nullptr : _fdopen(fd, mode));
   if (fd >= 0 && !file) _close(fd);
   return file;
+}
+
+// The errno the C runtime would give for `error`, as far as the messages
+// tell them apart.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    default: return EIO;
+  }
 }
 
 // Windows has no replace-via-truncate to avoid, so the file is emptied
@@ -177,14 +192,10 @@ bool truncate_file(std::FILE* file, std::uint64_t size) {
   return _chsize_s(_fileno(file), at) == 0 && _fseeki64(file, at, SEEK_SET) == 0;
 }
 
-std::optional<file_identity> identify_file(const std::string& path) {
+std::optional<file_identity> identify_native_file(const std::filesystem::path& path) {
   // The handles tell one file under any name: std::filesystem::equivalent
   // compares the drive letters first, so C:\x and Z:\...\x, which Wine
   // shows as one file, or a subst drive, would pass for two files.
-  return look_at(native_path(path));
-}
-
-std::optional<file_identity> identify_native_file(const std::filesystem::path& path) {
   return look_at(path);
 }
 
@@ -215,4 +226,68 @@ std::FILE* open_temporary_file() {
     return nullptr;
   }
   return stream_of(handle, _O_RDWR | _O_BINARY, "w+b").release();
+}
+
+// Windows has no names for a process's own streams that lead through links.
+bool names_own_stream(const std::filesystem::path&) { return false; }
+
+output_kind kind_of_output(const std::filesystem::path& path) {
+  // NUL, CON and a pipe's name open as no file on a disk, and are written
+  // into as they are.
+  const HANDLE handle = CreateFileW(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? output_kind::none
+                                                                          : output_kind::regular;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  const bool folder = disk && GetFileInformationByHandle(handle, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(handle);
+  return disk && !folder ? output_kind::regular : output_kind::other;
+}
+
+bool may_write(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    errno = errno_of(GetLastError());
+    return false;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  errno = EACCES;
+  return false;
+}
+
+std::FILE* create_new_file(const std::filesystem::path& path, const std::filesystem::path&) {
+  // The new file takes its folder's permissions, as the old one most often
+  // did; a read-only old file is refused before.
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = errno_of(GetLastError());
+    return nullptr;
+  }
+  // Text mode, as fopen(path, "w") would give: every line feed becomes CR LF.
+  stdio_file file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
+  if (!file) {
+    DeleteFileW(path.c_str());
+    errno = EIO;
+  }
+  return file.release();
+}
+
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  errno = errno_of(GetLastError());
+  return false;
+}
+
+bool same_entry_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::wstring& x = a.native();
+  const std::wstring& y = b.native();
+  return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                              static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
 }

@@ -65,17 +65,11 @@ std::vector<name_look> look_at_inputs(const std::vector<input_name>& inputs) {
 
 void refuse_inputs_read_twice(const std::vector<input_name>& inputs,
                               const std::vector<name_look>& looks) {
-  // Only what cannot be read twice is compared with the others, so that a
-  // run over many frames compares nothing.
-  std::vector<std::pair<file_identity, const std::string*>> once;
-  for (std::size_t i = 0; i < inputs.size() && i < looks.size(); ++i) {
-    if (!looks[i].single_read) continue;
-    const std::optional<file_identity> identity = identity_of(looks[i]);
-    if (!identity) continue;
-    for (const auto& [seen, name] : once)
-      if (seen == *identity)
-        throw run_error(quoted_message("input file", *name,
-                                       "is named more than once, but it can be read only once"));
-    once.emplace_back(*identity, &inputs[i].path);
-  }
+  const auto twice =
+      first_named_twice(std::min(inputs.size(), looks.size()), [&](std::size_t i) {
+        return looks[i].single_read ? identity_of(looks[i]) : std::nullopt;
+      });
+  if (twice)
+    throw run_error(quoted_message("input file", inputs[*twice].path,
+                                   "is named more than once, but it can be read only once"));
 }

@@ -1,13 +1,12 @@
-// How interrupts and file-size limits meet the output file, on POSIX
+// How interrupts and file-size limits meet the output files, on POSIX
 // systems and on Windows.
 //
-// Who holds them: output_file::append, while a routine goes into a
-// regular file, from before its first byte until the routine is whole or
-// cut back, so that an interrupt never finds part of one in the file; and
-// framepoke-play's write_outputs, from before its first new file exists:
-// until they are renamed or removed, and once one is renamed, until the
-// process ends. The hold never covers a wait for input or for a pipe's
-// reader.
+// Who holds them, through an interrupt_hold: output_file::append while a
+// routine goes into a regular file, from before its first byte until it is
+// whole or cut back, so that an interrupt never finds part of one in the
+// file; write_outputs from before its first new file exists until they are
+// renamed or removed, and once one is renamed, until the process ends.
+// The hold never covers a wait for input or for a pipe's reader.
 // Who releases them: the holder when it is done, or, when a routine could
 // not be cut back after an interrupt, run_framepoke at the run's end, so
 // that the failure's message is out before the interrupt ends the run;
@@ -18,6 +17,7 @@
 #ifndef FRAMEPOKE_INTERRUPTS_H_
 #define FRAMEPOKE_INTERRUPTS_H_
 
+#include <utility>
 #ifndef _WIN32
 #include <vector>
 #endif
@@ -42,6 +42,27 @@ bool interrupt_received();
 /// the process the way it would have by default: by the same signal, so the
 /// caller sees 128 + n; on Windows with STATUS_CONTROL_C_EXIT.
 void release_interrupts();
+
+/// Interrupts held from construction (when `hold`) until `release`, or
+/// until this goes unless `keep` let the hold outlast it.
+class interrupt_hold {
+ public:
+  explicit interrupt_hold(bool hold = true) : held_(hold) {
+    if (held_) hold_interrupts();
+  }
+  ~interrupt_hold() { release(); }
+  interrupt_hold(const interrupt_hold&) = delete;
+  interrupt_hold& operator=(const interrupt_hold&) = delete;
+  /// Ends the hold now: an interrupt that came meanwhile ends the process.
+  void release() {
+    if (std::exchange(held_, false)) release_interrupts();
+  }
+  /// Leaves them held until the process ends or another release.
+  void keep() { held_ = false; }
+
+ private:
+  bool held_;
+};
 
 #ifndef _WIN32
 /// The signals `prepare_output_writes` takes over: every one whose default

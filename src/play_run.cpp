@@ -1,5 +1,6 @@
 #include "play_run.h"
 
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -13,13 +14,13 @@
 #include "file_system.h"
 #include "gnu_program.h"
 #include "interrupts.h"
+#include "output_file.h"
 #include "play_input.h"
 #include "play_labels.h"
 #include "play_layout.h"
 #include "play_ld65.h"
 #include "play_map.h"
 #include "play_options.h"
-#include "play_output.h"
 #include "play_plan.h"
 #include "play_program.h"
 #include "play_sharing.h"
@@ -29,27 +30,17 @@ namespace {
 
 constexpr std::string_view program = "framepoke-play: ";
 
-// The file an input names, for an output to be told from; "-" is what
-// the standard input reads.
-std::optional<file_identity> input_identity(const std::string& input) {
-  return input == "-" ? identify_standard_stream(standard_stream::input) : identify_file(input);
-}
-
 // A FIFO or a pipe named twice would be read for the first name and found
 // empty, or waited on for ever, for the second: refused before anything is
 // opened, named as it was named first.
 void refuse_streams_read_twice(const std::vector<std::string>& files) {
-  std::vector<std::pair<file_identity, const std::string*>> once;
-  for (const std::string& name : files) {
-    const auto identity = name == "-" ? identify_standard_stream(standard_stream::input)
-                                      : single_read_identity(name);
-    if (!identity) continue;
-    for (const auto& [seen, first] : once)
-      if (seen == *identity)
-        throw cost_error(shown_file_name(*first) +
-                         ": is named more than once, but it can be read only once");
-    once.emplace_back(*identity, &name);
-  }
+  const auto twice = first_named_twice(files.size(), [&](std::size_t i) {
+    return files[i] == "-" ? identify_standard_stream(standard_stream::input)
+                           : single_read_identity(files[i]);
+  });
+  if (twice)
+    throw cost_error(shown_file_name(files[*twice]) +
+                     ": is named more than once, but it can be read only once");
 }
 
 // An output that is an input, or one output another, would be replaced by
@@ -63,12 +54,17 @@ void check_files(const play_settings& settings) {
       {&map_file, "the map"},
       {&settings.ld65_config, "the ld65 configuration"},
       {&settings.labels_file, "the labels"}};
+  const auto input = [&](std::size_t i) {  // "-" is what the standard input reads
+    const std::string& name = settings.files[i];
+    return name == "-" ? identify_standard_stream(standard_stream::input) : identify_file(name);
+  };
   for (const auto& [output, _] : outputs) {
     if (output->empty()) continue;
-    const auto identity = identify_file(*output);
-    for (const std::string& input : settings.files)
-      if (identity && identity == input_identity(input))
-        throw cost_error(shown_file_name(*output) + ": is also an input file");
+    // The standard streams are left out: a name for one of them is written
+    // into, as the output.
+    if (clash_of(identify_file(*output), settings.files.size(), input, false) ==
+        output_clash::input)
+      throw cost_error(shown_file_name(*output) + ": is also an input file");
     refuse_unwritable_output(*output);
   }
   for (std::size_t a = 0; a < std::size(outputs); ++a)
@@ -179,6 +175,10 @@ int run_framepoke_play(int argc, const char* const argv[], std::ostream& out,
                              return 1;
                            } catch (const cost_error& e) {
                              err << program << e.what() << "\n";
+                             return 2;
+                           } catch (const output_failure& e) {
+                             err << program << shown_file_name(e.path) << ": "
+                                 << std::strerror(e.error) << "\n";
                              return 2;
                            }
                          });

@@ -1,7 +1,9 @@
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,3 +87,40 @@ TEST(FileIdentity, TwoIdentitiesAreComparedByALookBothHave) {
 }
 
 }  // namespace
+
+// The first of a list named again later, each name given as a key (0: one
+// that may be read any number of times), against the plain form: the
+// earliest name that one after it names again.
+TEST(FirstNamedTwice, IsTheEarliestNameALaterOneRepeats) {
+  const auto identity = [](int key) -> std::optional<file_identity> {
+    if (key == 0) return std::nullopt;
+    return wide(facts(1, static_cast<unsigned char>(key)));
+  };
+  const auto plain = [&](const std::vector<int>& keys) -> std::optional<std::size_t> {
+    for (std::size_t later = 0; later < keys.size(); ++later)
+      for (std::size_t first = 0; first < later; ++first)
+        if (keys[first] != 0 && keys[first] == keys[later]) return first;
+    return std::nullopt;
+  };
+  struct row {
+    std::vector<int> keys;
+    std::optional<std::size_t> expected;
+  };
+  const row rows[] = {
+      {{}, std::nullopt},
+      {{1}, std::nullopt},
+      {{0, 0, 0}, std::nullopt},
+      {{1, 2, 3}, std::nullopt},
+      {{1, 1}, 0},
+      {{0, 1, 0, 1}, 1},
+      {{1, 2, 2, 1}, 1},
+      {{1, 2, 1, 2}, 0},
+      {{3, 0, 4, 4, 3}, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.keys));
+    const auto got = first_named_twice(r.keys.size(), [&](std::size_t i) { return identity(r.keys[i]); });
+    EXPECT_EQ(r.expected, got);
+    EXPECT_EQ(plain(r.keys), got);
+  }
+}

@@ -125,6 +125,48 @@ pid_t write_with_signal(const fs::path& path, int signal_number, moment when, bo
   _exit(0);
 }
 
+// The scoped hold: an interrupt that came while it lives ends the process
+// where the hold is released or goes, and outlasts it only when kept; a
+// hold not taken lets go of none that the caller took.
+TEST(InterruptHold, EndsTheProcessWhereItIsReleasedUnlessKept) {
+  enum class ending { released, gone, kept, not_taken };
+  struct row {
+    const char* what;
+    ending how;
+    bool signalled;
+  };
+  const row rows[] = {{"released", ending::released, true},
+                      {"gone", ending::gone, true},
+                      {"kept", ending::kept, false},
+                      {"not taken, under the caller's own hold", ending::not_taken, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      for (int s : ending_signals()) std::signal(s, SIG_DFL);
+      prepare_output_writes();
+      if (r.how == ending::not_taken) hold_interrupts();
+      {
+        interrupt_hold hold(r.how != ending::not_taken);
+        raise(SIGTERM);
+        if (!interrupt_received()) _exit(3);
+        if (r.how == ending::released) {
+          hold.release();
+          _exit(4);
+        }
+        if (r.how == ending::kept) hold.keep();
+      }
+      _exit(interrupt_received() ? 0 : 5);
+    }
+    const int status = wait_for(child);
+    if (r.signalled)
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    else
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+}
+
 // Its own list, as an oracle: every signal that ends a process by default
 // and reports no fault of the program must be taken over, and no other.
 TEST(EndingSignals, AreEverySignalThatEndsTheProcessButTheFaults) {

@@ -298,6 +298,66 @@ void with_console_stream(int stream, const std::string& path, Body body) {
   close(saved);
 }
 
+// What an output's file already is, for framepoke (the standard streams
+// too) and for framepoke-play (the inputs alone): each row's output named in
+// the folder, the standard output and error put on files of their own.
+TEST_F(OutputFile, AClashIsTheFirstOfTheInputsThenAStandardStream) {
+  put("a", "a");
+  put("b", "b");
+  put("c", "c");
+  put("out", "");
+  put("err", "");
+  ASSERT_EQ(0, link(at("a").c_str(), at("hard").c_str()));
+  struct row {
+    const char* output;
+    bool streams;
+    output_clash expected;
+  };
+  const row rows[] = {
+      {"a", true, output_clash::input},       {"b", false, output_clash::input},
+      {"hard", true, output_clash::input},    {"c", true, output_clash::none},
+      {"missing", true, output_clash::none},  {"out", true, output_clash::standard_output},
+      {"out", false, output_clash::none},     {"err", true, output_clash::standard_error},
+      {"err", false, output_clash::none},
+  };
+  const std::vector<std::string> inputs = {at("a"), at("b")};
+  std::vector<std::size_t> asked;
+  const auto input = [&](std::size_t i) {
+    asked.push_back(i);
+    return identify_file(inputs[i]);
+  };
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+  const int out = open(at("out").c_str(), O_WRONLY), err = open(at("err").c_str(), O_WRONLY);
+  ASSERT_TRUE(saved_out >= 0 && saved_err >= 0 && out >= 0 && err >= 0);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  std::vector<output_clash> got;
+  std::vector<std::vector<std::size_t>> asks;
+  for (const row& r : rows) {
+    asked.clear();
+    got.push_back(clash_of(identify_file(at(r.output)), inputs.size(), input, r.streams));
+    asks.push_back(asked);
+  }
+  dup2(saved_out, STDOUT_FILENO);
+  dup2(saved_err, STDERR_FILENO);
+  for (int fd : {saved_out, saved_err, out, err}) close(fd);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(std::string(rows[i].output) + (rows[i].streams ? ", streams" : ""));
+    EXPECT_EQ(rows[i].expected, got[i]);
+    // The inputs are asked for in order, and no further than the first
+    // that is the output; nothing is asked for an output that is no file.
+    const std::vector<std::size_t> expected_asks =
+        std::string(rows[i].output) == "missing" ? std::vector<std::size_t>{}
+        : got[i] == output_clash::input && std::string(rows[i].output) == "b"
+            ? std::vector<std::size_t>{0, 1}
+        : got[i] == output_clash::input ? std::vector<std::size_t>{0}
+                                        : std::vector<std::size_t>{0, 1};
+    EXPECT_EQ(expected_asks, asks[i]);
+  }
+}
+
 TEST_F(OutputFile, AnOutputThatIsAConsoleStreamIsRefusedBeforeItIsTouched) {
   put("console.txt", "console text\n");
   put("other.asm", "other\n");
