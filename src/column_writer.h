@@ -3,6 +3,7 @@
 #ifndef FRAMEPOKE_COLUMN_WRITER_H_
 #define FRAMEPOKE_COLUMN_WRITER_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <ostream>
@@ -17,7 +18,7 @@ using table_row = std::vector<std::string>;
 /// The two forms of a table.
 enum class table_form { text, csv };
 
-/// Writes rows to `out`, each as one line (one insertion into `out`).
+/// Writes rows to `out`, each line in one insertion into it.
 /// As text, in columns, two spaces between: column c on the left where
 /// align[c] is 'l' (padded, but for a row's last cell), else, past the end
 /// of `align` too, on the right. Each column is as wide as its widest cell
@@ -37,10 +38,15 @@ class column_writer {
   /// is measured before the first one is written.
   void measure(const table_row& row);
 
+  /// Writes `row`; as text, in the columns measured.
   void write(const table_row& row);
 
  private:
   bool left(std::size_t column) const { return column < align_.size() && align_[column] == 'l'; }
+  // Shown as it is, as every figure and address and most names are.
+  static bool plain(const std::string& cell) {
+    return std::all_of(cell.begin(), cell.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+  }
 
   std::ostream& out_;
   bool csv_;
@@ -48,6 +54,8 @@ class column_writer {
   std::size_t widest_;
   std::vector<std::size_t> width_;  // text: per column
   std::size_t fields_ = 0;          // CSV: the header's
+  std::string line_;                // kept from line to line, as its cells
+  table_row shown_;
 };
 
 #endif  // FRAMEPOKE_COLUMN_WRITER_H_

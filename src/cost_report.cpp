@@ -5,19 +5,16 @@
 
 namespace {
 
-table_row figures(const routine_cost& r, const std::optional<raster_start>& raster) {
-  table_row row = {std::to_string(r.stores()),
-                   std::to_string(r.loads),
-                   std::to_string(r.steps),
-                   std::to_string(r.bytes()),
-                   std::to_string(r.cycles()),
-                   frame_share(r.cycles(), pal_frame_cycles),
-                   frame_share(r.cycles(), ntsc_frame_cycles)};
+// Appends the figures of `r` to `row`.
+void add_figures(table_row& row, const routine_cost& r, const std::optional<raster_start>& raster) {
+  row.insert(row.end(), {std::to_string(r.stores()), std::to_string(r.loads),
+                         std::to_string(r.steps), std::to_string(r.bytes()),
+                         std::to_string(r.cycles()), frame_share(r.cycles(), pal_frame_cycles),
+                         frame_share(r.cycles(), ntsc_frame_cycles)});
   if (raster)
     for (const video_standard standard : {video_standard::pal, video_standard::ntsc})
       row.push_back(
           std::to_string(raster_lines(standard, raster->screen, raster->line, r.cycles())));
-  return row;
 }
 
 // Calls `each(row)` for the header and every line after it: each
@@ -34,10 +31,12 @@ void for_each_row(const std::vector<cost_file>& files, const std::vector<routine
   if (!raster) header.resize(header.size() - 2);
   if (!file_column) header.erase(header.begin());
   each(header);
+  table_row cells;  // kept from line to line
   auto row = [&](const std::string& file, const std::string& name, const routine_cost& r) {
-    table_row cells = figures(r, raster);
-    cells.insert(cells.begin(), name);
-    if (file_column) cells.insert(cells.begin(), file);
+    cells.clear();
+    if (file_column) cells.push_back(file);
+    cells.push_back(name);
+    add_figures(cells, r, raster);
     each(cells);
   };
   // The total's and the steps' names: in the table's first column.

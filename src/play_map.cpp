@@ -14,8 +14,8 @@
 namespace {
 
 // The text's parts in their order: each a table, then its notes, lines of
-// their own.
-enum class map_part { pieces, calls, totals, regions };
+// their own; and the CSV's lines that are none of the text's.
+enum class map_part { pieces, calls, totals, regions, csv_only };
 
 // One line of the map in both forms, made at once from the same figures:
 // its cells in its part's table of the text, and its fields in the CSV;
@@ -123,7 +123,7 @@ std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_pl
     rows.back().text.push_back("same as " + copy_file + " " + copy_routine +
                                (copy.parts > 1 ? " part " + std::to_string(copy.part) : ""));
     rows.push_back(
-        {map_part::pieces, {}, {"same", copy_file, copy_routine, std::to_string(copy.part)}});
+        {map_part::csv_only, {}, {"same", copy_file, copy_routine, std::to_string(copy.part)}});
   }
 
   table_row calls = {"call", "step", "routines", "player", "cycles", "carry"};
@@ -184,11 +184,10 @@ std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_pl
   // One region says it all in its totals, with their addresses, and lies
   // in its first part end to end; several, or one that asks for something
   // of the machine, get a line each (in the CSV, instead of the addresses).
-  const bool one = layout.one_region;
   bool needs = false;
   for (std::size_t r = 0; r < layout.regions.size(); ++r)
     needs = needs || !region_needs(layout, r).empty();
-  const bool whole = one && !(settings.csv && needs);
+  const bool whole = layout.one_region && !(settings.csv && needs);
   total("routines", "", whole ? below(layout.pieces, layout.end, limit) : map_area{}, routines);
   std::uint64_t images = 0, left = 0;
   for (const region_move& m : layout.move_list) images += m.bytes;
@@ -201,7 +200,7 @@ std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_pl
           moving);
     total("load images", "", {}, images);
   }
-  if (!one || needs) {
+  if (!layout.one_region || needs) {
     rows.push_back(
         {map_part::regions, {"region", "needs", "runs at", "loads at", "bytes", "left"}, {}});
     // A region holds only what fits in it; what fits nowhere lies past an
@@ -220,7 +219,7 @@ std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_pl
                        std::to_string(region.end - region.placed)},
                       area_fields("region", span(region.first, region.end), used, need)});
       if (region.moved && used)
-        rows.push_back({map_part::regions, {}, area_fields("load", loaded, used)});
+        rows.push_back({map_part::csv_only, {}, area_fields("load", loaded, used)});
     }
     if (layout.moves)
       note(map_part::regions,
@@ -266,9 +265,7 @@ void write_play_map(std::ostream& out, const std::vector<play_file>& files,
   const std::array<std::string, 4> align = {"llrrrrrrrl", "", "lrr", "llll"};
   for (const map_part part :
        {map_part::pieces, map_part::calls, map_part::totals, map_part::regions}) {
-    auto in_table = [&](const map_row& row) {
-      return row.part == part && !row.note && !row.text.empty();
-    };
+    auto in_table = [&](const map_row& row) { return row.part == part && !row.note; };
     if (std::none_of(rows.begin(), rows.end(), in_table)) continue;
     if (part != map_part::pieces) out << '\n';
     column_writer table(out, table_form::text, align[static_cast<std::size_t>(part)]);
