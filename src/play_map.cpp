@@ -77,7 +77,8 @@ std::string interrupt_line(const play_settings& settings) {
   return line;
 }
 
-// Every line of the map, in the CSV's order.
+// Every line of the map, in the CSV's order; the form written (--csv) decides
+// only whether one region's totals give their addresses.
 std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_plan& plan,
                               const play_layout& layout, const play_settings& settings) {
   std::vector<map_row> rows;
