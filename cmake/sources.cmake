@@ -34,6 +34,7 @@ set(framepoke_core_posix_sources file_system_posix.cpp interrupts_posix.cpp)
 set(framepoke_core_windows_sources file_system_windows.cpp interrupts_windows.cpp)
 set(framepoke_cost_core_sources
   assembler_labels.cpp
+  column_writer.cpp
   cost_error.cpp
   cost_line.cpp
   cost_model.cpp

@@ -29,6 +29,10 @@ struct raster_start {
 /// long name cannot widen every line.
 inline constexpr std::size_t max_table_name = 48;
 
+/// All the routines of `files` added up, named "total": the table's total
+/// line, and what --bytes-budget is held to.
+routine_cost total_of(const std::vector<cost_file>& files);
+
 /// Writes one line per routine and a total line to `out`, in columns: the
 /// names aligned on the left, the figures on the right, two spaces between
 /// columns:

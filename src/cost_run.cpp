@@ -111,9 +111,7 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
     }
   }
   if (settings.bytes_budget && !files.empty()) {
-    routine_cost all;
-    for (const cost_file& file : files)
-      for (const routine_cost& r : file.routines) all += r;
+    const routine_cost all = total_of(files);
     if (all.bytes() > *settings.bytes_budget) {
       err << program << "all routines take " << counted(all.bytes(), "byte")
           << ", more than the bytes budget of " << *settings.bytes_budget << "\n";

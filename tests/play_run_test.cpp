@@ -1225,6 +1225,39 @@ TEST_F(PlayRun, TheMapGivesThePlayersListsNoPlacePastTheFirstRegion) {
       << listed.err;
 }
 
+// One region whose routines reach under the BASIC ROM: the text gives its
+// totals with their addresses and then the region's line; the CSV gives
+// the region's line before the total and the bytes left, which then have
+// no addresses, as with several regions.
+TEST_F(PlayRun, TheMapOfOneRegionThatNeedsARomBankedOutListsTheRegion) {
+  for (const auto& [csv, tail] : std::vector<std::pair<bool, std::string>>{
+           {false,
+            "routines          $9fff-$a018     26\n"
+            "total             $9fc0-$a018     89\n"
+            "left below $c000  $a019-$bfff   8167\n"
+            "the player's own cycles per call, jsr play and call lists included: 45 at best, 84 "
+            "at worst\n"
+            "\n"
+            "region       needs                                        runs at      loads at  "
+            "bytes  left\n"
+            "$9fc0-$bfff  BASIC ROM banked out, $01 = $36, $35 or $34  $9fc0-$a018  here         "
+            "89  8167\n"},
+           {true,
+            "calls,,,,,,$9ff9,$9ffe,6,\n"
+            "region,\"BASIC ROM banked out, $01 = $36, $35 or $34\",,,,,$9fc0,$bfff,89,\n"
+            "total,,,,,,,,89,\n"
+            "left,,,,,,,,8167,\n"},
+       }) {
+    std::vector<std::string> args = {"--define=S=$0400", "--org=$9fc0", "--limit=$c000", "--map",
+                                     "-o", "play.asm", "screen.asm"};
+    if (csv) args.push_back("--csv");
+    const result got = run(args);
+    ASSERT_EQ(0, got.status) << got.err;
+    ASSERT_LE(tail.size(), got.err.size()) << got.err;
+    EXPECT_EQ(tail, got.err.substr(got.err.size() - tail.size())) << csv;
+  }
+}
+
 // The move's labels are checked like the others'.
 TEST_F(PlayRun, TheMovesLabelsAreNotDefinedTwice) {
   write_file("moved.asm", "play_move_1:\n    lda #$01\n    sta S+$0000\n    rts\n");
