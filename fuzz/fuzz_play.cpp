@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "assembler_labels.h"
-#include "cost_error.h"
-#include "cost_reader.h"
-#include "cost_steps.h"
-#include "cost_text.h"
+#include "tool_error.h"
+#include "speedcode_reader.h"
+#include "frame_steps.h"
+#include "shown_text.h"
 #include "play_input.h"
 #include "play_layout.h"
 #include "play_plan.h"
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // is ever written.
     if (held.code_bytes > max_output_code) return 0;
     costs = read_speedcode_file(path, std::nullopt);
-  } catch (const cost_error&) {
+  } catch (const tool_error&) {
     return 0;
   }
   // Every label stored to, defined at $1000 (absolute stores, as the reader
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   output_labels labels;
   try {
     labels = check_play_files(files, settings);
-  } catch (const cost_error&) {
+  } catch (const tool_error&) {
     return 0;
   }
   const auto steps = frame_steps(1, files[0].routines.size(), false);
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const play_layout layout = lay_out(plan, settings);
   try {
     check_piece_labels(plan, layout, files, settings, labels);
-  } catch (const cost_error&) {
+  } catch (const tool_error&) {
     return 0;
   }
   const std::string source = play_source(files, plan, layout, settings);

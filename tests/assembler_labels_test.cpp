@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cost_text.h"
+#include "shown_text.h"
 
 namespace {
 

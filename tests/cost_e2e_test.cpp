@@ -234,7 +234,7 @@ TEST_F(CostEndToEnd, ZeroPageStoresOnlyWithAnAddressBelowPageOne) {
     std::string line;
   };
   // Offsets 0, 1, 2 and 4: with the label at $00fc all but the last lie in
-  // the zero page. Where each address puts the stores is cost_reader_test's.
+  // the zero page. Where each address puts the stores is speedcode_reader_test's.
   for (const row& r : {row{{"out.asm"}, "4      2     1     18      28   0.14    0.16"},
                        row{{"--address=$00fc", "out.asm"}, "4      2     1     15      25   0.13    0.15"}}) {
     const outcome got = cost(r.args);
@@ -280,7 +280,7 @@ TEST_F(CostEndToEnd, BudgetEndsWithStatusOneAndNamesEveryRoutineOverIt) {
 
 // One row per contract: a file that cannot be used is named on standard
 // error, with status 2, and left out of the report. The messages' texts are
-// cost_reader_test's and cost_run_test's.
+// speedcode_reader_test's and cost_run_test's.
 TEST_F(CostEndToEnd, BadInputIsNamedAndLeftOutWithStatusTwo) {
   framepoke({"a.bin", "b.bin"});
   const std::string good = read_file(dir_ / "out.asm");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cost_error.h"
+#include "tool_error.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(CostOptions, ReadsNumbersInDecimalAndHex) {
            row{"1 ", std::nullopt}, row{"12abc", std::nullopt}, row{"ff", std::nullopt},
            row{"$$1", std::nullopt}, row{"0x0x1", std::nullopt}, row{"1e3", std::nullopt},
        })
-    EXPECT_EQ(r.expected, read_cost_number(r.text)) << '"' << r.text << '"';
+    EXPECT_EQ(r.expected, read_option_number(r.text)) << '"' << r.text << '"';
 }
 
 TEST(CostOptions, ScansOptionsAndFilesTheGnuWay) {

@@ -25,7 +25,7 @@
 #include "framepoke_version.h"
 #include "interrupts.h"
 #include "play_options.h"
-#include "output_file.h"
+#include "output_policy.h"
 #include "play_player.h"
 
 namespace fs = std::filesystem;

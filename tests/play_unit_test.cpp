@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "cost_error.h"
-#include "cost_steps.h"
+#include "tool_error.h"
+#include "frame_steps.h"
 #include "play_layout.h"
 #include "play_options.h"
 #include "play_plan.h"

@@ -423,7 +423,7 @@ elif command -v clang++ >/dev/null 2>&1; then
   configure build-fuzz RelWithDebInfo -DFRAMEPOKE_FUZZ=ON -- -DCMAKE_CXX_COMPILER=clang++
   quietly cmake --build build-fuzz -j "$jobs"
   run_tests build-fuzz
-  fuzz_targets=(options base_name generator cost_reader play)
+  fuzz_targets=(options base_name generator speedcode_reader play)
   declare -A fuzz_pid fuzz_work fuzz_log
   for target in "${fuzz_targets[@]}"; do
     fuzz_work[$target]=$(mktemp -d)

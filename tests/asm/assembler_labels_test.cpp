@@ -1,4 +1,4 @@
-// The table of labels each assembler refuses (src/assembler_labels.h) held
+// The table of labels each assembler refuses (src/shared/assembler_labels.h) held
 // against the five assemblers themselves: every word and rule the table
 // holds for an assembler must make that assembler fail or misassemble, and
 // every label the table lets through must assemble as a label. A row that

@@ -1,0 +1,23 @@
+// How framepoke-cost's and framepoke-play's failures travel: thrown where
+// found, caught and printed by run_framepoke_cost and run_framepoke_play.
+#ifndef FRAMEPOKE_TOOL_ERROR_H_
+#define FRAMEPOKE_TOOL_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+/// A failure that makes the program end with status 2. `what()` is the
+/// message without the program's name in front and without a line end.
+class tool_error : public std::runtime_error {
+ public:
+  explicit tool_error(const std::string& message);
+};
+
+/// A command line that cannot be run; its message is followed by the hint
+/// to ask for --help.
+class usage_error : public tool_error {
+ public:
+  explicit usage_error(const std::string& message);
+};
+
+#endif  // FRAMEPOKE_TOOL_ERROR_H_
