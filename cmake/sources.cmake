@@ -20,7 +20,7 @@ set(framepoke_libraries framepoke_shared framepoke_core framepoke_cost_core fram
 
 set(framepoke_shared_dir ${framepoke_source_dir}/shared)
 set(framepoke_shared_sources
-  assembler_labels.cpp
+  assemblers.cpp
   column_writer.cpp
   console_text.cpp
   cost_model.cpp

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler_labels.h"
+#include "assemblers.h"
 #include "tool_error.h"
 #include "speedcode_reader.h"
 #include "frame_steps.h"

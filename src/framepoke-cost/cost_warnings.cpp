@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "assembler_labels.h"
+#include "assemblers.h"
 #include "shown_text.h"
 
 void name_warnings::begin_file(std::string file_name) { files_.push_back(std::move(file_name)); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "assembler_labels.h"
+#include "assemblers.h"
 #include "tool_error.h"
 #include "speedcode_reader.h"
 #include "shown_text.h"

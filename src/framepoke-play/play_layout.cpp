@@ -4,7 +4,7 @@
 #include <bitset>
 #include <memory>
 
-#include "assembler_labels.h"
+#include "assemblers.h"
 #include "tool_error.h"
 #include "shown_text.h"
 #include "play_player.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler_labels.h"
+#include "assemblers.h"
 #include "raster_time.h"
 
 /// The assemblers framepoke-play writes for.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "assembler_labels.h"
+#include "assemblers.h"
 #include "tool_error.h"
 #include "shown_text.h"
 #include "framepoke_version.h"

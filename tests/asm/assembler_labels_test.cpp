@@ -1,4 +1,4 @@
-// The table of labels each assembler refuses (src/shared/assembler_labels.h) held
+// The table of labels each assembler refuses (src/shared/assemblers.h) held
 // against the five assemblers themselves: every word and rule the table
 // holds for an assembler must make that assembler fail or misassemble, and
 // every label the table lets through must assemble as a label. A row that
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "asm_support.h"
-#include "assembler_labels.h"
+#include "assemblers.h"
 
 namespace asm_test {
 namespace {

@@ -3,12 +3,12 @@
 // the forms framepoke-play writes them: "NAME:" and "NAME = $hhhh" in
 // column 0, and NAME in operands ("sta NAME+$0010", "jmp NAME", "lda #<NAME").
 // A new assembler is a value of `assembler`, in every_assembler too, a row
-// of the table in assembler_labels.cpp, its row in tests/asm's lists of
+// of the table in assemblers.cpp, its row in tests/asm's lists of
 // assemblers (AssemblerLabels; PlayAssemblers.EverySyntaxGivesTheSameBytes
 // AtTheSameOrg and EverySyntaxMakesTheSamePrgOfAProgram; Assemblers), and
 // the manual pages and framepoke-cost's --address help, which name them.
-#ifndef FRAMEPOKE_ASSEMBLER_LABELS_H_
-#define FRAMEPOKE_ASSEMBLER_LABELS_H_
+#ifndef FRAMEPOKE_ASSEMBLERS_H_
+#define FRAMEPOKE_ASSEMBLERS_H_
 
 #include <cstdint>
 #include <span>
@@ -104,4 +104,4 @@ inline bool is_portable_label(std::string_view name) {
   return is_label_shape(name) && label_refusals(name).empty();
 }
 
-#endif  // FRAMEPOKE_ASSEMBLER_LABELS_H_
+#endif  // FRAMEPOKE_ASSEMBLERS_H_

@@ -1,4 +1,4 @@
-#include "assembler_labels.h"
+#include "assemblers.h"
 
 #include <algorithm>
 #include <vector>

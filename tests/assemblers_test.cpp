@@ -1,7 +1,7 @@
 // What the table of refused labels answers for each assembler, and how
 // framepoke-cost's warning words it. tests/asm holds the table itself
 // against the assemblers.
-#include "assembler_labels.h"
+#include "assemblers.h"
 
 #include <gtest/gtest.h>
 
