@@ -158,7 +158,12 @@ TEST_F(Hardening, TenThousandFilesKeepMemoryAndDescriptorsFlat) {
   // sanitizers' own bookkeeping grows with every allocation, so there only
   // the descriptors are held to.)
 #if !defined(FRAMEPOKE_SANITIZED)
-  EXPECT_LT(large.max_rss_kib - small.max_rss_kib, 2048)
+  // Under qemu-user the peak is the emulator's too, whose own memory grows
+  // with the guest's by an amount that moves with the program's size and
+  // layout: two s390x builds that keep the same per file natively (1.0 MiB
+  // here) measured 1.9 and 2.8 MiB; a few hundred bytes a file still show.
+  const long bound_kib = emulator().empty() ? 2048 : 4096;
+  EXPECT_LT(large.max_rss_kib - small.max_rss_kib, bound_kib)
       << "peak RSS " << small.max_rss_kib << " KiB for 100 files, " << large.max_rss_kib
       << " KiB for " << many;
 #endif
