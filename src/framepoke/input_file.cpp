@@ -48,8 +48,6 @@ void input_file::restart() {
     throw run_error(quoted_message("couldn't read file", path_));
 }
 
-std::optional<std::uint64_t> input_file::size() const { return kind_.regular_size; }
-
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, file_.get());
   if (std::ferror(file_.get())) throw run_error(quoted_message("couldn't read file", path_));

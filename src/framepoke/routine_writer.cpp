@@ -6,20 +6,14 @@
 
 #include "hex_digits.h"
 
-namespace {
-
-// A '.' cannot stand inside a label for most assemblers; '_' takes its place.
-void point_to_underscore(std::string& text) { std::replace(text.begin(), text.end(), '.', '_'); }
-
-}  // namespace
-
 std::string make_label_line(std::string_view source_base, std::string_view destination_base) {
   std::string line;
   line.reserve(source_base.size() + speedcode::label_joiner.size() + destination_base.size() + 2);
   line.append(source_base).append(speedcode::label_joiner).append(destination_base);
   line += speedcode::label_end;
   line += '\n';
-  point_to_underscore(line);
+  // A '.' cannot stand inside a label for most assemblers; '_' takes its place.
+  std::replace(line.begin(), line.end(), '.', '_');
   return line;
 }
 
