@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "file_system.h"
 #include "run_error.h"
 
 input_file input_file::open(const std::string& path, const std::optional<descriptor_kind>& known) {

@@ -5,10 +5,7 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <span>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "file_system.h"
 #include "run_error.h"

@@ -1,8 +1,6 @@
 #include "routine_writer.h"
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "hex_digits.h"
 
