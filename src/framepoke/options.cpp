@@ -87,11 +87,8 @@ int parse_options(int argc, const char* const argv[], run_settings& settings,
   while (index < argc) {
     std::string_view arg = argv[index];
     if (arg.size() < 2 || arg[0] != '-') break;  // a file name, or "-" alone
-    if (arg == "--") {
-      ++index;
-      break;
-    }
     ++index;
+    if (arg == "--") break;
     for (std::size_t pos = 1; pos < arg.size(); ++pos) {
       char letter = arg[pos];
       if (option_letters.find(letter) == std::string_view::npos) {
