@@ -80,7 +80,6 @@ class pending_routine {
 
 }  // namespace
 
-
 output_file::output_file(std::string path, const std::vector<input_name>& inputs,
                          const std::vector<name_look>& looks)
     : path_(std::move(path)) {
