@@ -36,8 +36,6 @@ void run_pairs(const run_settings& settings, const std::vector<input_name>& inpu
                                                                : std::nullopt);
   };
   summarize(inputs[0], inputs[1]);
-  // Each input is opened once and read once; each destination is the next
-  // pair's source.
   pair_reader reader(open(0), settings.skip);
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     if (i > 1) summarize(inputs[i - 1], inputs[i]);
@@ -80,7 +78,6 @@ int run_steps(int argc, const char* const argv[], std::ostream& out, std::ostrea
   std::vector<input_name> inputs;
   inputs.reserve(static_cast<std::size_t>(file_count));
   for (int i = first_file; i < argc; ++i) inputs.push_back(name_input(argv[i]));
-  // One look at each input serves every check and open of it that follows.
   const std::vector<name_look> looks = look_at_inputs(inputs);
   refuse_inputs_read_twice(inputs, looks);
   output_file output(settings.outfile, inputs, looks);

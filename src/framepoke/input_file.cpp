@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "file_system.h"
 #include "run_error.h"
 
 input_file input_file::open(const std::string& path, const std::optional<descriptor_kind>& known) {
@@ -47,8 +46,6 @@ void input_file::restart() {
   if (std::fseek(file_.get(), 0, SEEK_SET) != 0)
     throw run_error(quoted_message("couldn't read file", path_));
 }
-
-std::optional<std::uint64_t> input_file::size() const { return kind_.regular_size; }
 
 std::size_t input_file::read(std::uint8_t* buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, file_.get());

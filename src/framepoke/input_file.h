@@ -52,7 +52,7 @@ class input_file {
   /// for a file opened with what that look told), when it is a regular
   /// file; nothing for a pipe, a FIFO or a device, or when it cannot be
   /// told.
-  std::optional<std::uint64_t> size() const;
+  std::optional<std::uint64_t> size() const { return kind_.regular_size; }
 
   /// The path as opened, for messages.
   const std::string& path() const { return path_; }

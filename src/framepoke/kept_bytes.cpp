@@ -5,10 +5,7 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <span>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "file_system.h"
 #include "run_error.h"
@@ -41,11 +38,7 @@ class in_memory final : public kept_bytes {
     read_ += n;
     return {bytes_.data() + (read_ - n), n};
   }
-  // Leaves an empty back-end, with nothing read of it, as a new one is.
-  std::vector<std::uint8_t> release_memory() override {
-    read_ = 0;
-    return std::exchange(bytes_, {});
-  }
+  std::vector<std::uint8_t> release_memory() override { return std::move(bytes_); }
   form held_as() const override { return form::memory; }
 
  private:
@@ -114,8 +107,6 @@ pair_reader::pair_reader(input_file first, std::int32_t skip, std::size_t memory
       source_kept_(std::make_unique<none_kept>()),
       source_block_(new std::uint8_t[read_block_bytes]),
       destination_block_(new std::uint8_t[read_block_bytes]) {}
-
-pair_reader::~pair_reader() = default;
 
 void pair_reader::read_pair(input_file& destination, bool followed, const block_handler& compare) {
   source_kept_->begin_source(source_, skip_);

@@ -82,7 +82,6 @@ class pair_reader {
   explicit pair_reader(input_file first, std::int32_t skip,
                        std::size_t memory_limit = default_memory_limit,
                        temporary_file_maker make_temporary_file = nullptr);
-  ~pair_reader();
 
   /// Reads the next pair, its source and `destination`, not read yet, in
   /// blocks of 64 KiB as far as the source reaches, and gives each block to

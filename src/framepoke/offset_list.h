@@ -54,7 +54,6 @@ class offset_list {
     std::uint32_t capacity = 0;
   };
 
-  static std::uint64_t load_little_endian(const std::uint8_t* at);
   void add_chunk();
 
   std::uint8_t* cursor_ = nullptr;  // next free byte of the last chunk
@@ -62,12 +61,6 @@ class offset_list {
   std::uint64_t last_ = 0;
   std::vector<chunk> chunks_;
 };
-
-inline std::uint64_t offset_list::load_little_endian(const std::uint8_t* at) {
-  std::uint64_t code = 0;
-  for (int i = 0; i < 8; ++i) code |= std::uint64_t{at[i]} << (8 * i);
-  return code;
-}
 
 // A template, so that the visitor, called once per store line, is inlined
 // into the loop that takes the codes apart.
@@ -81,7 +74,8 @@ void offset_list::for_each(Visit&& visit) const {
       // Every code starts at least eight bytes before the end of its chunk,
       // so a whole word can be read and taken apart without a branch per
       // byte.
-      const std::uint64_t word = load_little_endian(p);
+      std::uint64_t word = 0;
+      for (int k = 0; k < 8; ++k) word |= std::uint64_t{p[k]} << (8 * k);
       const int bytes = std::countr_zero(word) + 1;
       offset += (word & ~std::uint64_t{0} >> (64 - 8 * bytes)) >> bytes;
       p += bytes;

@@ -6,22 +6,13 @@
 
 #include "run_error.h"
 
-namespace {
-
-bool is_c_space(char c) {
+std::optional<std::int32_t> read_integer(std::string_view text) {
   // White space as sscanf skips it in the C locale; the user's LC_CTYPE,
   // which the run otherwise uses, plays no part in reading a number.
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-constexpr std::string_view option_letters = "ilosr";
-
-}  // namespace
-
-std::optional<std::int32_t> read_integer(std::string_view text) {
+  constexpr std::string_view c_spaces = " \t\n\v\f\r";
   const char* at = text.data();
   const char* const end = at + text.size();
-  while (at < end && is_c_space(*at)) ++at;
+  while (at < end && c_spaces.find(*at) != std::string_view::npos) ++at;
   const bool negative = at < end && *at == '-';
   if (at < end && (*at == '+' || *at == '-')) ++at;
   if (at == end || *at < '0' || *at > '9') return std::nullopt;
@@ -48,6 +39,8 @@ std::optional<std::int32_t> read_integer(std::string_view text) {
 }
 
 namespace {
+
+constexpr std::string_view option_letters = "ilosr";
 
 // Checks one option value and stores it; throws for a rejected value.
 void apply_option(char letter, std::string_view value, run_settings& settings) {
@@ -94,11 +87,8 @@ int parse_options(int argc, const char* const argv[], run_settings& settings,
   while (index < argc) {
     std::string_view arg = argv[index];
     if (arg.size() < 2 || arg[0] != '-') break;  // a file name, or "-" alone
-    if (arg == "--") {
-      ++index;
-      break;
-    }
     ++index;
+    if (arg == "--") break;
     for (std::size_t pos = 1; pos < arg.size(); ++pos) {
       char letter = arg[pos];
       if (option_letters.find(letter) == std::string_view::npos) {

@@ -1,14 +1,11 @@
 #include "output_file.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <utility>
 #include <variant>
 
-#include "file_system.h"
 #include "interrupts.h"
 #include "run_error.h"
 
@@ -82,7 +79,6 @@ class pending_routine {
 };
 
 }  // namespace
-
 
 output_file::output_file(std::string path, const std::vector<input_name>& inputs,
                          const std::vector<name_look>& looks)

@@ -1,17 +1,8 @@
 #include "routine_writer.h"
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "hex_digits.h"
-
-namespace {
-
-// A '.' cannot stand inside a label for most assemblers; '_' takes its place.
-void point_to_underscore(std::string& text) { std::replace(text.begin(), text.end(), '.', '_'); }
-
-}  // namespace
 
 std::string make_label_line(std::string_view source_base, std::string_view destination_base) {
   std::string line;
@@ -19,7 +10,8 @@ std::string make_label_line(std::string_view source_base, std::string_view desti
   line.append(source_base).append(speedcode::label_joiner).append(destination_base);
   line += speedcode::label_end;
   line += '\n';
-  point_to_underscore(line);
+  // A '.' cannot stand inside a label for most assemblers; '_' takes its place.
+  std::replace(line.begin(), line.end(), '.', '_');
   return line;
 }
 
@@ -73,11 +65,9 @@ void write_store_line(text_output& out, std::string_view prefix, std::uint64_t o
 
 void write_routine_body(const difference_table& table, const reg_mode& mode,
                         std::string_view indent_text, std::string_view label, text_output& out) {
-  std::string store_prefix;
-  store_prefix.reserve(indent_text.size() + mode.store.size() + speedcode::operand_gap.size() +
-                       label.size() + speedcode::offset_separator.size());
-  store_prefix.append(indent_text).append(mode.store).append(speedcode::operand_gap);
-  store_prefix.append(label).append(speedcode::offset_separator);
+  std::string store_prefix(indent_text);
+  store_prefix.append(mode.store).append(speedcode::operand_gap).append(label);
+  store_prefix.append(speedcode::offset_separator);
   for (std::size_t v = 0; v < 256; ++v) {
     const offset_list& entry = table.entries[v];
     if (entry.empty()) continue;

@@ -5,8 +5,8 @@
 
 text_output::text_output(sink destination, std::size_t capacity)
     : sink_(std::move(destination)),
-      buffer_(new char[std::max<std::size_t>(capacity, 64)]),
-      capacity_(std::max<std::size_t>(capacity, 64)) {}
+      capacity_(std::max<std::size_t>(capacity, 64)),
+      buffer_(new char[capacity_]) {}
 
 char* text_output::claim_slow(std::size_t size) {
   flush();

@@ -48,10 +48,10 @@ class text_output {
   // `claim` when the buffer's rest is too small: flushes, and grows it.
   char* claim_slow(std::size_t size);
   sink sink_;
+  std::size_t capacity_;
   // Not zero-filled: a run of many small frames would otherwise spend much
   // of its time clearing a buffer it barely uses.
   std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_;
   std::size_t used_ = 0;
 };
 
