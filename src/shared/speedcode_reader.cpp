@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "tool_error.h"
-#include "speedcode_line.h"
 #include "platform.h"
 #include "shown_text.h"
 #include "stdio_file.h"
