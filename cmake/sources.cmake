@@ -31,8 +31,7 @@ set(framepoke_shared_sources
   raster_time.cpp
   shown_text.cpp
   speedcode_line.cpp
-  speedcode_reader.cpp
-  tool_error.cpp)
+  speedcode_reader.cpp)
 set(framepoke_shared_posix_sources
   command_line_posix.cpp console_streams_posix.cpp file_system_posix.cpp interrupts_posix.cpp
   platform_posix.cpp)

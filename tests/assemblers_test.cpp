@@ -38,7 +38,7 @@ TEST(AssemblerLabels, WhatEachAssemblerReadsALabelAs) {
 TEST(AssemblerLabels, OnlyIn64tassAreLabelsOfOtherCaseOneLabel) {
   for (assembler a : every_assembler) {
     const bool folds = a == assembler::tass64;
-    EXPECT_EQ(folds, ignores_label_case(a)) << assembler_name(a);
+    EXPECT_EQ(folds, assembler_of(a).ignores_case) << assembler_name(a);
     EXPECT_EQ(folds ? "b_bin_to_a_bin" : "b_bin_to_A_bin", label_key(a, "b_bin_to_A_bin"))
         << assembler_name(a);
   }

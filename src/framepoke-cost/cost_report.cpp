@@ -5,38 +5,31 @@
 
 namespace {
 
-// Appends the figures of `r` to `row`.
-void add_figures(table_row& row, const routine_cost& r, const std::optional<raster_start>& raster) {
-  row.insert(row.end(), {std::to_string(r.stores()), std::to_string(r.loads),
-                         std::to_string(r.steps), std::to_string(r.bytes()),
-                         std::to_string(r.cycles()), frame_share(r.cycles(), pal_frame_cycles),
-                         frame_share(r.cycles(), ntsc_frame_cycles)});
-  if (raster)
-    for (const video_standard standard : {video_standard::pal, video_standard::ntsc})
-      row.push_back(
-          std::to_string(raster_lines(standard, raster->screen, raster->line, r.cycles())));
-}
-
 // Calls `each(row)` for the header and every line after it: each
 // routine's, the total (in the table only) and each step's.
 template <typename Each>
 void for_each_row(const std::vector<cost_file>& files, const std::vector<routine_cost>& steps,
                   const std::optional<raster_start>& raster, bool csv, Each each) {
   const bool file_column = csv || files.size() > 1;
-  table_row header =
-      csv ? table_row{"file", "routine", "stores", "loads", "incs", "bytes", "cycles",
-                      "pal_percent", "ntsc_percent", "pal_lines", "ntsc_lines"}
-          : table_row{"file", "routine", "stores", "loads", "incs", "bytes", "cycles",
-                      "PAL %", "NTSC %", "PAL lines", "NTSC lines"};
-  if (!raster) header.resize(header.size() - 2);
+  table_row header{"file", "routine", "stores", "loads", "incs", "bytes", "cycles"};
+  const table_row frames = csv ? table_row{"pal_percent", "ntsc_percent", "pal_lines", "ntsc_lines"}
+                               : table_row{"PAL %", "NTSC %", "PAL lines", "NTSC lines"};
+  header.insert(header.end(), frames.begin(), frames.end() - (raster ? 0 : 2));
   if (!file_column) header.erase(header.begin());
   each(header);
   table_row cells;  // kept from line to line
   auto row = [&](const std::string& file, const std::string& name, const routine_cost& r) {
     cells.clear();
     if (file_column) cells.push_back(file);
-    cells.push_back(name);
-    add_figures(cells, r, raster);
+    cells.insert(cells.end(), {name, std::to_string(r.stores()), std::to_string(r.loads),
+                               std::to_string(r.steps), std::to_string(r.bytes()),
+                               std::to_string(r.cycles()),
+                               frame_share(r.cycles(), pal_frame_cycles),
+                               frame_share(r.cycles(), ntsc_frame_cycles)});
+    if (raster)
+      for (const video_standard standard : {video_standard::pal, video_standard::ntsc})
+        cells.push_back(
+            std::to_string(raster_lines(standard, raster->screen, raster->line, r.cycles())));
     each(cells);
   };
   // The total's and the steps' names: in the table's first column.

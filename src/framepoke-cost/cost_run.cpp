@@ -35,13 +35,12 @@ bool check_routines(const cost_settings& settings, const cost_file& file, name_w
   return over;
 }
 
-// The frame steps' sums, named "step K" (see frame_steps); nothing when the
-// files hold unequal numbers of routines, which is reported.
+// The frame steps' sums of `files`, not empty, named "step K"; nothing when
+// they hold unequal numbers of routines, which is reported.
 std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, bool alternate,
                                     std::vector<std::vector<step_member>>& members,
                                     std::ostream& err) {
   std::vector<routine_cost> steps;
-  if (files.empty()) return steps;
   std::vector<routine_count> counts;
   for (const cost_file& file : files) counts.push_back({file.name, file.routines.size()});
   if (const auto unequal = unequal_routine_counts(counts)) {
@@ -80,8 +79,8 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
     std::vector<std::vector<step_member>> members;
     steps = step_sums(files, settings.alternate, members, err);
     if (steps.empty()) status = 2;
-    // Names the routines of step `k` after the message's start.
-    auto name_members = [&](std::size_t k) {
+    // Ends the message that step `k` is over a budget with its routines.
+    auto over_budget = [&](std::size_t k) {
       for (const step_member& m : members[k]) {
         const cost_file& file = files[m.file];
         const routine_cost& r = file.routines[m.routine];
@@ -89,6 +88,7 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
             << shown_text(r.name) << " (" << r.cycles() << ")";
       }
       err << "\n";
+      over = true;
     };
     for (std::size_t k = 0; k < steps.size() && settings.line_budget; ++k) {
       const std::uint64_t pal =
@@ -99,15 +99,13 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
       err << program << steps[k].name << " takes " << counted(pal, "raster line") << " on PAL and "
           << ntsc << " on NTSC from line " << raster->line << ", more than the line budget of "
           << *settings.line_budget << ":";
-      name_members(k);
-      over = true;
+      over_budget(k);
     }
     for (const routine_cost& step : steps) {
       if (!settings.step_budget || step.cycles() <= *settings.step_budget) continue;
       err << program << step.name << " takes " << counted(step.cycles(), "cycle")
           << ", more than the step budget of " << *settings.step_budget << ":";
-      name_members(static_cast<std::size_t>(&step - steps.data()));
-      over = true;
+      over_budget(static_cast<std::size_t>(&step - steps.data()));
     }
   }
   if (settings.bytes_budget && !files.empty()) {

@@ -15,9 +15,7 @@ line_buffer::~line_buffer() {
 line_buffer::int_type line_buffer::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
   const char ch = traits_type::to_char_type(c);
-  held_ += ch;
-  if (ch == '\n' && !hand_on(held_.size())) return traits_type::eof();
-  return c;
+  return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
 }
 
 std::streamsize line_buffer::xsputn(const char* text, std::streamsize n) {

@@ -3,16 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "speedcode_line.h"
+
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_but_case(std::string_view name, std::string_view word) {
-  if (name.size() != word.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (lower(name[i]) != word[i]) return false;
-  return true;
-}
 
 constexpr std::string_view local_label = "a local label (a '_' first)";
 
@@ -117,7 +110,7 @@ bool is_label_shape(std::string_view name) {
 }
 
 std::string_view label_refusal(assembler a, std::string_view name) {
-  if (underscore_first_is_local(a) && !name.empty() && name[0] == '_') return local_label;
+  if (assembler_of(a).underscore_local && !name.empty() && name[0] == '_') return local_label;
   if (name.size() > longest_word) return {};
   for (const reserved_label_words& group : assembler_of(a).reserved)
     for (std::string_view word : group.words)
@@ -127,7 +120,8 @@ std::string_view label_refusal(assembler a, std::string_view name) {
 
 std::string label_key(assembler a, std::string_view name) {
   std::string key(name);
-  if (ignores_label_case(a)) std::transform(key.begin(), key.end(), key.begin(), lower);
+  if (assembler_of(a).ignores_case)
+    std::transform(key.begin(), key.end(), key.begin(), ascii_lower);
   return key;
 }
 

@@ -69,11 +69,8 @@ void write_form(std::string& out, std::string_view form, std::string_view addres
 const assembler_row& assembler_of(assembler a);
 
 /// Its name as its own documents write it: "ACME", "ca65", "64tass", "xa",
-/// "dasm"; and its label rules: 64tass's labels with '_' first are local,
-/// and by default it ignores their case.
+/// "dasm".
 inline std::string_view assembler_name(assembler a) { return assembler_of(a).name; }
-inline bool underscore_first_is_local(assembler a) { return assembler_of(a).underscore_local; }
-inline bool ignores_label_case(assembler a) { return assembler_of(a).ignores_case; }
 
 /// Every group of reserved words of every assembler, each once. Exposed so
 /// that the tests can hold every word against the assemblers themselves.

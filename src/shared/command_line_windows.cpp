@@ -62,18 +62,16 @@ std::string shown(std::wstring_view text, UINT code_page) {
   return result;
 }
 
-}  // namespace
-
 // The C runtime's own reading of the command line, in UTF-16: split by the
 // same rules as the program's argv, and with the same wildcard expansion
 // (windows_wildcards.cpp) done by the wide file functions, which give each
 // match's name as it is. So its words are the program's arguments one for
 // one, before the code page touched them. (CommandLineToArgvW splits a few
 // quotings otherwise, and lives in shell32, which the programs do not load.)
-namespace {
 struct startup_info {
   int new_mode;
 };
+
 }  // namespace
 extern "C" int __cdecl __wgetmainargs(int* count, wchar_t*** arguments, wchar_t*** environment,
                                       int expand_wildcards, startup_info* info);

@@ -5,29 +5,28 @@
 namespace {
 
 // One instruction: the line that holds it; its text up to its operand (the
-// register table's where it has a register); its cost; the same with a
-// zero-page operand; its count in a routine.
+// register table's where it has a register); its cost; its count in a
+// routine.
 struct instruction_row {
   instruction what;
   speedcode_line::kind line;
   std::string_view reg_mode::*register_text;
   std::string_view text;
   instruction_cost cost;
-  instruction zero_page_form;
   std::uint64_t routine_cost::*count;
 };
 
 constexpr instruction_row instruction_table[] = {
     {instruction::load, speedcode_line::kind::load, &reg_mode::load, "", {2, 2},
-     instruction::load, &routine_cost::loads},
+     &routine_cost::loads},
     {instruction::absolute_store, speedcode_line::kind::store, &reg_mode::store, "", {3, 4},
-     instruction::zero_page_store, &routine_cost::absolute_stores},
+     &routine_cost::absolute_stores},
     {instruction::zero_page_store, speedcode_line::kind::store, &reg_mode::store, "", {2, 3},
-     instruction::zero_page_store, &routine_cost::zero_page_stores},
+     &routine_cost::zero_page_stores},
     {instruction::step, speedcode_line::kind::step, &reg_mode::step, "", {1, 2},
-     instruction::step, &routine_cost::steps},
+     &routine_cost::steps},
     {instruction::rts, speedcode_line::kind::rts, nullptr, speedcode::return_mnemonic, {1, 6},
-     instruction::rts, &routine_cost::returns},
+     &routine_cost::returns},
 };
 
 // The table is in the order of `instruction`.
@@ -59,8 +58,7 @@ std::optional<instruction> instruction_of(speedcode_line::kind what, instruction
 
 instruction store_to(std::optional<std::uint64_t> label, std::uint64_t offset) {
   const bool zero_page = label && offset < 0x100 && *label + offset < 0x100;
-  constexpr instruction absolute = instruction::absolute_store;
-  return zero_page ? row_of(absolute).zero_page_form : absolute;
+  return zero_page ? instruction::zero_page_store : instruction::absolute_store;
 }
 
 void routine_cost::add(instruction i) { ++(this->*row_of(i).count); }

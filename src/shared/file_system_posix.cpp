@@ -9,10 +9,8 @@
 #include <cstring>
 #include <cstdlib>
 #include <iterator>
-#include <string>
 #include <system_error>
 #include <utility>
-#include <variant>
 
 std::filesystem::path native_path(const std::string& path) { return path; }
 
@@ -24,16 +22,6 @@ descriptor_kind kind_of(const struct stat& status) {
   if (S_ISREG(status.st_mode)) kind.regular_size = static_cast<std::uint64_t>(status.st_size);
   return kind;
 }
-
-}  // namespace
-
-descriptor_kind examine_file(std::FILE* file) {
-  struct stat status {};
-  if (fstat(fileno(file), &status) != 0) return {};
-  return kind_of(status);
-}
-
-namespace {
 
 // The identity in `status`, filled by a look that gave `looked` (0 when it
 // worked), when what it saw is of a kind that `wanted` takes.
@@ -104,6 +92,12 @@ stdio_file stream_of(int opened, const char* mode) {
 }
 
 }  // namespace
+
+descriptor_kind examine_file(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return {};
+  return kind_of(status);
+}
 
 std::optional<file_identity> identify_native_file(const std::filesystem::path& path) {
   struct stat status {};

@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <utility>
-#include <variant>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -87,13 +84,6 @@ int errno_of(DWORD error) {
   }
 }
 
-// Windows has no replace-via-truncate to avoid, so the file is emptied
-// through the run's own handle.
-bool empty_file(HANDLE handle) {
-  LARGE_INTEGER start{};
-  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
-}
-
 std::uint64_t file_time(const FILETIME& time) {
   return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
@@ -141,19 +131,6 @@ file_identity look_at(HANDLE handle, bool standard_handle = false) {
   return looks;
 }
 
-// What `path` names, opened only to be examined (no access to its contents
-// is asked for, and others may do anything meanwhile), following links;
-// nothing when it cannot be opened.
-std::optional<file_identity> look_at(const std::filesystem::path& path) {
-  const HANDLE handle = CreateFileW(path.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const file_identity looks = look_at(handle);
-  CloseHandle(handle);
-  return looks;
-}
-
 }  // namespace
 
 output_opening open_output_file(const std::string& path) {
@@ -179,8 +156,13 @@ output_open_result claim_output_file(const std::string&, output_opening& opening
   if (const auto* why_not = std::get_if<output_open_result>(&opening.file_or_why_not))
     return *why_not;
   const HANDLE handle = handle_of(opening.file());
-  return GetFileType(handle) != FILE_TYPE_DISK || empty_file(handle) ? output_open_result::opened
-                                                                     : output_open_result::failed;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return output_open_result::opened;
+  // Windows has no replace-via-truncate to avoid, so the file is emptied
+  // through the run's own handle.
+  LARGE_INTEGER start{};
+  return SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && SetEndOfFile(handle)
+             ? output_open_result::opened
+             : output_open_result::failed;
 }
 
 std::uint64_t bytes_written_as_text(const char* data, std::size_t size) {
@@ -195,8 +177,16 @@ bool truncate_file(std::FILE* file, std::uint64_t size) {
 std::optional<file_identity> identify_native_file(const std::filesystem::path& path) {
   // The handles tell one file under any name: std::filesystem::equivalent
   // compares the drive letters first, so C:\x and Z:\...\x, which Wine
-  // shows as one file, or a subst drive, would pass for two files.
-  return look_at(path);
+  // shows as one file, or a subst drive, would pass for two files. The
+  // file is opened only to be examined: no access to its contents is asked
+  // for, and others may do anything meanwhile.
+  const HANDLE handle = CreateFileW(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const file_identity looks = look_at(handle);
+  CloseHandle(handle);
+  return looks;
 }
 
 std::optional<file_identity> identify_file(std::FILE* file) { return look_at(handle_of(file)); }

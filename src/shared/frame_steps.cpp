@@ -4,16 +4,13 @@
 
 std::vector<std::vector<step_member>> frame_steps(std::size_t files, std::size_t routines,
                                                   bool alternate) {
-  std::vector<std::vector<step_member>> steps;
-  if (alternate) {
-    steps.reserve(files * routines);
-    for (std::size_t k = 0; k < routines; ++k)
-      for (std::size_t f = 0; f < files; ++f) steps.push_back({{f, k}});
-    return steps;
-  }
-  steps.resize(routines);
+  std::vector<std::vector<step_member>> steps(alternate ? 0 : routines);
   for (std::size_t k = 0; k < routines; ++k)
-    for (std::size_t f = 0; f < files; ++f) steps[k].push_back({f, k});
+    for (std::size_t f = 0; f < files; ++f)
+      if (alternate)
+        steps.push_back({{f, k}});
+      else
+        steps[k].push_back({f, k});
   return steps;
 }
 

@@ -72,9 +72,7 @@ class interrupt_hold {
 /// SIGSYS), after which nothing it holds can be trusted. Every real-time
 /// signal is among them.
 std::vector<int> ending_signals();
-#endif
-
-#ifdef _WIN32
+#else
 /// The console control handler `prepare_output_writes` installs, which
 /// Windows calls on a thread of its own. For Ctrl-C, Ctrl-Break and
 /// closing the console it ends the process at once while interrupts are

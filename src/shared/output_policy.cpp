@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -69,12 +68,6 @@ int write_and_close(std::FILE* file, const std::string& text) {
   return failure;
 }
 
-// A new file beside an output, to be renamed over it.
-struct new_file {
-  fs::path path, target;
-  const std::string* name;  // the output as named, for messages
-};
-
 // Makes a new file in `target`'s folder under a short name of its own, so
 // that any name the output may have leaves room for it, and so that two
 // runs on one output do not write into each other's file. Exclusively:
@@ -116,17 +109,17 @@ void write_outputs(std::vector<output_text> outputs) {
   // is left beside an output; one that comes before the renames removes
   // them all and leaves the outputs as they were.
   interrupt_hold hold;
-  std::vector<new_file> made;
+  std::vector<fs::path> made;  // the new file of each of `replaced`, in order
   const auto take_back = [&](std::size_t from) {
     std::error_code ec;
-    for (std::size_t i = from; i < made.size(); ++i) fs::remove(made[i].path, ec);
+    for (std::size_t i = from; i < made.size(); ++i) fs::remove(made[i], ec);
   };
   for (auto& [where, output] : replaced) {
     fs::path path;
     std::FILE* file = create_beside(where.path, path);
     int failure = file ? 0 : errno;
     if (file) {
-      made.push_back({path, where.path, &output->path});
+      made.push_back(path);
       failure = write_and_close(file, output->text);
     }
     std::string().swap(output->text);
@@ -144,13 +137,13 @@ void write_outputs(std::vector<output_text> outputs) {
   // end it as if it had failed nor leave one output replaced and not the
   // next.
   for (std::size_t i = 0; i < made.size(); ++i) {
-    if (replace_file(made[i].path, made[i].target)) {
+    if (replace_file(made[i], replaced[i].first.path)) {
       hold.keep();
       continue;
     }
     const int failure = errno;
     take_back(i);
-    throw output_failure{*made[i].name, failure};
+    throw output_failure{replaced[i].second->path, failure};
   }
 }
 

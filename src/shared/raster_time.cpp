@@ -5,6 +5,10 @@ namespace {
 // A badline's cycles that the CPU cannot use, counted from 1.
 constexpr std::uint32_t stolen_first = 12, stolen_last = 54;
 
+std::uint32_t line_cycles(video_standard standard) {
+  return standard == video_standard::pal ? 63 : 65;
+}
+
 // The CPU's cycles in `line` from cycle `from` (counted from 1) to the
 // line's end.
 std::uint32_t cpu_cycles_from(video_standard standard, screen_mode screen, std::uint32_t line,
@@ -37,10 +41,6 @@ std::uint64_t frame_cpu_cycles(video_standard standard, screen_mode screen) {
 }
 
 }  // namespace
-
-std::uint32_t line_cycles(video_standard standard) {
-  return standard == video_standard::pal ? 63 : 65;
-}
 
 std::uint32_t frame_lines(video_standard standard) {
   return standard == video_standard::pal ? 312 : 263;

@@ -26,8 +26,6 @@ inline constexpr std::uint32_t last_pal_line = 311;
 /// when the CPU gets the bus back.
 inline constexpr std::uint32_t call_start_cycle = 20;
 
-/// Cycles a line of `standard` has.
-std::uint32_t line_cycles(video_standard standard);
 /// Lines a frame of `standard` has.
 std::uint32_t frame_lines(video_standard standard);
 /// Whether `line` (taken modulo the frame's lines) is a badline.

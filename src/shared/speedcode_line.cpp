@@ -1,5 +1,6 @@
 #include "speedcode_line.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "speedcode_format.h"
@@ -7,16 +8,6 @@
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// `text` equals `word` (lowercase) in either case.
-bool same_word(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (lower(text[i]) != word[i]) return false;
-  return true;
-}
 
 // Reads `text`, hexadecimal digits in either case and nothing else, into
 // `value`; false when it is not that.
@@ -63,19 +54,19 @@ speedcode_line instruction_line(std::string_view text) {
     line.what = speedcode_line::kind::blank;
     return line;
   }
-  if (same_word(instruction, speedcode::return_mnemonic)) {
+  if (same_but_case(instruction, speedcode::return_mnemonic)) {
     line.what = speedcode_line::kind::rts;
     return line;
   }
   for (const reg_mode& mode : reg_modes) {
-    if (!mode.step.empty() && same_word(instruction, mode.step)) {
+    if (!mode.step.empty() && same_but_case(instruction, mode.step)) {
       line.what = speedcode_line::kind::step;
       line.reg = mode.letter;
       return line;
     }
     const std::string_view load = instruction.substr(0, mode.load.size());
     std::uint64_t value = 0;
-    if (instruction.size() == mode.load.size() + 2 && same_word(load, mode.load) &&
+    if (instruction.size() == mode.load.size() + 2 && same_but_case(load, mode.load) &&
         read_hex(instruction.substr(load.size()), value)) {
       line.what = speedcode_line::kind::load;
       line.reg = mode.letter;
@@ -83,7 +74,8 @@ speedcode_line instruction_line(std::string_view text) {
       return line;
     }
     const std::size_t head = mode.store.size() + speedcode::operand_gap.size();
-    if (instruction.size() > head && same_word(instruction.substr(0, mode.store.size()), mode.store) &&
+    if (instruction.size() > head &&
+        same_but_case(instruction.substr(0, mode.store.size()), mode.store) &&
         instruction.substr(mode.store.size(), speedcode::operand_gap.size()) == speedcode::operand_gap)
       return store(instruction.substr(head), mode.letter);
   }
@@ -116,4 +108,11 @@ speedcode_line parse_speedcode_line(std::string_view text) {
   for (const std::string_view form : {code, text})
     if (const speedcode_line line = label_line(form); line.what != kind::other) return line;
   return {};
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_but_case(std::string_view text, std::string_view word) {
+  return std::equal(text.begin(), text.end(), word.begin(), word.end(),
+                    [](char t, char w) { return ascii_lower(t) == w; });
 }

@@ -46,4 +46,11 @@ struct speedcode_line {
 /// Anything else is kind::other.
 speedcode_line parse_speedcode_line(std::string_view line);
 
+/// `c`, made lowercase where it is an ASCII capital, whatever the locale.
+char ascii_lower(char c);
+
+/// Whether `text` is `word`, which is lowercase, but for the case of its
+/// ASCII letters: how mnemonics are read, and assemblers' reserved words.
+bool same_but_case(std::string_view text, std::string_view word);
+
 #endif  // FRAMEPOKE_SPEEDCODE_LINE_H_

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "tool_error.h"
-#include "speedcode_line.h"
 #include "platform.h"
 #include "shown_text.h"
 #include "stdio_file.h"
@@ -106,12 +105,6 @@ void speedcode_reader::fail_on_line(const std::string& what, std::string_view te
   fail_at(line_number_, what + ": " + quoted);
 }
 
-void speedcode_reader::check_register(char reg, std::string_view text) {
-  if (open_->reg == 0) open_->reg = reg;
-  if (reg != open_->reg)
-    fail_on_line(std::string("register ") + reg + " in a routine of register " + open_->reg, text);
-}
-
 void speedcode_reader::take(const speedcode_line&, std::string_view, std::uint64_t) {}
 
 void speedcode_reader::relabel(std::uint64_t, std::string_view) {}
@@ -154,7 +147,10 @@ void speedcode_reader::take_line(std::string_view text) {
   }
   if (!open_) fail_on_line("instruction outside a routine", text);
   if (line.what != kind::rts) {
-    check_register(line.reg, text);
+    if (open_->reg == 0) open_->reg = line.reg;
+    if (line.reg != open_->reg)
+      fail_on_line(std::string("register ") + line.reg + " in a routine of register " + open_->reg,
+                   text);
     if (line.what == kind::load) open_->loaded = true;
     if (!open_->loaded)
       fail_on_line(std::string(line.what == kind::store ? "store" : "step") + " before any load",

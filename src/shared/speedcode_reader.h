@@ -80,7 +80,6 @@ class speedcode_reader {
   [[noreturn]] void fail_at(std::uint64_t line, const std::string& what) const;
   [[noreturn]] void fail_too_long() const;
   [[noreturn]] void fail_on_line(const std::string& what, std::string_view text) const;
-  void check_register(char reg, std::string_view text);
 
   // The routine between a label line and its rts, made by value
   // initialisation: a nested class's member initialisers count only once

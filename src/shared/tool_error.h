@@ -4,20 +4,19 @@
 #define FRAMEPOKE_TOOL_ERROR_H_
 
 #include <stdexcept>
-#include <string>
 
 /// A failure that makes the program end with status 2. `what()` is the
 /// message without the program's name in front and without a line end.
 class tool_error : public std::runtime_error {
  public:
-  explicit tool_error(const std::string& message);
+  using std::runtime_error::runtime_error;
 };
 
 /// A command line that cannot be run; its message is followed by the hint
 /// to ask for --help.
 class usage_error : public tool_error {
  public:
-  explicit usage_error(const std::string& message);
+  using tool_error::tool_error;
 };
 
 #endif  // FRAMEPOKE_TOOL_ERROR_H_

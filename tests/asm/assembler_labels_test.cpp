@@ -136,9 +136,9 @@ TEST_P(AssemblerLabels, TheLabelsTheTableLetsThroughAssembleAsLabels) {
                            "a1", "notx", "bra_2", "x_bin_to_y_bin", "frame0_bin_to_frame1_bin",
                            "_S", "_", "__x", "_lda"}) {
     const bool local = name[0] == '_';
-    EXPECT_EQ(!(local && underscore_first_is_local(s.who)), takes_label(dir, s, name))
+    EXPECT_EQ(!(local && assembler_of(s.who).underscore_local), takes_label(dir, s, name))
         << s.name << " and " << name;
-    EXPECT_EQ(local && underscore_first_is_local(s.who), !label_refusal(s.who, name).empty())
+    EXPECT_EQ(local && assembler_of(s.who).underscore_local, !label_refusal(s.who, name).empty())
         << s.name << " and " << name;
   }
 }
@@ -156,7 +156,7 @@ TEST_P(AssemblerLabels, LabelsEqualButForCaseClashExactlyWhereTheTableSays) {
       assemble(dir, s,
                head(s) + "Ab = $0400\naB = $0500\n" + origin(s) +
                    "probe_use:\n        sta Ab+$0010\n        sta aB+$0010\n");
-  const bool apart = !ignores_label_case(s.who);
+  const bool apart = !assembler_of(s.who).ignores_case;
   EXPECT_EQ(apart, hex(code_labels) == hex({0x60, 0x4c, 0x00, 0x10, 0x4c, 0x01, 0x10})) << s.name;
   EXPECT_EQ(apart, hex(defines) == hex({0x8d, 0x10, 0x04, 0x8d, 0x10, 0x05})) << s.name;
   EXPECT_EQ(apart, label_key(s.who, "Ab") != label_key(s.who, "aB")) << s.name;
