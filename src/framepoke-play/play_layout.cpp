@@ -366,8 +366,7 @@ void check_piece_labels(const play_plan& plan, const play_layout& layout,
     for (std::size_t k = 1; k <= settings.firsts.size(); ++k) {
       const std::string first = p + "_first_" + std::to_string(k);
       program_own.push_back(first);
-      const std::size_t loops = (settings.firsts[k - 1].frame.size() + 254) / 255;
-      for (std::size_t j = 1; j <= loops; ++j)
+      for (std::size_t j = 1; j <= copy_loops(settings.firsts[k - 1].frame.size()); ++j)
         program_own.push_back(first + "_copy_" + std::to_string(j));
     }
     for (const std::string& label : program_own)

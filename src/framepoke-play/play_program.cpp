@@ -14,20 +14,18 @@
 
 namespace {
 
-constexpr std::uint32_t copy_run = 255;
-// ldx #n, then lda, sta, dex, bne: a run of up to 255 bytes, counted down
-// so that one register is index and count, with no zero-page pointer of
-// the program's own.
-constexpr std::uint32_t copy_loop_bytes = 2 + 3 + 3 + 1 + 2;
-
-std::size_t copy_loops(const play_first& first) {
-  return (first.frame.size() + copy_run - 1) / copy_run;
-}
-
 std::uint32_t frames_bytes(const play_settings& settings) {
   std::uint32_t bytes = 0;
   for (const play_first& f : settings.firsts) bytes += static_cast<std::uint32_t>(f.frame.size());
   return bytes;
+}
+
+std::string first_option(const play_first& f) {
+  return "--first=" + f.name + "=" + shown_file_name(f.file);
+}
+
+std::string span_text(std::uint32_t first, std::uint32_t end) {
+  return address_text(first) + "-" + address_text(end - 1);
 }
 
 }  // namespace
@@ -79,17 +77,10 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
     const play_first& f = settings.firsts[k];
     const std::string from = p + "_first_" + std::to_string(k + 1);
     const std::uint32_t bytes = static_cast<std::uint32_t>(f.frame.size());
-    std::size_t loop = 0;
-    for (std::uint32_t done = 0; done < bytes; done += copy_run) {
-      const std::uint32_t n = std::min(copy_run, bytes - done);
-      const std::string label = from + "_copy_" + std::to_string(++loop);
-      lines.push_back({"", "ldx #" + std::to_string(n)});
-      lines.push_back({label, ""});
-      lines.push_back({"", "lda " + from + "+" + std::to_string(done) + "-1,x"});
-      lines.push_back({"", "sta " + f.name + "+" + std::to_string(done) + "-1,x"});
-      lines.push_back({"", "dex"});
-      lines.push_back({"", "bne " + label});
-    }
+    for (std::uint32_t done = 0; done < bytes; done += copy_run)
+      add_copy_loop(lines, from + "_copy_" + std::to_string(done / copy_run + 1),
+                    from + "+" + std::to_string(done) + "-1",
+                    f.name + "+" + std::to_string(done) + "-1", std::min(copy_run, bytes - done));
   }
   const std::vector<player_line> rest = {
       {"", "lda #$35"},
@@ -155,7 +146,7 @@ std::uint32_t program_code_bytes(const play_settings& settings) {
   // 2 + 3; the enable 2 + 3 + 3; cli 1; jmp 3.
   std::uint32_t bytes = 6 + 7 + 14 + 20 + 15 + 8 + 1 + 3;
   for (const play_first& f : settings.firsts)
-    bytes += static_cast<std::uint32_t>(copy_loops(f)) * copy_loop_bytes;
+    bytes += static_cast<std::uint32_t>(copy_loops(f.frame.size())) * copy_loop_bytes;
   // The interrupt: 5 pushes; lda sta jsr lda sta 2 + 2 + 3 + 2 + 2; the
   // jsr of each --each-frame; lda sta 5; the pulls 5; rti 1.
   bytes += 5 + 11 + 3 * static_cast<std::uint32_t>(settings.each_frame.size()) + 5 + 5 + 1;
@@ -167,18 +158,6 @@ std::uint32_t program_code_bytes(const play_settings& settings) {
 std::uint32_t program_end(const play_settings& settings) {
   return program_load + basic_line_bytes + program_code_bytes(settings) + frames_bytes(settings);
 }
-
-namespace {
-
-std::string first_option(const play_first& f) {
-  return "--first=" + f.name + "=" + shown_file_name(f.file);
-}
-
-std::string span_text(std::uint32_t first, std::uint32_t end) {
-  return address_text(first) + "-" + address_text(end - 1);
-}
-
-}  // namespace
 
 void read_first_frames(play_settings& settings) {
   for (play_first& f : settings.firsts) {
