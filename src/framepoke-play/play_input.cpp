@@ -158,10 +158,6 @@ play_file read_play_file(const std::string& path, play_holding& held) {
   return collector.result(held);
 }
 
-const play_define* find_define(const play_settings& settings, const std::string& name) {
-  return settings.defines.find(name);
-}
-
 void check_label_for_syntax(const play_settings& settings, const std::string& name,
                             const std::string& given_by) {
   const std::string_view why = label_refusal(settings.syntax, name);
@@ -208,7 +204,7 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
       define(r.name, where(file, r.line), where(file, r.line));
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;
-        const play_define* d = find_define(settings, line.label);
+        const play_define* d = settings.defines.find(line.label);
         if (!d)
           throw tool_error(where(file, line.number) + ": label " + shown_text(line.label) +
                            " is not defined: give --define=" + shown_text(line.label) +

@@ -159,7 +159,7 @@ std::string store_into(const std::vector<play_file>& files, const play_settings&
     for (const play_routine& r : file.routines)
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;
-        const play_define* d = find_define(settings, line.label);
+        const play_define* d = settings.defines.find(line.label);
         if (d && d->address + line.offset == address) {
           const std::size_t code = line.text.find_first_not_of(" \t");
           return file_line(file.name, line.number) + " (" +
@@ -269,7 +269,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
     for (const play_routine& r : file.routines)
       for (const play_line& line : r.lines)
         if (line.what == speedcode_line::kind::store)
-          if (const play_define* d = find_define(settings, line.label))
+          if (const play_define* d = settings.defines.find(line.label))
             stored->set(static_cast<std::size_t>((d->address + line.offset) & 0xffff));
   for (const layout_item& item : items_of(layout, plan)) {
     const item_place at = place_of(layout, plan, item);
@@ -310,7 +310,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
     for (const play_routine& r : file.routines)
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;
-        const play_define* d = find_define(settings, line.label);
+        const play_define* d = settings.defines.find(line.label);
         const std::uint64_t a = d ? d->address + line.offset : 0;
         if (a < io_first || a >= io_end) continue;
         const item_place at = place_of(layout, plan, {layout_item::kind::piece, *under});

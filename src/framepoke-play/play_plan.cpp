@@ -60,7 +60,7 @@ routine_shape shape_of(const play_routine& r, const play_settings& settings) {
     if (line.what == kind::load) value = line.value;
     if (line.what == kind::step) value = static_cast<std::uint8_t>(value + 1);
     if (line.what == kind::store) {
-      const play_define* d = find_define(settings, line.label);
+      const play_define* d = settings.defines.find(line.label);
       store = store_to(zero_page && d ? std::optional<std::uint64_t>(d->address) : std::nullopt,
                        line.offset);
       shape.stores.push_back(shape.before.size() - 1);
