@@ -187,21 +187,10 @@ std::vector<layout_item> items_of(const play_layout& layout, const play_plan& pl
   return items;
 }
 
-}  // namespace
-
-play_layout lay_out(const play_plan& plan, const play_settings& settings) {
-  // The move's jsr makes the player longer, which can push pieces along:
-  // the player gets it when the layout without it moves anything.
-  play_layout layout = place_all(plan, settings, false);
-  if (any_piece_moved(layout)) layout = place_all(plan, settings, true);
-  return layout;
-}
-
-bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i) {
-  const std::size_t copy = copy_of(plan, i);
-  return layout.piece_address[copy] + plan.pieces[copy].bytes <=
-         layout.regions[layout.piece_region[copy]].end;
-}
+// Each item's address (for an image, where it is loaded) and bytes.
+struct item_place {
+  std::uint32_t address = 0, bytes = 0;
+};
 
 item_place place_of(const play_layout& layout, const play_plan& plan, const layout_item& item) {
   switch (item.what) {
@@ -217,6 +206,8 @@ item_place place_of(const play_layout& layout, const play_plan& plan, const layo
   return {};
 }
 
+// The name of an item in messages: "FILE: ROUTINE part K", "the player",
+// "play_init's move", "the load image of $e000-$e0ff".
 std::string item_name(const play_layout& layout, const play_plan& plan,
                       const std::vector<play_file>& files, const layout_item& item) {
   switch (item.what) {
@@ -236,6 +227,22 @@ std::string item_name(const play_layout& layout, const play_plan& plan,
     }
   }
   return "";
+}
+
+}  // namespace
+
+play_layout lay_out(const play_plan& plan, const play_settings& settings) {
+  // The move's jsr makes the player longer, which can push pieces along:
+  // the player gets it when the layout without it moves anything.
+  play_layout layout = place_all(plan, settings, false);
+  if (any_piece_moved(layout)) layout = place_all(plan, settings, true);
+  return layout;
+}
+
+bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i) {
+  const std::size_t copy = copy_of(plan, i);
+  return layout.piece_address[copy] + plan.pieces[copy].bytes <=
+         layout.regions[layout.piece_region[copy]].end;
 }
 
 void check_limit(const play_layout& layout, const play_plan& plan,
