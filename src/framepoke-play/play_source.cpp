@@ -84,7 +84,8 @@ class source_writer {
   void region_items(std::size_t r) {
     if (r == 0) {
       lines(player_text(settings_.prefix, layout_.moves, settings_.keep_registers));
-      tables();
+      table(settings_.prefix + "_lo", "<");
+      table(settings_.prefix + "_hi", ">");
       stubs();
     }
     std::vector<std::pair<std::uint32_t, layout_item>> items;
@@ -225,11 +226,6 @@ class source_writer {
     }
   }
 
-  void tables() {
-    table(settings_.prefix + "_lo", "<");
-    table(settings_.prefix + "_hi", ">");
-  }
-
   void stubs() {
     for (std::size_t c = 0; c < plan_.calls.size(); ++c) {
       if (!layout_.calls[c].stub) continue;
@@ -267,9 +263,7 @@ class source_writer {
       const std::string& store = lines[shape.stores[p.first_store]].text;
       own_indent = store.substr(0, store.find_first_not_of(" \t"));
     }
-    auto own = [&](const std::string& text) {
-      copied(own_indent + text, true);
-    };
+    auto own = [&](const std::string& text) { copied(own_indent + text, true); };
     const piece_lines written = lines_of(r, shape, p);
     if (written.reloads)
       own(std::string(instruction_text(instruction::load, shape.reg)) + hex2(written.reload_value));
