@@ -169,10 +169,6 @@ std::string store_into(const std::vector<play_file>& files, const play_settings&
   return "";
 }
 
-std::string range_text(std::uint32_t first, std::uint32_t bytes) {
-  return address_text(first) + "-" + address_text(first + bytes - 1);
-}
-
 // Every item in the order the output is written for messages: the player,
 // its lists, the pieces in play order, the move and the images.
 std::vector<layout_item> items_of(const play_layout& layout, const play_plan& plan) {
@@ -223,7 +219,7 @@ std::string item_name(const play_layout& layout, const play_plan& plan,
     case layout_item::kind::move: return "play_init's move";
     case layout_item::kind::image: {
       const region_move& m = layout.move_list[item.index];
-      return "the load image of " + range_text(m.run, m.bytes);
+      return "the load image of " + span_text(m.run, m.run + m.bytes);
     }
   }
   return "";
@@ -285,7 +281,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
       if (stored->test(a)) what = "which " + store_into(files, settings, a) + " stores into";
       for (const address_range& r : settings.reserves)
         if (what.empty() && r.first <= a && a <= r.last)
-          what = "kept by --reserve=" + address_text(r.first) + "-" + address_text(r.last);
+          what = "kept by --reserve=" + span_text(r.first, r.last + 1);
       for (const play_first& f : settings.firsts) {
         const play_define* d = settings.defines.find(f.name);
         if (what.empty() && d && d->address <= a && a < d->address + f.frame.size())
@@ -300,7 +296,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
                "KERNAL is banked out (end the region at $fff9)";
       if (what.empty()) continue;
       throw play_overflow(item_name(layout, plan, files, item) + " at " +
-                          range_text(at.address, at.bytes) + " would lie over " +
+                          span_text(at.address, at.address + at.bytes) + " would lie over " +
                           address_text(a) + ", " + what);
     }
   }
@@ -322,7 +318,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
         if (a < io_first || a >= io_end) continue;
         const item_place at = place_of(layout, plan, {layout_item::kind::piece, *under});
         throw play_overflow(item_name(layout, plan, files, {layout_item::kind::piece, *under}) +
-                            " at " + range_text(at.address, at.bytes) +
+                            " at " + span_text(at.address, at.address + at.bytes) +
                             " lies under the I/O area, which must then be banked out while "
                             "play runs, and " +
                             store_into(files, settings, static_cast<std::uint32_t>(a)) +

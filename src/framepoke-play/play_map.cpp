@@ -43,7 +43,7 @@ constexpr map_area nowhere{map_area::kind::nowhere};
 std::string range(const map_area& a) {
   if (a.is != map_area::kind::at) return "-";
   if (a.end == a.first) return address_text(a.first) + " (none)";
-  return address_text(a.first) + "-" + address_text(a.end - 1);
+  return span_text(a.first, a.end);
 }
 
 // An area's first and last address, as the CSV's fields and the pieces'

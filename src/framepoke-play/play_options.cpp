@@ -320,6 +320,10 @@ std::string address_text(std::uint32_t address) {
   return text;
 }
 
+std::string span_text(std::uint32_t first, std::uint32_t end) {
+  return address_text(first) + "-" + address_text(end - 1);
+}
+
 play_settings parse_play_options(const std::vector<std::string>& args) {
   play_scan scan;
   if (!read_options<play_scan>(options, args, scan)) return scan;

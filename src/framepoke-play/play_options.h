@@ -158,6 +158,8 @@ play_settings parse_play_options(const std::vector<std::string>& args);
 
 /// `address` as "$hhhh" (lowercase; more digits past $ffff, "$10000" and up).
 std::string address_text(std::uint32_t address);
+/// The addresses `first` to `end` - 1 as "$hhhh-$hhhh", each by address_text.
+std::string span_text(std::uint32_t first, std::uint32_t end);
 
 /// The text --help prints.
 extern const std::string play_help_text;

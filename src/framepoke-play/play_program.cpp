@@ -40,10 +40,6 @@ std::string first_option(const play_first& f) {
   return "--first=" + f.name + "=" + shown_file_name(f.file);
 }
 
-std::string span_text(std::uint32_t first, std::uint32_t end) {
-  return address_text(first) + "-" + address_text(end - 1);
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> basic_line(std::uint32_t start) {
