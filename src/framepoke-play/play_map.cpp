@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "column_writer.h"
-#include "shown_text.h"
 #include "play_player.h"
 #include "play_program.h"
 #include "raster_time.h"
