@@ -146,11 +146,6 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   return layout;
 }
 
-bool any_piece_moved(const play_layout& layout) {
-  return std::any_of(layout.piece_region.begin(), layout.piece_region.end(),
-                     [&](std::size_t r) { return layout.regions[r].moved; });
-}
-
 // The first store of any routine into `address`: its file and line, and
 // the store as written.
 std::string store_into(const std::vector<play_file>& files, const play_settings& settings,
@@ -231,7 +226,9 @@ play_layout lay_out(const play_plan& plan, const play_settings& settings) {
   // The move's jsr makes the player longer, which can push pieces along:
   // the player gets it when the layout without it moves anything.
   play_layout layout = place_all(plan, settings, false);
-  if (any_piece_moved(layout)) layout = place_all(plan, settings, true);
+  if (std::any_of(layout.piece_region.begin(), layout.piece_region.end(),
+                  [&](std::size_t r) { return layout.regions[r].moved; }))
+    layout = place_all(plan, settings, true);
   return layout;
 }
 

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::uint32_t frames_bytes(const play_settings& settings) {
-  std::uint32_t bytes = 0;
-  for (const play_first& f : settings.firsts) bytes += static_cast<std::uint32_t>(f.frame.size());
-  return bytes;
-}
-
 // Bytes of program_text.
 std::uint32_t program_code_bytes(const play_settings& settings) {
   // sei cld lda sta: 1 + 1 + 2 + 2; lda sta jsr: 2 + 2 + 3; the CIAs
@@ -153,7 +147,9 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
 }
 
 std::uint32_t program_end(const play_settings& settings) {
-  return program_load + basic_line_bytes + program_code_bytes(settings) + frames_bytes(settings);
+  std::uint32_t end = program_load + basic_line_bytes + program_code_bytes(settings);
+  for (const play_first& f : settings.firsts) end += static_cast<std::uint32_t>(f.frame.size());
+  return end;
 }
 
 void read_first_frames(play_settings& settings) {
