@@ -40,9 +40,8 @@ std::vector<std::uint8_t> basic_line(std::uint32_t start) {
   // The link to the next line ($080b, the end marker), the line number 10,
   // SYS and four digits, the line's end, then the zero link that ends the
   // text.
-  const std::string digits = std::to_string(start);
   std::vector<std::uint8_t> line = {0x0b, 0x08, 0x0a, 0x00, 0x9e};
-  for (char c : digits) line.push_back(static_cast<std::uint8_t>(c));
+  for (char c : std::to_string(start)) line.push_back(static_cast<std::uint8_t>(c));
   line.insert(line.end(), {0x00, 0x00, 0x00});
   return line;
 }
@@ -88,7 +87,7 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
                     from + "+" + std::to_string(done) + "-1",
                     f.name + "+" + std::to_string(done) + "-1", std::min(copy_run, bytes - done));
   }
-  const std::vector<player_line> rest = {
+  lines.insert(lines.end(), {
       {"", "lda #$35"},
       {"", "sta $01"},
       {"", "jsr " + p + "_init"},
@@ -125,8 +124,7 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
       {"", "pha"},
       {"", "tya"},
       {"", "pha"},
-  };
-  lines.insert(lines.end(), rest.begin(), rest.end());
+  });
   if (settings.steps_every > 1) {
     lines.push_back({"", "dec " + p + "_wait"});
     lines.push_back({"", "bne " + p + "_each"});
@@ -134,15 +132,11 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
     lines.push_back({"", "sta " + p + "_wait"});
   }
   // play runs with $01 as its regions need, the rest with I/O in view.
-  const std::vector<player_line> play_call = {{"", "lda " + bank}, {"", "sta $01"},
-                                              {"", "jsr " + p},    {"", "lda #$35"},
-                                              {"", "sta $01"},     {p + "_each", ""}};
-  lines.insert(lines.end(), play_call.begin(), play_call.end());
+  lines.insert(lines.end(), {{"", "lda " + bank}, {"", "sta $01"}, {"", "jsr " + p},
+                             {"", "lda #$35"}, {"", "sta $01"}, {p + "_each", ""}});
   for (const play_each_frame& e : settings.each_frame) lines.push_back({"", "jsr " + e.label});
-  const std::vector<player_line> end = {
-      {"", "lda #1"}, {"", "sta $d019"}, {"", "pla"},      {"", "tay"}, {"", "pla"},
-      {"", "tax"},    {"", "pla"},       {p + "_nmi", ""}, {"", "rti"}};
-  lines.insert(lines.end(), end.begin(), end.end());
+  lines.insert(lines.end(), {{"", "lda #1"}, {"", "sta $d019"}, {"", "pla"}, {"", "tay"},
+                             {"", "pla"}, {"", "tax"}, {"", "pla"}, {p + "_nmi", ""}, {"", "rti"}});
   return lines;
 }
 

@@ -50,11 +50,10 @@ class source_writer {
       at = program_end(settings_);
     }
     for (std::size_t n = 0; n < order.size(); ++n) {
-      const layout_region& region = layout_.regions[order[n]];
       place(order[n], n == 0 && !settings_.program ? std::nullopt
                                                      : std::optional<std::uint32_t>(at));
       region_items(order[n]);
-      at = region.fill;
+      at = layout_.regions[order[n]].fill;
     }
     // A piece that runs an earlier one's copy keeps its label, defined at
     // the copy, for the program's own use.
