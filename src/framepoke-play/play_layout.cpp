@@ -32,37 +32,29 @@ std::vector<layout_region> regions_of(const play_settings& settings) {
   return regions;
 }
 
-class placer {
- public:
-  explicit placer(play_layout& layout) : layout_(layout) {}
-
-  // Places `bytes` in the first region where they fit whole (one that is
-  // not moved, for what play_init's move needs); past the last region's
-  // end when none has room. Returns the address and the region.
-  std::pair<std::uint32_t, std::size_t> place(std::uint64_t bytes, bool unmoved_only,
-                                               const layout_item& item) {
-    std::vector<layout_region>& regions = layout_.regions;
-    for (std::size_t r = 0; r < regions.size(); ++r) {
-      if (unmoved_only && regions[r].moved) continue;
-      if (regions[r].fill + bytes > regions[r].end) continue;
-      const std::uint32_t at = regions[r].fill;
-      regions[r].fill += static_cast<std::uint32_t>(bytes);
-      regions[r].placed = regions[r].fill;
-      return {at, r};
-    }
-    if (!layout_.unplaced) layout_.unplaced = item;
-    layout_.unplaced_bytes += bytes;
-    layout_region& last = regions.back();
-    // A moved region may have room for what the move needs, which must not
-    // lie there all the same: past its end, it is seen to have no place.
-    const std::uint32_t at = unmoved_only && last.moved ? std::max(last.fill, last.end) : last.fill;
-    last.fill = at + static_cast<std::uint32_t>(bytes);
-    return {at, regions.size() - 1};
+// Places `bytes` in the first region of `layout` where they fit whole (one
+// that is not moved, for what play_init's move needs); past the last
+// region's end when none has room. Returns the address and the region.
+std::pair<std::uint32_t, std::size_t> place(play_layout& layout, std::uint64_t bytes,
+                                            bool unmoved_only, const layout_item& item) {
+  std::vector<layout_region>& regions = layout.regions;
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    if (unmoved_only && regions[r].moved) continue;
+    if (regions[r].fill + bytes > regions[r].end) continue;
+    const std::uint32_t at = regions[r].fill;
+    regions[r].fill += static_cast<std::uint32_t>(bytes);
+    regions[r].placed = regions[r].fill;
+    return {at, r};
   }
-
- private:
-  play_layout& layout_;
-};
+  if (!layout.unplaced) layout.unplaced = item;
+  layout.unplaced_bytes += bytes;
+  layout_region& last = regions.back();
+  // A moved region may have room for what the move needs, which must not
+  // lie there all the same: past its end, it is seen to have no place.
+  const std::uint32_t at = unmoved_only && last.moved ? std::max(last.fill, last.end) : last.fill;
+  last.fill = at + static_cast<std::uint32_t>(bytes);
+  return {at, regions.size() - 1};
+}
 
 play_layout place_all(const play_plan& plan, const play_settings& settings, bool moves) {
   play_layout layout;
@@ -102,7 +94,6 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
                                                              : layout_item::kind::lists};
     layout.unplaced_bytes = at - head.end;
   }
-  placer places(layout);
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
     const std::size_t copy = copy_of(plan, i);
     if (copy != i) {
@@ -112,7 +103,7 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
       continue;
     }
     const auto [address, region] =
-        places.place(plan.pieces[i].bytes, false, {layout_item::kind::piece, i});
+        place(layout, plan.pieces[i].bytes, false, {layout_item::kind::piece, i});
     layout.piece_address.push_back(address);
     layout.piece_region.push_back(region);
   }
@@ -125,12 +116,12 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
       layout.move_list.push_back({0, region.first, region.placed - region.first});
     }
     const auto [move_at, move_region] =
-        places.place(move_bytes(layout.move_list), true, {layout_item::kind::move});
+        place(layout, move_bytes(layout.move_list), true, {layout_item::kind::move});
     layout.move_at = move_at;
     layout.move_region = move_region;
     for (std::size_t k = 0; k < layout.moved_regions.size(); ++k) {
       const auto [load, region] =
-          places.place(layout.move_list[k].bytes, true, {layout_item::kind::image, k});
+          place(layout, layout.move_list[k].bytes, true, {layout_item::kind::image, k});
       layout.move_list[k].load = load;
       layout.regions[layout.moved_regions[k]].load = load;
       layout.regions[layout.moved_regions[k]].load_region = region;
