@@ -20,14 +20,14 @@ std::uint64_t advance_cycles(bool crosses_page, std::uint32_t next, std::uint32_
   return 3 + ((next >> 8) != (target >> 8) ? 1 : 0);
 }
 
+bool call_needs_stub(std::size_t pieces, bool completes, bool last) {
+  return pieces != 1 || !completes || last;
+}
+
 }  // namespace
 
 std::uint32_t play_entry_offset(bool moves, bool keeps) {
   return (moves ? player_move_bytes : 0) + (keeps ? player_bytes : play_init_bytes);
-}
-
-bool call_needs_stub(std::size_t pieces, bool completes, bool last) {
-  return pieces != 1 || !completes || last;
 }
 
 std::uint32_t stub_bytes(std::size_t pieces, bool completes, bool last) {

@@ -32,14 +32,13 @@ inline constexpr std::uint64_t player_worst_cycles = 55;
 /// Cycles of a `jsr play_init` and its run, in the loop's last call.
 inline constexpr std::uint64_t init_call_cycles = 36;
 
-/// Whether a call needs a list of its own (a stub the table points to):
-/// for several routines, for a call that completes no step (clc) and for
-/// the loop's last call (jsr play_init); a single routine that completes a
-/// step is jumped to straight from the table.
-bool call_needs_stub(std::size_t pieces, bool completes, bool last);
-/// The stub's bytes: [jsr play_init] [clc] jsr ... jmp last.
+/// The bytes of a call's list of its own, a stub the table points to:
+/// [jsr play_init] [clc] jsr ... jmp last; 0 for none. A call needs one for
+/// several routines, for completing no step (clc) and as the loop's last
+/// call (jsr play_init); a single routine that completes a step is jumped
+/// to straight from the table.
 std::uint32_t stub_bytes(std::size_t pieces, bool completes, bool last);
-/// The stub's cycles, its pieces' own not counted.
+/// The stub's cycles, its pieces' own not counted; 0 for none.
 std::uint64_t stub_cycles(std::size_t pieces, bool completes, bool last);
 
 /// Cycles of play up to its jump, the jsr play included, for the player
