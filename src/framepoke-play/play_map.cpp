@@ -91,7 +91,6 @@ std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_pl
   rows.push_back({map_part::pieces,
                   {"file", "routine", "part", "step", "call", "first", "last", "bytes", "cycles"},
                   std::move(header)});
-  // The call of each piece.
   std::vector<std::size_t> call_of(plan.pieces.size());
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
     for (std::size_t i : plan.calls[c].pieces) call_of[i] = c;

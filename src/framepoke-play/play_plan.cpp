@@ -119,7 +119,6 @@ play_plan plan_calls(const std::vector<play_file>& files,
   play_plan plan;
   const std::uint64_t around = (settings.program ? interrupt_cycles(settings) : 0) +
                                (settings.keep_registers ? keep_cycles : 0);
-  // The shapes, per file and routine.
   std::vector<std::vector<routine_shape>> shapes(files.size());
   for (std::size_t f = 0; f < files.size(); ++f)
     for (const play_routine& r : files[f].routines) shapes[f].push_back(shape_of(r, settings));
