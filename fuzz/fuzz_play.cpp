@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // refuses as undefined.
   for (const play_routine& r : files[0].routines)
     for (const play_line& l : r.lines) {
-      if (l.what != speedcode_line::kind::store || find_define(settings, l.label)) continue;
+      if (l.what != speedcode_line::kind::store || settings.defines.find(l.label)) continue;
       if (!is_label_shape(l.label)) return 0;
       settings.defines.set(l.label, 0x1000);
     }

@@ -154,9 +154,9 @@ TEST(RoutineParts, APartLaterThanTheFirstReloadsAndOneBeforeTheLastEndsInRts) {
   }
   // Zero page, as all but ACME assemble it.
   settings.defines.set("S", 0x10);
-  settings.syntax = play_syntax::ca65;
+  settings.syntax = assembler::ca65;
   EXPECT_EQ(11u, part_bytes(shape_of(r, settings), 0, 3));
-  settings.syntax = play_syntax::acme;
+  settings.syntax = assembler::acme;
   EXPECT_EQ(14u, part_bytes(shape_of(r, settings), 0, 3));
 }
 
@@ -172,7 +172,7 @@ TEST(RoutineParts, RunningSumsGiveThePlainSumsOfEveryPart) {
   play_settings settings;
   settings.defines.set("S", 0x400);
   settings.defines.set("Z", 0x10);
-  settings.syntax = play_syntax::xa;
+  settings.syntax = assembler::xa;
   for (int routine = 0; routine < 40; ++routine) {
     play_routine r;
     const char reg = "axy"[next(3)];
@@ -280,7 +280,7 @@ TEST(PlayOptions, DefinesAreFoundByNameAndKeepTheirFirstPlace) {
 
 TEST(PlayOptions, ValuesAndDefaults) {
   const play_settings none = parse_play_options({"f"});
-  EXPECT_EQ(play_syntax::acme, none.syntax);
+  EXPECT_EQ(assembler::acme, none.syntax);
   EXPECT_EQ(0x1000u, none.org);
   EXPECT_EQ(0x10000u, none.limit);
   EXPECT_EQ("play", none.prefix);
@@ -291,7 +291,7 @@ TEST(PlayOptions, ValuesAndDefaults) {
       {"--syntax", "ca65", "-oout.s", "--define=A=$10", "--define", "B=0x2000", "--define=A=5",
        "--org=$0800", "--limit", "53248", "--segment=PLAY", "--alternate", "--frame-budget=0x100",
        "--csv", "--prefix=fx", "--", "-", "--map"});
-  EXPECT_EQ(play_syntax::ca65, all.syntax);
+  EXPECT_EQ(assembler::ca65, all.syntax);
   EXPECT_EQ("out.s", all.output);
   ASSERT_EQ(2u, all.defines.size());
   EXPECT_EQ("A", all.defines[0].name);

@@ -12,19 +12,6 @@
 
 namespace {
 
-// "FILE:LINE", as messages name a line.
-std::string where(const play_file& file, std::uint64_t line) {
-  return file_line(file.name, line);
-}
-
-// A store's offset as the line spells it: the last '$' of the code, before
-// any comment, to the code's end.
-std::string_view offset_text(std::string_view store) {
-  const std::string_view code = store.substr(0, store.find(';'));
-  const std::string_view offset = code.substr(code.rfind('$'));
-  return offset.substr(0, offset.find_last_not_of(" \t") + 1);
-}
-
 // Reads one file, collecting the lines it has checked into routines.
 class routine_collector : public speedcode_reader {
  public:
@@ -110,7 +97,7 @@ class routine_collector : public speedcode_reader {
   void hold(std::size_t bytes, std::uint64_t number) {
     held_.text += bytes + sizeof(play_line);
     if (held_.text > max_held_text)
-      throw tool_error(where(file_, number) +
+      throw tool_error(file_line(file_.name, number) +
                        ": more than 64 MiB of text to hold, comments and indents included; "
                        "framepoke-play holds at most that");
   }
@@ -140,10 +127,15 @@ class routine_collector : public speedcode_reader {
   bool inside_ = false;
 };
 
-// A store's offset as the line gives it, or, where its text is not kept,
-// as framepoke writes it: four hex digits, or more without leading zeros.
+// A store's offset as the line spells it, the last '$' of the code, before
+// any comment, to the code's end; or, where its text is not kept, as
+// framepoke writes it: four hex digits, or more without leading zeros.
 std::string store_offset_text(const play_line& line) {
-  if (!line.text.empty()) return shown_text(offset_text(line.text));
+  if (!line.text.empty()) {
+    const std::string_view code = std::string_view(line.text).substr(0, line.text.find(';'));
+    const std::string_view offset = code.substr(code.rfind('$'));
+    return shown_text(offset.substr(0, offset.find_last_not_of(" \t") + 1));
+  }
   std::string text;
   for (std::uint64_t rest = line.offset; rest != 0 || text.size() < 4; rest >>= 4)
     text.insert(text.begin(), hex_digits[rest & 0xf]);
@@ -156,10 +148,6 @@ play_file read_play_file(const std::string& path, play_holding& held) {
   routine_collector collector(path, held);
   read_speedcode_file(path, collector);
   return collector.result(held);
-}
-
-const play_define* find_define(const play_settings& settings, const std::string& name) {
-  return settings.defines.find(name);
 }
 
 void check_label_for_syntax(const play_settings& settings, const std::string& name,
@@ -201,20 +189,20 @@ output_labels check_play_files(const std::vector<play_file>& files, const play_s
   for (const play_file& file : files) {
     for (const play_routine& r : file.routines) {
       if (!is_label_shape(r.name))
-        throw tool_error(where(file, r.line) + ": routine \"" + shown_text(r.name) +
+        throw tool_error(file_line(file.name, r.line) + ": routine \"" + shown_text(r.name) +
                          "\" has a label not every assembler takes: name the frames with "
                          "letters, digits and '_' (a letter or '_' first) and run framepoke "
                          "again");
-      define(r.name, where(file, r.line), where(file, r.line));
+      define(r.name, file_line(file.name, r.line), file_line(file.name, r.line));
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;
-        const play_define* d = find_define(settings, line.label);
+        const play_define* d = settings.defines.find(line.label);
         if (!d)
-          throw tool_error(where(file, line.number) + ": label " + shown_text(line.label) +
+          throw tool_error(file_line(file.name, line.number) + ": label " + shown_text(line.label) +
                            " is not defined: give --define=" + shown_text(line.label) +
                            "=ADDRESS");
         if (line.offset > 0xffff || d->address + line.offset > 0xffff)
-          throw tool_error(where(file, line.number) + ": store past $ffff: " +
+          throw tool_error(file_line(file.name, line.number) + ": store past $ffff: " +
                            shown_text(line.label) + " is " + address_text(d->address) +
                            ", the offset " + store_offset_text(line));
       }

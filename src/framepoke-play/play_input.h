@@ -110,7 +110,4 @@ void check_label_for_syntax(const play_settings& settings, const std::string& na
 /// those labels, for check_piece_labels.
 output_labels check_play_files(const std::vector<play_file>& files, const play_settings& settings);
 
-/// The address of a store's label, from --define; nothing when undefined.
-const play_define* find_define(const play_settings& settings, const std::string& name);
-
 #endif  // FRAMEPOKE_PLAY_INPUT_H_

@@ -1,17 +1,15 @@
 #include "play_labels.h"
 
-#include "hex_digits.h"
 #include "play_player.h"
 
 namespace {
 
 // VICE's hex digits are upper case in its own listings; it reads either.
+// Labels are written only for an output that fits, so four digits each.
 std::string vice_address(std::uint32_t address) {
-  std::string text;
-  for (int shift = 12; shift >= 0; shift -= 4) {
-    const char digit = hex_digits[address >> shift & 0xf];
-    text += digit >= 'a' ? static_cast<char>(digit - 'a' + 'A') : digit;
-  }
+  std::string text = address_text(address).substr(1);
+  for (char& digit : text)
+    if (digit >= 'a') digit = static_cast<char>(digit - 'a' + 'A');
   return text;
 }
 

@@ -32,37 +32,29 @@ std::vector<layout_region> regions_of(const play_settings& settings) {
   return regions;
 }
 
-class placer {
- public:
-  explicit placer(play_layout& layout) : layout_(layout) {}
-
-  // Places `bytes` in the first region where they fit whole (one that is
-  // not moved, for what play_init's move needs); past the last region's
-  // end when none has room. Returns the address and the region.
-  std::pair<std::uint32_t, std::size_t> place(std::uint64_t bytes, bool unmoved_only,
-                                               const layout_item& item) {
-    std::vector<layout_region>& regions = layout_.regions;
-    for (std::size_t r = 0; r < regions.size(); ++r) {
-      if (unmoved_only && regions[r].moved) continue;
-      if (regions[r].fill + bytes > regions[r].end) continue;
-      const std::uint32_t at = regions[r].fill;
-      regions[r].fill += static_cast<std::uint32_t>(bytes);
-      regions[r].placed = regions[r].fill;
-      return {at, r};
-    }
-    if (!layout_.unplaced) layout_.unplaced = item;
-    layout_.unplaced_bytes += bytes;
-    layout_region& last = regions.back();
-    // A moved region may have room for what the move needs, which must not
-    // lie there all the same: past its end, it is seen to have no place.
-    const std::uint32_t at = unmoved_only && last.moved ? std::max(last.fill, last.end) : last.fill;
-    last.fill = at + static_cast<std::uint32_t>(bytes);
-    return {at, regions.size() - 1};
+// Places `bytes` in the first region of `layout` where they fit whole (one
+// that is not moved, for what play_init's move needs); past the last
+// region's end when none has room. Returns the address and the region.
+std::pair<std::uint32_t, std::size_t> place(play_layout& layout, std::uint64_t bytes,
+                                            bool unmoved_only, const layout_item& item) {
+  std::vector<layout_region>& regions = layout.regions;
+  for (std::size_t r = 0; r < regions.size(); ++r) {
+    if (unmoved_only && regions[r].moved) continue;
+    if (regions[r].fill + bytes > regions[r].end) continue;
+    const std::uint32_t at = regions[r].fill;
+    regions[r].fill += static_cast<std::uint32_t>(bytes);
+    regions[r].placed = regions[r].fill;
+    return {at, r};
   }
-
- private:
-  play_layout& layout_;
-};
+  if (!layout.unplaced) layout.unplaced = item;
+  layout.unplaced_bytes += bytes;
+  layout_region& last = regions.back();
+  // A moved region may have room for what the move needs, which must not
+  // lie there all the same: past its end, it is seen to have no place.
+  const std::uint32_t at = unmoved_only && last.moved ? std::max(last.fill, last.end) : last.fill;
+  last.fill = at + static_cast<std::uint32_t>(bytes);
+  return {at, regions.size() - 1};
+}
 
 play_layout place_all(const play_plan& plan, const play_settings& settings, bool moves) {
   play_layout layout;
@@ -102,7 +94,6 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
                                                              : layout_item::kind::lists};
     layout.unplaced_bytes = at - head.end;
   }
-  placer places(layout);
   for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
     const std::size_t copy = copy_of(plan, i);
     if (copy != i) {
@@ -112,7 +103,7 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
       continue;
     }
     const auto [address, region] =
-        places.place(plan.pieces[i].bytes, false, {layout_item::kind::piece, i});
+        place(layout, plan.pieces[i].bytes, false, {layout_item::kind::piece, i});
     layout.piece_address.push_back(address);
     layout.piece_region.push_back(region);
   }
@@ -125,12 +116,12 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
       layout.move_list.push_back({0, region.first, region.placed - region.first});
     }
     const auto [move_at, move_region] =
-        places.place(move_bytes(layout.move_list), true, {layout_item::kind::move});
+        place(layout, move_bytes(layout.move_list), true, {layout_item::kind::move});
     layout.move_at = move_at;
     layout.move_region = move_region;
     for (std::size_t k = 0; k < layout.moved_regions.size(); ++k) {
       const auto [load, region] =
-          places.place(layout.move_list[k].bytes, true, {layout_item::kind::image, k});
+          place(layout, layout.move_list[k].bytes, true, {layout_item::kind::image, k});
       layout.move_list[k].load = load;
       layout.regions[layout.moved_regions[k]].load = load;
       layout.regions[layout.moved_regions[k]].load_region = region;
@@ -146,11 +137,6 @@ play_layout place_all(const play_plan& plan, const play_settings& settings, bool
   return layout;
 }
 
-bool any_piece_moved(const play_layout& layout) {
-  return std::any_of(layout.piece_region.begin(), layout.piece_region.end(),
-                     [&](std::size_t r) { return layout.regions[r].moved; });
-}
-
 // The first store of any routine into `address`: its file and line, and
 // the store as written.
 std::string store_into(const std::vector<play_file>& files, const play_settings& settings,
@@ -159,7 +145,7 @@ std::string store_into(const std::vector<play_file>& files, const play_settings&
     for (const play_routine& r : file.routines)
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;
-        const play_define* d = find_define(settings, line.label);
+        const play_define* d = settings.defines.find(line.label);
         if (d && d->address + line.offset == address) {
           const std::size_t code = line.text.find_first_not_of(" \t");
           return file_line(file.name, line.number) + " (" +
@@ -167,10 +153,6 @@ std::string store_into(const std::vector<play_file>& files, const play_settings&
         }
       }
   return "";
-}
-
-std::string range_text(std::uint32_t first, std::uint32_t bytes) {
-  return address_text(first) + "-" + address_text(first + bytes - 1);
 }
 
 // Every item in the order the output is written for messages: the player,
@@ -187,21 +169,10 @@ std::vector<layout_item> items_of(const play_layout& layout, const play_plan& pl
   return items;
 }
 
-}  // namespace
-
-play_layout lay_out(const play_plan& plan, const play_settings& settings) {
-  // The move's jsr makes the player longer, which can push pieces along:
-  // the player gets it when the layout without it moves anything.
-  play_layout layout = place_all(plan, settings, false);
-  if (any_piece_moved(layout)) layout = place_all(plan, settings, true);
-  return layout;
-}
-
-bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i) {
-  const std::size_t copy = copy_of(plan, i);
-  return layout.piece_address[copy] + plan.pieces[copy].bytes <=
-         layout.regions[layout.piece_region[copy]].end;
-}
+// Each item's address (for an image, where it is loaded) and bytes.
+struct item_place {
+  std::uint32_t address = 0, bytes = 0;
+};
 
 item_place place_of(const play_layout& layout, const play_plan& plan, const layout_item& item) {
   switch (item.what) {
@@ -217,6 +188,8 @@ item_place place_of(const play_layout& layout, const play_plan& plan, const layo
   return {};
 }
 
+// The name of an item in messages: "FILE: ROUTINE part K", "the player",
+// "play_init's move", "the load image of $e000-$e0ff".
 std::string item_name(const play_layout& layout, const play_plan& plan,
                       const std::vector<play_file>& files, const layout_item& item) {
   switch (item.what) {
@@ -232,10 +205,28 @@ std::string item_name(const play_layout& layout, const play_plan& plan,
     case layout_item::kind::move: return "play_init's move";
     case layout_item::kind::image: {
       const region_move& m = layout.move_list[item.index];
-      return "the load image of " + range_text(m.run, m.bytes);
+      return "the load image of " + span_text(m.run, m.run + m.bytes);
     }
   }
   return "";
+}
+
+}  // namespace
+
+play_layout lay_out(const play_plan& plan, const play_settings& settings) {
+  // The move's jsr makes the player longer, which can push pieces along:
+  // the player gets it when the layout without it moves anything.
+  play_layout layout = place_all(plan, settings, false);
+  if (std::any_of(layout.piece_region.begin(), layout.piece_region.end(),
+                  [&](std::size_t r) { return layout.regions[r].moved; }))
+    layout = place_all(plan, settings, true);
+  return layout;
+}
+
+bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i) {
+  const std::size_t copy = copy_of(plan, i);
+  return layout.piece_address[copy] + plan.pieces[copy].bytes <=
+         layout.regions[layout.piece_region[copy]].end;
 }
 
 void check_limit(const play_layout& layout, const play_plan& plan,
@@ -269,7 +260,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
     for (const play_routine& r : file.routines)
       for (const play_line& line : r.lines)
         if (line.what == speedcode_line::kind::store)
-          if (const play_define* d = find_define(settings, line.label))
+          if (const play_define* d = settings.defines.find(line.label))
             stored->set(static_cast<std::size_t>((d->address + line.offset) & 0xffff));
   for (const layout_item& item : items_of(layout, plan)) {
     const item_place at = place_of(layout, plan, item);
@@ -278,7 +269,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
       if (stored->test(a)) what = "which " + store_into(files, settings, a) + " stores into";
       for (const address_range& r : settings.reserves)
         if (what.empty() && r.first <= a && a <= r.last)
-          what = "kept by --reserve=" + address_text(r.first) + "-" + address_text(r.last);
+          what = "kept by --reserve=" + span_text(r.first, r.last + 1);
       for (const play_first& f : settings.firsts) {
         const play_define* d = settings.defines.find(f.name);
         if (what.empty() && d && d->address <= a && a < d->address + f.frame.size())
@@ -293,7 +284,7 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
                "KERNAL is banked out (end the region at $fff9)";
       if (what.empty()) continue;
       throw play_overflow(item_name(layout, plan, files, item) + " at " +
-                          range_text(at.address, at.bytes) + " would lie over " +
+                          span_text(at.address, at.address + at.bytes) + " would lie over " +
                           address_text(a) + ", " + what);
     }
   }
@@ -310,12 +301,12 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
     for (const play_routine& r : file.routines)
       for (const play_line& line : r.lines) {
         if (line.what != speedcode_line::kind::store) continue;
-        const play_define* d = find_define(settings, line.label);
+        const play_define* d = settings.defines.find(line.label);
         const std::uint64_t a = d ? d->address + line.offset : 0;
         if (a < io_first || a >= io_end) continue;
         const item_place at = place_of(layout, plan, {layout_item::kind::piece, *under});
         throw play_overflow(item_name(layout, plan, files, {layout_item::kind::piece, *under}) +
-                            " at " + range_text(at.address, at.bytes) +
+                            " at " + span_text(at.address, at.address + at.bytes) +
                             " lies under the I/O area, which must then be banked out while "
                             "play runs, and " +
                             store_into(files, settings, static_cast<std::uint32_t>(a)) +
@@ -366,8 +357,7 @@ void check_piece_labels(const play_plan& plan, const play_layout& layout,
     for (std::size_t k = 1; k <= settings.firsts.size(); ++k) {
       const std::string first = p + "_first_" + std::to_string(k);
       program_own.push_back(first);
-      const std::size_t loops = (settings.firsts[k - 1].frame.size() + 254) / 255;
-      for (std::size_t j = 1; j <= loops; ++j)
+      for (std::size_t j = 1; j <= copy_loops(settings.firsts[k - 1].frame.size()); ++j)
         program_own.push_back(first + "_copy_" + std::to_string(j));
     }
     for (const std::string& label : program_own)

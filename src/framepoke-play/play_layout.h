@@ -81,12 +81,6 @@ struct play_layout {
 /// and counts each call's cycles.
 play_layout lay_out(const play_plan& plan, const play_settings& settings);
 
-/// Each item's address (for an image, where it is loaded) and bytes.
-struct item_place {
-  std::uint32_t address = 0, bytes = 0;
-};
-item_place place_of(const play_layout& layout, const play_plan& plan, const layout_item& item);
-
 /// Whether piece `i` of `plan` (its copy, for a shared one) lies wholly in
 /// its region: whether it has a place in the output.
 bool is_placed(const play_layout& layout, const play_plan& plan, std::size_t i);
@@ -112,11 +106,6 @@ void check_overlaps(const play_layout& layout, const play_plan& plan,
 /// else which ROMs and whether the I/O area must be banked out, with the
 /// values of $01 that do it; always "" off the C64 (--machine=6502).
 std::string region_needs(const play_layout& layout, std::size_t region);
-
-/// The name of an item in messages and the map: "FILE: ROUTINE part K",
-/// "the player", "play_init's move", "the load image of $e000-$e0ff".
-std::string item_name(const play_layout& layout, const play_plan& plan,
-                      const std::vector<play_file>& files, const layout_item& item);
 
 /// Throws tool_error when a part's, a stub's, the move's or --program's
 /// own label, or an --each-frame label, is one

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "column_writer.h"
-#include "shown_text.h"
 #include "play_player.h"
 #include "play_program.h"
 #include "raster_time.h"
@@ -43,7 +42,7 @@ constexpr map_area nowhere{map_area::kind::nowhere};
 std::string range(const map_area& a) {
   if (a.is != map_area::kind::at) return "-";
   if (a.end == a.first) return address_text(a.first) + " (none)";
-  return address_text(a.first) + "-" + address_text(a.end - 1);
+  return span_text(a.first, a.end);
 }
 
 // An area's first and last address, as the CSV's fields and the pieces'
@@ -92,7 +91,6 @@ std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_pl
   rows.push_back({map_part::pieces,
                   {"file", "routine", "part", "step", "call", "first", "last", "bytes", "cycles"},
                   std::move(header)});
-  // The call of each piece.
   std::vector<std::size_t> call_of(plan.pieces.size());
   for (std::size_t c = 0; c < plan.calls.size(); ++c)
     for (std::size_t i : plan.calls[c].pieces) call_of[i] = c;

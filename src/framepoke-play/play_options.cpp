@@ -48,6 +48,12 @@ std::string label_value(const option_use& use) {
   return use.value;
 }
 
+// A file the run writes.
+std::string file_value(const option_use& use) {
+  if (use.value.empty()) refuse_option_value(use, "a file name");
+  return use.value;
+}
+
 void add_define(play_settings& settings, const option_use& use) {
   const std::size_t equals = use.value.find('=');
   const std::string name = use.value.substr(0, equals);
@@ -132,10 +138,7 @@ void add_each_frame(play_settings& settings, const option_use& use) {
 // The help's lines stand as --help shows them.
 const option_row<play_scan> options[] = {
     {"output", option_kind::value,
-     [](auto& s, auto& use) {
-       if (use.value.empty()) refuse_option_value(use, "a file name");
-       s.output = use.value;
-     },
+     [](auto& s, auto& use) { s.output = file_value(use); },
      "FILE",
      "write to FILE (made beside it and renamed once\n"
      "complete) instead of standard output", 'o'},
@@ -181,10 +184,7 @@ const option_row<play_scan> options[] = {
      "c64 (the default): keep the C64's rules for ROM,\n"
      "I/O and loading; 6502: none of them"},
     {"ld65-config", option_kind::value,
-     [](auto& s, auto& use) {
-       if (use.value.empty()) refuse_option_value(use, "a file name");
-       s.ld65_config = use.value;
-     },
+     [](auto& s, auto& use) { s.ld65_config = file_value(use); },
      "FILE",
      "for ca65: write ld65's MEMORY and SEGMENTS lines\n"
      "that place each region to FILE"},
@@ -238,10 +238,7 @@ const option_row<play_scan> options[] = {
      "cut a step so that every call ends within LINES\n"
      "raster lines from --raster-line, on PAL and NTSC"},
     {"labels", option_kind::value,
-     [](auto& s, auto& use) {
-       if (use.value.empty()) refuse_option_value(use, "a file name");
-       s.labels_file = use.value;
-     },
+     [](auto& s, auto& use) { s.labels_file = file_value(use); },
      "FILE",
      "write the player's, its tables' and every\n"
      "routine's and part's address to FILE as VICE's\n"
@@ -321,6 +318,10 @@ std::string address_text(std::uint32_t address) {
   std::string text = "$";
   for (; shift >= 0; shift -= 4) text += hex_digits[address >> shift & 0xf];
   return text;
+}
+
+std::string span_text(std::uint32_t first, std::uint32_t end) {
+  return address_text(first) + "-" + address_text(end - 1);
 }
 
 play_settings parse_play_options(const std::vector<std::string>& args) {

@@ -15,9 +15,6 @@
 #include "assemblers.h"
 #include "raster_time.h"
 
-/// The assemblers framepoke-play writes for.
-using play_syntax = assembler;
-
 /// A label the routines store relative to, and its address.
 struct play_define {
   std::string name;
@@ -82,7 +79,7 @@ inline constexpr std::uint32_t default_raster_line = 251;
 struct play_settings {
   enum class action { play, help, version };
   action what = action::play;
-  play_syntax syntax = play_syntax::acme;
+  assembler syntax = assembler::acme;
   /// -o, --output: the file to write; standard output when empty.
   std::string output;
   /// --prefix: the player's labels are PREFIX_init and PREFIX.
@@ -161,6 +158,8 @@ play_settings parse_play_options(const std::vector<std::string>& args);
 
 /// `address` as "$hhhh" (lowercase; more digits past $ffff, "$10000" and up).
 std::string address_text(std::uint32_t address);
+/// The addresses `first` to `end` - 1 as "$hhhh-$hhhh", each by address_text.
+std::string span_text(std::uint32_t first, std::uint32_t end);
 
 /// The text --help prints.
 extern const std::string play_help_text;

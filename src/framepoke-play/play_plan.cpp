@@ -60,7 +60,7 @@ routine_shape shape_of(const play_routine& r, const play_settings& settings) {
     if (line.what == kind::load) value = line.value;
     if (line.what == kind::step) value = static_cast<std::uint8_t>(value + 1);
     if (line.what == kind::store) {
-      const play_define* d = find_define(settings, line.label);
+      const play_define* d = settings.defines.find(line.label);
       store = store_to(zero_page && d ? std::optional<std::uint64_t>(d->address) : std::nullopt,
                        line.offset);
       shape.stores.push_back(shape.before.size() - 1);
@@ -119,7 +119,6 @@ play_plan plan_calls(const std::vector<play_file>& files,
   play_plan plan;
   const std::uint64_t around = (settings.program ? interrupt_cycles(settings) : 0) +
                                (settings.keep_registers ? keep_cycles : 0);
-  // The shapes, per file and routine.
   std::vector<std::vector<routine_shape>> shapes(files.size());
   for (std::size_t f = 0; f < files.size(); ++f)
     for (const play_routine& r : files[f].routines) shapes[f].push_back(shape_of(r, settings));

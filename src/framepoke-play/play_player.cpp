@@ -10,6 +10,9 @@ namespace {
 constexpr std::uint32_t first_branch_next = 38, first_branch_target = 41;
 constexpr std::uint32_t second_branch_next = 46, second_branch_target = 49;
 
+// php, sei, lda $01, pha, lda #$34, sta $01; and pla, sta $01, plp, rts.
+constexpr std::uint32_t move_frame_bytes = 9 + 5;
+
 // "bne" over the high byte's inc: taken, 3 cycles and one more when it
 // lands in another page; not taken, 2 and the inc's 6.
 std::uint64_t advance_cycles(bool crosses_page, std::uint32_t next, std::uint32_t target) {
@@ -17,14 +20,14 @@ std::uint64_t advance_cycles(bool crosses_page, std::uint32_t next, std::uint32_
   return 3 + ((next >> 8) != (target >> 8) ? 1 : 0);
 }
 
+bool call_needs_stub(std::size_t pieces, bool completes, bool last) {
+  return pieces != 1 || !completes || last;
+}
+
 }  // namespace
 
 std::uint32_t play_entry_offset(bool moves, bool keeps) {
   return (moves ? player_move_bytes : 0) + (keeps ? player_bytes : play_init_bytes);
-}
-
-bool call_needs_stub(std::size_t pieces, bool completes, bool last) {
-  return pieces != 1 || !completes || last;
 }
 
 std::uint32_t stub_bytes(std::size_t pieces, bool completes, bool last) {
@@ -49,80 +52,50 @@ std::uint64_t player_cycles(std::uint32_t org, std::uint32_t lo_entry, std::uint
          2 + 3;
 }
 
-std::vector<player_line> player_text(const std::string& p, bool moves) {
-  std::vector<player_line> lines = player_text(p);
-  if (moves) {
-    lines.insert(lines.begin() + 1, {{"", "jsr " + p + "_move"}, {p + "_reset", ""}});
-  }
-  return lines;
-}
-
-std::vector<player_line> player_text(const std::string& p, bool moves, bool keeps) {
-  std::vector<player_line> lines = player_text(p, moves);
-  if (!keeps) return lines;
-  // The body, jumped to last, returns through the jsr here; the loads back
-  // leave the carry it set or cleared.
-  for (player_line& line : lines)
-    if (line.label == p) line.label = p + "_run";
-  for (const player_line& line : std::vector<player_line>{
-           {p, ""}, {"", "sta " + p + "_a+1"}, {"", "stx " + p + "_x+1"},
-           {"", "sty " + p + "_y+1"}, {"", "jsr " + p + "_run"}, {p + "_a", ""},
-           {"", "lda #0"}, {p + "_x", ""}, {"", "ldx #0"}, {p + "_y", ""}, {"", "ldy #0"},
-           {"", "rts"}})
-    lines.push_back(line);
-  return lines;
-}
-
-namespace {
-// A run of one loop: ldx #n, then lda, sta, dex, bne.
-constexpr std::uint32_t move_run = 255;
-constexpr std::uint32_t move_loop_bytes = 2 + 3 + 3 + 1 + 2;
-// php, sei, lda $01, pha, lda #$34, sta $01; and pla, sta $01, plp, rts.
-constexpr std::uint32_t move_frame_bytes = 9 + 5;
-}  // namespace
-
 std::size_t move_loops(const std::vector<region_move>& moves) {
   std::size_t loops = 0;
-  for (const region_move& m : moves) loops += (m.bytes + move_run - 1) / move_run;
+  for (const region_move& m : moves) loops += copy_loops(m.bytes);
   return loops;
 }
 
 std::uint32_t move_bytes(const std::vector<region_move>& moves) {
-  return move_frame_bytes + static_cast<std::uint32_t>(move_loops(moves)) * move_loop_bytes;
+  return move_frame_bytes + static_cast<std::uint32_t>(move_loops(moves)) * copy_loop_bytes;
+}
+
+void add_copy_loop(std::vector<player_line>& lines, const std::string& label,
+                   const std::string& from, const std::string& to, std::uint32_t n) {
+  lines.push_back({"", "ldx #" + std::to_string(n)});
+  lines.push_back({label, ""});
+  lines.push_back({"", "lda " + from + ",x"});
+  lines.push_back({"", "sta " + to + ",x"});
+  lines.push_back({"", "dex"});
+  lines.push_back({"", "bne " + label});
 }
 
 std::vector<player_line> move_text(const std::string& p, const std::vector<region_move>& moves) {
   // RAM everywhere for the copy: the bytes go under the I/O area and the
-  // KERNAL, and may come from under BASIC. The loops count down, so that
-  // one register does for index and count, and name no zero-page pointer
-  // the program may use.
+  // KERNAL, and may come from under BASIC.
   std::vector<player_line> lines = {{p + "_move", ""}, {"", "php"}, {"", "sei"},
                                     {"", "lda $01"},   {"", "pha"},  {"", "lda #$34"},
                                     {"", "sta $01"}};
   std::size_t loop = 0;
   for (const region_move& m : moves)
-    for (std::uint32_t done = 0; done < m.bytes; done += move_run) {
-      const std::uint32_t n = std::min(move_run, m.bytes - done);
-      const std::string label = p + "_move_" + std::to_string(++loop);
-      lines.push_back({"", "ldx #" + std::to_string(n)});
-      lines.push_back({label, ""});
-      lines.push_back({"", "lda " + address_text(m.load + done - 1) + ",x"});
-      lines.push_back({"", "sta " + address_text(m.run + done - 1) + ",x"});
-      lines.push_back({"", "dex"});
-      lines.push_back({"", "bne " + label});
-    }
+    for (std::uint32_t done = 0; done < m.bytes; done += copy_run)
+      add_copy_loop(lines, p + "_move_" + std::to_string(++loop),
+                    address_text(m.load + done - 1), address_text(m.run + done - 1),
+                    std::min(copy_run, m.bytes - done));
   for (const char* end : {"pla", "sta $01", "plp", "rts"}) lines.push_back({"", end});
   return lines;
 }
 
-std::vector<player_line> player_text(const std::string& p) {
+std::vector<player_line> player_text(const std::string& p, bool moves, bool keeps) {
   // play reads the table entry of this call through the operands of two
   // absolute loads, which it then moves on by one; the table holds the
   // address of each call's stub, or of its only routine. play_init points
   // them back at the tables' start. The carry is set before the jump: the
   // routines do not touch it, and a stub of a call that completes no step
   // clears it.
-  return {
+  std::vector<player_line> lines = {
       {p + "_init", ""},
       {"", "lda #<" + p + "_lo"},
       {"", "sta " + p + "_get_lo+1"},
@@ -133,7 +106,7 @@ std::vector<player_line> player_text(const std::string& p) {
       {"", "lda #>" + p + "_hi"},
       {"", "sta " + p + "_get_hi+2"},
       {"", "rts"},
-      {p, ""},
+      {keeps ? p + "_run" : p, ""},
       {p + "_get_hi", ""},
       {"", "lda " + p + "_hi"},
       {"", "sta " + p + "_jump+2"},
@@ -152,4 +125,13 @@ std::vector<player_line> player_text(const std::string& p) {
       {p + "_jump", ""},
       {"", "jmp " + p + "_init"},
   };
+  if (moves) lines.insert(lines.begin() + 1, {{"", "jsr " + p + "_move"}, {p + "_reset", ""}});
+  // The body, jumped to last, returns through the jsr here; the loads back
+  // leave the carry it set or cleared.
+  if (keeps)
+    lines.insert(lines.end(), {{p, ""}, {"", "sta " + p + "_a+1"}, {"", "stx " + p + "_x+1"},
+                               {"", "sty " + p + "_y+1"}, {"", "jsr " + p + "_run"},
+                               {p + "_a", ""}, {"", "lda #0"}, {p + "_x", ""}, {"", "ldx #0"},
+                               {p + "_y", ""}, {"", "ldy #0"}, {"", "rts"}});
+  return lines;
 }

@@ -32,14 +32,13 @@ inline constexpr std::uint64_t player_worst_cycles = 55;
 /// Cycles of a `jsr play_init` and its run, in the loop's last call.
 inline constexpr std::uint64_t init_call_cycles = 36;
 
-/// Whether a call needs a list of its own (a stub the table points to):
-/// for several routines, for a call that completes no step (clc) and for
-/// the loop's last call (jsr play_init); a single routine that completes a
-/// step is jumped to straight from the table.
-bool call_needs_stub(std::size_t pieces, bool completes, bool last);
-/// The stub's bytes: [jsr play_init] [clc] jsr ... jmp last.
+/// The bytes of a call's list of its own, a stub the table points to:
+/// [jsr play_init] [clc] jsr ... jmp last; 0 for none. A call needs one for
+/// several routines, for completing no step (clc) and as the loop's last
+/// call (jsr play_init); a single routine that completes a step is jumped
+/// to straight from the table.
 std::uint32_t stub_bytes(std::size_t pieces, bool completes, bool last);
-/// The stub's cycles, its pieces' own not counted.
+/// The stub's cycles, its pieces' own not counted; 0 for none.
 std::uint64_t stub_cycles(std::size_t pieces, bool completes, bool last);
 
 /// Cycles of play up to its jump, the jsr play included, for the player
@@ -58,15 +57,28 @@ struct player_line {
   std::string instruction;
 };
 
-/// The player's lines, its labels starting with `prefix`.
-std::vector<player_line> player_text(const std::string& prefix);
-/// The same; with `moves`, play_init first calls PREFIX_move
-/// (player_move_bytes), and PREFIX_reset, the rest of play_init, is where
-/// the loop's last call starts the loop again, without the move.
-std::vector<player_line> player_text(const std::string& prefix, bool moves);
-/// The same; with `keeps`, play keeps A, X and Y (keep_bytes, after the
-/// rest, so that the body's offsets stay as they are).
+/// The player's lines, its labels starting with `prefix`. With `moves`,
+/// play_init first calls PREFIX_move (player_move_bytes), and PREFIX_reset,
+/// the rest of play_init, is where the loop's last call starts the loop
+/// again, without the move. With `keeps`, play keeps A, X and Y
+/// (keep_bytes, after the rest, so that the body's offsets stay as they
+/// are).
 std::vector<player_line> player_text(const std::string& prefix, bool moves, bool keeps);
+
+/// A copy in runs of up to copy_run bytes, each a loop of its own that
+/// counts down in X, so that one register does for index and count, and
+/// names no zero-page pointer the program may use: ldx #n, then lda, sta,
+/// dex, bne.
+inline constexpr std::uint32_t copy_run = 255;
+inline constexpr std::uint32_t copy_loop_bytes = 2 + 3 + 3 + 1 + 2;
+/// How many loops copy `bytes` bytes.
+inline std::size_t copy_loops(std::size_t bytes) {
+  return (bytes + copy_run - 1) / copy_run;
+}
+/// Appends the loop `label` that copies `n` bytes, 1 to copy_run, to
+/// `to` + 1 on from `from` + 1 on, each the operand that X indexes.
+void add_copy_loop(std::vector<player_line>& lines, const std::string& label,
+                   const std::string& from, const std::string& to, std::uint32_t n);
 
 /// One copy play_init's move makes: `bytes` bytes from `load` to `run`.
 struct region_move {
@@ -74,9 +86,8 @@ struct region_move {
 };
 
 /// The label the move starts at, and its bytes: it banks ROM and I/O out
-/// ($01 = $34) with interrupts held, copies each region and puts $01 and
-/// the interrupt flag back. It copies in runs of up to 255 bytes, each
-/// a loop of its own (PREFIX_move_K), with no zero-page pointer.
+/// ($01 = $34) with interrupts held, copies each region in copy loops
+/// (PREFIX_move_K) and puts $01 and the interrupt flag back.
 std::uint32_t move_bytes(const std::vector<region_move>& moves);
 std::vector<player_line> move_text(const std::string& prefix,
                                    const std::vector<region_move>& moves);

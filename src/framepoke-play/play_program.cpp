@@ -14,20 +14,24 @@
 
 namespace {
 
-constexpr std::uint32_t copy_run = 255;
-// ldx #n, then lda, sta, dex, bne: a run of up to 255 bytes, counted down
-// so that one register is index and count, with no zero-page pointer of
-// the program's own.
-constexpr std::uint32_t copy_loop_bytes = 2 + 3 + 3 + 1 + 2;
-
-std::size_t copy_loops(const play_first& first) {
-  return (first.frame.size() + copy_run - 1) / copy_run;
+// Bytes of program_text.
+std::uint32_t program_code_bytes(const play_settings& settings) {
+  // sei cld lda sta: 1 + 1 + 2 + 2; lda sta jsr: 2 + 2 + 3; the CIAs
+  // 2 + 3 + 3 + 3 + 3; the vectors 4 * 5; the raster line 2 + 3 + 3 + 2 +
+  // 2 + 3; the enable 2 + 3 + 3; cli 1; jmp 3.
+  std::uint32_t bytes = 6 + 7 + 14 + 20 + 15 + 8 + 1 + 3;
+  for (const play_first& f : settings.firsts)
+    bytes += static_cast<std::uint32_t>(copy_loops(f.frame.size())) * copy_loop_bytes;
+  // The interrupt: 5 pushes; lda sta jsr lda sta 2 + 2 + 3 + 2 + 2; the
+  // jsr of each --each-frame; lda sta 5; the pulls 5; rti 1.
+  bytes += 5 + 11 + 3 * static_cast<std::uint32_t>(settings.each_frame.size()) + 5 + 5 + 1;
+  // dec bne lda sta 3 + 2 + 2 + 3, and the counter's byte.
+  if (settings.steps_every > 1) bytes += 10 + 1;
+  return bytes;
 }
 
-std::uint32_t frames_bytes(const play_settings& settings) {
-  std::uint32_t bytes = 0;
-  for (const play_first& f : settings.firsts) bytes += static_cast<std::uint32_t>(f.frame.size());
-  return bytes;
+std::string first_option(const play_first& f) {
+  return "--first=" + f.name + "=" + shown_file_name(f.file);
 }
 
 }  // namespace
@@ -36,9 +40,8 @@ std::vector<std::uint8_t> basic_line(std::uint32_t start) {
   // The link to the next line ($080b, the end marker), the line number 10,
   // SYS and four digits, the line's end, then the zero link that ends the
   // text.
-  const std::string digits = std::to_string(start);
   std::vector<std::uint8_t> line = {0x0b, 0x08, 0x0a, 0x00, 0x9e};
-  for (char c : digits) line.push_back(static_cast<std::uint8_t>(c));
+  for (char c : std::to_string(start)) line.push_back(static_cast<std::uint8_t>(c));
   line.insert(line.end(), {0x00, 0x00, 0x00});
   return line;
 }
@@ -79,19 +82,12 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
     const play_first& f = settings.firsts[k];
     const std::string from = p + "_first_" + std::to_string(k + 1);
     const std::uint32_t bytes = static_cast<std::uint32_t>(f.frame.size());
-    std::size_t loop = 0;
-    for (std::uint32_t done = 0; done < bytes; done += copy_run) {
-      const std::uint32_t n = std::min(copy_run, bytes - done);
-      const std::string label = from + "_copy_" + std::to_string(++loop);
-      lines.push_back({"", "ldx #" + std::to_string(n)});
-      lines.push_back({label, ""});
-      lines.push_back({"", "lda " + from + "+" + std::to_string(done) + "-1,x"});
-      lines.push_back({"", "sta " + f.name + "+" + std::to_string(done) + "-1,x"});
-      lines.push_back({"", "dex"});
-      lines.push_back({"", "bne " + label});
-    }
+    for (std::uint32_t done = 0; done < bytes; done += copy_run)
+      add_copy_loop(lines, from + "_copy_" + std::to_string(done / copy_run + 1),
+                    from + "+" + std::to_string(done) + "-1",
+                    f.name + "+" + std::to_string(done) + "-1", std::min(copy_run, bytes - done));
   }
-  const std::vector<player_line> rest = {
+  lines.insert(lines.end(), {
       {"", "lda #$35"},
       {"", "sta $01"},
       {"", "jsr " + p + "_init"},
@@ -128,8 +124,7 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
       {"", "pha"},
       {"", "tya"},
       {"", "pha"},
-  };
-  lines.insert(lines.end(), rest.begin(), rest.end());
+  });
   if (settings.steps_every > 1) {
     lines.push_back({"", "dec " + p + "_wait"});
     lines.push_back({"", "bne " + p + "_each"});
@@ -137,48 +132,19 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
     lines.push_back({"", "sta " + p + "_wait"});
   }
   // play runs with $01 as its regions need, the rest with I/O in view.
-  const std::vector<player_line> play_call = {{"", "lda " + bank}, {"", "sta $01"},
-                                              {"", "jsr " + p},    {"", "lda #$35"},
-                                              {"", "sta $01"},     {p + "_each", ""}};
-  lines.insert(lines.end(), play_call.begin(), play_call.end());
+  lines.insert(lines.end(), {{"", "lda " + bank}, {"", "sta $01"}, {"", "jsr " + p},
+                             {"", "lda #$35"}, {"", "sta $01"}, {p + "_each", ""}});
   for (const play_each_frame& e : settings.each_frame) lines.push_back({"", "jsr " + e.label});
-  const std::vector<player_line> end = {
-      {"", "lda #1"}, {"", "sta $d019"}, {"", "pla"},      {"", "tay"}, {"", "pla"},
-      {"", "tax"},    {"", "pla"},       {p + "_nmi", ""}, {"", "rti"}};
-  lines.insert(lines.end(), end.begin(), end.end());
+  lines.insert(lines.end(), {{"", "lda #1"}, {"", "sta $d019"}, {"", "pla"}, {"", "tay"},
+                             {"", "pla"}, {"", "tax"}, {"", "pla"}, {p + "_nmi", ""}, {"", "rti"}});
   return lines;
 }
 
-std::uint32_t program_code_bytes(const play_settings& settings) {
-  // sei cld lda sta: 1 + 1 + 2 + 2; lda sta jsr: 2 + 2 + 3; the CIAs
-  // 2 + 3 + 3 + 3 + 3; the vectors 4 * 5; the raster line 2 + 3 + 3 + 2 +
-  // 2 + 3; the enable 2 + 3 + 3; cli 1; jmp 3.
-  std::uint32_t bytes = 6 + 7 + 14 + 20 + 15 + 8 + 1 + 3;
-  for (const play_first& f : settings.firsts)
-    bytes += static_cast<std::uint32_t>(copy_loops(f)) * copy_loop_bytes;
-  // The interrupt: 5 pushes; lda sta jsr lda sta 2 + 2 + 3 + 2 + 2; the
-  // jsr of each --each-frame; lda sta 5; the pulls 5; rti 1.
-  bytes += 5 + 11 + 3 * static_cast<std::uint32_t>(settings.each_frame.size()) + 5 + 5 + 1;
-  // dec bne lda sta 3 + 2 + 2 + 3, and the counter's byte.
-  if (settings.steps_every > 1) bytes += 10 + 1;
-  return bytes;
-}
-
 std::uint32_t program_end(const play_settings& settings) {
-  return program_load + basic_line_bytes + program_code_bytes(settings) + frames_bytes(settings);
+  std::uint32_t end = program_load + basic_line_bytes + program_code_bytes(settings);
+  for (const play_first& f : settings.firsts) end += static_cast<std::uint32_t>(f.frame.size());
+  return end;
 }
-
-namespace {
-
-std::string first_option(const play_first& f) {
-  return "--first=" + f.name + "=" + shown_file_name(f.file);
-}
-
-std::string span_text(std::uint32_t first, std::uint32_t end) {
-  return address_text(first) + "-" + address_text(end - 1);
-}
-
-}  // namespace
 
 void read_first_frames(play_settings& settings) {
   for (play_first& f : settings.firsts) {

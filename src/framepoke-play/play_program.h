@@ -42,8 +42,6 @@ std::uint32_t play_start_cycle(const play_settings& settings);
 /// syntax's directives, PREFIX_wait (the frame counter's byte, with
 /// --steps-every above 1) and PREFIX_first_K, the K-th --first's frame.
 std::vector<player_line> program_text(const play_settings& settings, std::uint8_t play_bank);
-/// Bytes of program_text.
-std::uint32_t program_code_bytes(const play_settings& settings);
 /// One past the last byte of the program's own: the BASIC line, its code
 /// and the --first frames after it.
 std::uint32_t program_end(const play_settings& settings);

@@ -28,7 +28,7 @@ std::vector<std::uint32_t> code_of(const play_piece& piece, const std::vector<pl
     if (!instruction_of(line.what, instruction::absolute_store)) continue;
     std::uint64_t operand = line.what == kind::load ? line.value : 0;
     if (line.what == kind::store) {
-      const play_define* d = find_define(settings, line.label);
+      const play_define* d = settings.defines.find(line.label);
       operand = ((d ? d->address : 0) + line.offset) & 0xffff;
     }
     code.push_back(instruction_key(line.what, line.what == kind::rts ? 0 : line.reg,

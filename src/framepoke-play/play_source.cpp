@@ -50,11 +50,10 @@ class source_writer {
       at = program_end(settings_);
     }
     for (std::size_t n = 0; n < order.size(); ++n) {
-      const layout_region& region = layout_.regions[order[n]];
       place(order[n], n == 0 && !settings_.program ? std::nullopt
                                                      : std::optional<std::uint32_t>(at));
       region_items(order[n]);
-      at = region.fill;
+      at = layout_.regions[order[n]].fill;
     }
     // A piece that runs an earlier one's copy keeps its label, defined at
     // the copy, for the program's own use.
@@ -84,7 +83,8 @@ class source_writer {
   void region_items(std::size_t r) {
     if (r == 0) {
       lines(player_text(settings_.prefix, layout_.moves, settings_.keep_registers));
-      tables();
+      table(settings_.prefix + "_lo", "<");
+      table(settings_.prefix + "_hi", ">");
       stubs();
     }
     std::vector<std::pair<std::uint32_t, layout_item>> items;
@@ -225,11 +225,6 @@ class source_writer {
     }
   }
 
-  void tables() {
-    table(settings_.prefix + "_lo", "<");
-    table(settings_.prefix + "_hi", ">");
-  }
-
   void stubs() {
     for (std::size_t c = 0; c < plan_.calls.size(); ++c) {
       if (!layout_.calls[c].stub) continue;
@@ -267,9 +262,7 @@ class source_writer {
       const std::string& store = lines[shape.stores[p.first_store]].text;
       own_indent = store.substr(0, store.find_first_not_of(" \t"));
     }
-    auto own = [&](const std::string& text) {
-      copied(own_indent + text, true);
-    };
+    auto own = [&](const std::string& text) { copied(own_indent + text, true); };
     const piece_lines written = lines_of(r, shape, p);
     if (written.reloads)
       own(std::string(instruction_text(instruction::load, shape.reg)) + hex2(written.reload_value));
