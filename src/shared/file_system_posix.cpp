@@ -24,10 +24,9 @@ descriptor_kind kind_of(const struct stat& status) {
 }
 
 // The identity in `status`, filled by a look that gave `looked` (0 when it
-// worked), when what it saw is of a kind that `wanted` takes.
-std::optional<file_identity> identity_of(int looked, const struct stat& status,
-                                         bool (*wanted)(mode_t) = [](mode_t) { return true; }) {
-  if (looked != 0 || !wanted(status.st_mode)) return std::nullopt;
+// worked).
+std::optional<file_identity> identity_of(int looked, const struct stat& status) {
+  if (looked != 0) return std::nullopt;
   file_identity::look look;
   look.volume = static_cast<std::uint64_t>(status.st_dev);
   const auto inode = static_cast<std::uint64_t>(status.st_ino);
@@ -114,13 +113,8 @@ std::optional<file_identity> identify_standard_stream(standard_stream which) {
   const int fd = which == standard_stream::input    ? STDIN_FILENO
                  : which == standard_stream::output ? STDOUT_FILENO
                                                     : STDERR_FILENO;
-  return identity_of(fstat(fd, &status), status, [](mode_t mode) { return !S_ISCHR(mode); });
-}
-
-std::optional<file_identity> single_read_identity(const std::string& path) {
-  struct stat status {};
-  return identity_of(stat(path.c_str(), &status), status,
-                     [](mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); });
+  if (fstat(fd, &status) != 0 || S_ISCHR(status.st_mode)) return std::nullopt;
+  return identity_of(0, status);
 }
 
 name_look look_at_name(const std::string& path) {
@@ -133,14 +127,6 @@ name_look look_at_name(const std::string& path) {
   look.volume = static_cast<std::uint64_t>(status.st_dev);
   look.index = static_cast<std::uint64_t>(status.st_ino);
   return look;
-}
-
-std::optional<file_identity> identity_of(const name_look& look) {
-  if (!look.examined) return std::nullopt;
-  struct stat status {};
-  status.st_dev = static_cast<dev_t>(look.volume);
-  status.st_ino = static_cast<ino_t>(look.index);
-  return identity_of(0, status);
 }
 
 std::FILE* open_input_file(const std::string& path) {

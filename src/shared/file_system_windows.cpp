@@ -37,13 +37,9 @@ descriptor_kind examine_file(std::FILE* file) {
   return kind;
 }
 
-std::optional<file_identity> single_read_identity(const std::string&) { return std::nullopt; }
-
 // Each of the name's questions is asked where it was before: a look at a
 // name opens it, and there is nothing a single look would save.
 name_look look_at_name(const std::string&) { return {}; }
-
-std::optional<file_identity> identity_of(const name_look&) { return std::nullopt; }
 
 std::FILE* open_input_file(const std::string& path) {
   // The C runtime keeps the numbers 0 to 2 for the standard streams, and
