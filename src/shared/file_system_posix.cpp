@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <iterator>
 #include <system_error>
@@ -23,15 +22,21 @@ descriptor_kind kind_of(const struct stat& status) {
   return kind;
 }
 
+// What a look that filled `status` tells.
+name_look look_of(const struct stat& status) {
+  name_look look;
+  look.examined = true;
+  look.single_read = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  look.kind = kind_of(status);
+  look.volume = static_cast<std::uint64_t>(status.st_dev);
+  look.index = static_cast<std::uint64_t>(status.st_ino);
+  return look;
+}
+
 // The identity in `status`, filled by a look that gave `looked` (0 when it
 // worked).
 std::optional<file_identity> identity_of(int looked, const struct stat& status) {
-  if (looked != 0) return std::nullopt;
-  file_identity::look look;
-  look.volume = static_cast<std::uint64_t>(status.st_dev);
-  const auto inode = static_cast<std::uint64_t>(status.st_ino);
-  std::memcpy(look.index.data(), &inode, sizeof inode);
-  return file_identity{look, std::nullopt};
+  return looked == 0 ? identity_of(look_of(status)) : std::nullopt;
 }
 
 // A descriptor that closes itself unless it is handed on.
@@ -119,14 +124,7 @@ std::optional<file_identity> identify_standard_stream(standard_stream which) {
 
 name_look look_at_name(const std::string& path) {
   struct stat status {};
-  name_look look;
-  if (stat(path.c_str(), &status) != 0) return look;
-  look.examined = true;
-  look.single_read = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-  look.kind = kind_of(status);
-  look.volume = static_cast<std::uint64_t>(status.st_dev);
-  look.index = static_cast<std::uint64_t>(status.st_ino);
-  return look;
+  return stat(path.c_str(), &status) == 0 ? look_of(status) : name_look{};
 }
 
 std::FILE* open_input_file(const std::string& path) {
