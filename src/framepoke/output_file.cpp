@@ -13,34 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Throws run_error when the file `identity` names may not be the output,
-// for an output named `path`: an input (`inputs`) or the standard output or
-// error would be emptied and written over.
-void refuse_as_output(const std::string& path, const std::optional<file_identity>& identity,
-                      const std::vector<input_name>& inputs,
-                      const std::vector<name_look>& looks) {
-  // The look at each input, compared with the one look at the output. A
-  // name that reached nothing before the output was opened may reach it
-  // now, the output just made or its descriptor's name, and is looked at
-  // again.
-  const auto input = [&](std::size_t i) {
-    const bool looked = i < looks.size() && looks[i].examined;
-    return looked ? identity_of(looks[i]) : identify_file(inputs[i].path);
-  };
-  switch (clash_of(identity, inputs.size(), input, true)) {
-    case output_clash::none: return;
-    case output_clash::input:
-      throw run_error(quoted_message("output file", path, "is also an input file"));
-    // Console text and routines would go into the same file, each through
-    // a descriptor of its own; the message must not go there as well.
-    case output_clash::standard_output:
-      throw run_error(quoted_message("output file", path, "is also the standard output"),
-                      run_error::stream::standard_error);
-    case output_clash::standard_error:
-      throw run_error(quoted_message("output file", path, "is also the standard error"));
-  }
-}
-
 // A routine on its way into the file. Unless it completes, a regular file
 // is cut back to the size it had before, with interrupts held meanwhile
 // (interrupts.h says who holds and releases them). A device or a pipe keeps
@@ -84,12 +56,32 @@ output_file::output_file(std::string path, const std::vector<input_name>& inputs
                          const std::vector<name_look>& looks)
     : path_(std::move(path)) {
   output_opening opening = open_output_file(path_);
+  // The look at each input, compared with the one look at the output. A
+  // name that reached nothing before the output was opened may reach it
+  // now, the output just made or its descriptor's name, and is looked at
+  // again.
+  const auto input = [&](std::size_t i) {
+    const bool looked = i < looks.size() && looks[i].examined;
+    return looked ? identity_of(looks[i]) : identify_file(inputs[i].path);
+  };
   // What the name reached, once it is open (else the name, which may name
-  // an input the run cannot write), is checked before it is touched; a file
-  // this run made is taken back, as if never created.
+  // an input the run cannot write), is checked before it is touched: an
+  // input or the standard output or error would be emptied and written
+  // over. A file this run made is taken back, as if never created.
   try {
-    refuse_as_output(path_, opening.file() ? identify_file(opening.file()) : identify_file(path_),
-                     inputs, looks);
+    switch (clash_of(opening.file() ? identify_file(opening.file()) : identify_file(path_),
+                     inputs.size(), input, true)) {
+      case output_clash::none: break;
+      case output_clash::input:
+        throw run_error(quoted_message("output file", path_, "is also an input file"));
+      // Console text and routines would go into the same file, each through
+      // a descriptor of its own; the message must not go there as well.
+      case output_clash::standard_output:
+        throw run_error(quoted_message("output file", path_, "is also the standard output"),
+                        run_error::stream::standard_error);
+      case output_clash::standard_error:
+        throw run_error(quoted_message("output file", path_, "is also the standard error"));
+    }
   } catch (...) {
     opening.file_or_why_not = output_open_result::failed;
     std::error_code ec;

@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,19 @@ bool file_identity::operator==(const file_identity& other) const {
 
 std::optional<file_identity> identify_file(const std::string& path) {
   return identify_native_file(native_path(path));
+}
+
+std::optional<file_identity> identity_of(const name_look& look) {
+  if (!look.examined) return std::nullopt;
+  file_identity::look seen;
+  seen.volume = look.volume;
+  std::memcpy(seen.index.data(), &look.index, sizeof look.index);
+  return file_identity{seen, std::nullopt};
+}
+
+std::optional<file_identity> single_read_identity(const std::string& path) {
+  const name_look look = look_at_name(path);
+  return look.single_read ? identity_of(look) : std::nullopt;
 }
 
 std::optional<std::size_t> first_named_twice(std::size_t inputs, const identity_at& once) {

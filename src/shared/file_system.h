@@ -156,7 +156,7 @@ std::uint64_t bytes_written_as_text(const char* data, std::size_t size);
 /// there, so that the next write follows on; false when that fails.
 bool truncate_file(std::FILE* file, std::uint64_t size);
 
-// For framepoke-play's outputs (output_file.h's write_outputs):
+// For framepoke-play's outputs (output_policy.h's write_outputs):
 
 /// Whether `link`, a symbolic link, is one of the process's names for its
 /// own open files (Linux: in /proc), which lead to the file itself and not

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <iterator>
 #include <system_error>
@@ -23,16 +22,21 @@ descriptor_kind kind_of(const struct stat& status) {
   return kind;
 }
 
-// The identity in `status`, filled by a look that gave `looked` (0 when it
-// worked), when what it saw is of a kind that `wanted` takes.
-std::optional<file_identity> identity_of(int looked, const struct stat& status,
-                                         bool (*wanted)(mode_t) = [](mode_t) { return true; }) {
-  if (looked != 0 || !wanted(status.st_mode)) return std::nullopt;
-  file_identity::look look;
+// What a look that filled `status` tells.
+name_look look_of(const struct stat& status) {
+  name_look look;
+  look.examined = true;
+  look.single_read = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  look.kind = kind_of(status);
   look.volume = static_cast<std::uint64_t>(status.st_dev);
-  const auto inode = static_cast<std::uint64_t>(status.st_ino);
-  std::memcpy(look.index.data(), &inode, sizeof inode);
-  return file_identity{look, std::nullopt};
+  look.index = static_cast<std::uint64_t>(status.st_ino);
+  return look;
+}
+
+// The identity in `status`, filled by a look that gave `looked` (0 when it
+// worked).
+std::optional<file_identity> identity_of(int looked, const struct stat& status) {
+  return looked == 0 ? identity_of(look_of(status)) : std::nullopt;
 }
 
 // A descriptor that closes itself unless it is handed on.
@@ -114,33 +118,13 @@ std::optional<file_identity> identify_standard_stream(standard_stream which) {
   const int fd = which == standard_stream::input    ? STDIN_FILENO
                  : which == standard_stream::output ? STDOUT_FILENO
                                                     : STDERR_FILENO;
-  return identity_of(fstat(fd, &status), status, [](mode_t mode) { return !S_ISCHR(mode); });
-}
-
-std::optional<file_identity> single_read_identity(const std::string& path) {
-  struct stat status {};
-  return identity_of(stat(path.c_str(), &status), status,
-                     [](mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode); });
+  if (fstat(fd, &status) != 0 || S_ISCHR(status.st_mode)) return std::nullopt;
+  return identity_of(0, status);
 }
 
 name_look look_at_name(const std::string& path) {
   struct stat status {};
-  name_look look;
-  if (stat(path.c_str(), &status) != 0) return look;
-  look.examined = true;
-  look.single_read = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-  look.kind = kind_of(status);
-  look.volume = static_cast<std::uint64_t>(status.st_dev);
-  look.index = static_cast<std::uint64_t>(status.st_ino);
-  return look;
-}
-
-std::optional<file_identity> identity_of(const name_look& look) {
-  if (!look.examined) return std::nullopt;
-  struct stat status {};
-  status.st_dev = static_cast<dev_t>(look.volume);
-  status.st_ino = static_cast<ino_t>(look.index);
-  return identity_of(0, status);
+  return stat(path.c_str(), &status) == 0 ? look_of(status) : name_look{};
 }
 
 std::FILE* open_input_file(const std::string& path) {

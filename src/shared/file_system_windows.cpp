@@ -37,13 +37,9 @@ descriptor_kind examine_file(std::FILE* file) {
   return kind;
 }
 
-std::optional<file_identity> single_read_identity(const std::string&) { return std::nullopt; }
-
 // Each of the name's questions is asked where it was before: a look at a
 // name opens it, and there is nothing a single look would save.
 name_look look_at_name(const std::string&) { return {}; }
-
-std::optional<file_identity> identity_of(const name_look&) { return std::nullopt; }
 
 std::FILE* open_input_file(const std::string& path) {
   // The C runtime keeps the numbers 0 to 2 for the standard streams, and
@@ -60,8 +56,9 @@ HANDLE handle_of(std::FILE* file) {
 // A stream in `mode` for `handle`, which it takes over (`flags` for the C
 // runtime's descriptor); null when `handle` is not open or the stream
 // cannot be made. The C runtime keeps the numbers 0 to 2 for the standard
-// streams.
-stdio_file stream_of(HANDLE handle, int flags, const char* mode) {
+// streams. Text mode by default, as fopen(path, "w") would give: every line
+// feed becomes CR LF.
+stdio_file stream_of(HANDLE handle, int flags = _O_WRONLY | _O_TEXT, const char* mode = "w") {
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
   if (fd < 0) CloseHandle(handle);
@@ -142,8 +139,7 @@ output_opening open_output_file(const std::string& path) {
                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const DWORD error = GetLastError();
   opening.created = handle != INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS;
-  // Text mode, as fopen(path, "w") would give: every line feed becomes CR LF.
-  stdio_file file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
+  stdio_file file = stream_of(handle);
   if (file)
     opening.file_or_why_not = std::move(file);
   else if (error == ERROR_SHARING_VIOLATION)
@@ -260,8 +256,7 @@ std::FILE* create_new_file(const std::filesystem::path& path, const std::filesys
     errno = errno_of(GetLastError());
     return nullptr;
   }
-  // Text mode, as fopen(path, "w") would give: every line feed becomes CR LF.
-  stdio_file file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
+  stdio_file file = stream_of(handle);
   if (!file) {
     DeleteFileW(path.c_str());
     errno = EIO;
