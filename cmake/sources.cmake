@@ -72,7 +72,6 @@ set(framepoke_cost_core_links framepoke_shared)
 
 set(framepoke_play_core_dir ${framepoke_source_dir}/framepoke-play)
 set(framepoke_play_core_sources
-  play_error.cpp
   play_input.cpp
   play_labels.cpp
   play_layout.cpp

@@ -17,24 +17,6 @@ namespace {
 
 constexpr std::string_view program = "framepoke-cost: ";
 
-// The budget of each routine alone; notes its name for the warnings. Returns
-// whether a routine is over the budget.
-bool check_routines(const cost_settings& settings, const cost_file& file, name_warnings& names,
-                    std::ostream& err) {
-  bool over = false;
-  names.begin_file(file.name);
-  for (const routine_cost& r : file.routines) {
-    if (settings.budget && r.cycles() > *settings.budget) {
-      err << program << shown_file_name(file.name) << ": " << shown_text(r.name) << " takes "
-          << counted(r.cycles(), "cycle") << ", more than the budget of " << *settings.budget
-          << "\n";
-      over = true;
-    }
-    names.note(r);
-  }
-  return over;
-}
-
 // The frame steps' sums of `files`, not empty, named "step K"; nothing when
 // they hold unequal numbers of routines, which is reported.
 std::vector<routine_cost> step_sums(const std::vector<cost_file>& files, bool alternate,
@@ -65,7 +47,16 @@ int report(const cost_settings& settings, std::ostream& out, std::ostream& err) 
   for (const std::string& name : settings.files) {
     try {
       files.push_back({name, read_speedcode_file(name, settings.label_address)});
-      over |= check_routines(settings, files.back(), names, err);
+      names.begin_file(name);
+      for (const routine_cost& r : files.back().routines) {
+        if (settings.budget && r.cycles() > *settings.budget) {
+          err << program << shown_file_name(name) << ": " << shown_text(r.name) << " takes "
+              << counted(r.cycles(), "cycle") << ", more than the budget of " << *settings.budget
+              << "\n";
+          over = true;
+        }
+        names.note(r);
+      }
     } catch (const tool_error& e) {
       err << program << e.what() << "\n";
       status = 2;

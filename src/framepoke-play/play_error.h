@@ -5,14 +5,13 @@
 #define FRAMEPOKE_PLAY_ERROR_H_
 
 #include <stdexcept>
-#include <string>
 
 /// A failure that makes framepoke-play end with status 1: the output would
 /// not fit (--limit, $ffff, --frame-budget). `what()` is the message
 /// without the program's name in front and without a line end.
 class play_overflow : public std::runtime_error {
  public:
-  explicit play_overflow(const std::string& message);
+  using std::runtime_error::runtime_error;
 };
 
 #endif  // FRAMEPOKE_PLAY_ERROR_H_

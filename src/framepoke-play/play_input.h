@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "speedcode_line.h"
-#include "play_error.h"
 #include "play_options.h"
 
 /// One line of a routine after its label, as read.

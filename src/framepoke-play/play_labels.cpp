@@ -2,24 +2,16 @@
 
 #include "play_player.h"
 
-namespace {
-
-// VICE's hex digits are upper case in its own listings; it reads either.
-// Labels are written only for an output that fits, so four digits each.
-std::string vice_address(std::uint32_t address) {
-  std::string text = address_text(address).substr(1);
-  for (char& digit : text)
-    if (digit >= 'a') digit = static_cast<char>(digit - 'a' + 'A');
-  return text;
-}
-
-}  // namespace
-
 std::string vice_labels(const std::vector<play_file>& files, const play_plan& plan,
                         const play_layout& layout, const play_settings& settings) {
   std::string text;
   auto add = [&](std::uint32_t address, const std::string& name) {
-    text.append("al C:").append(vice_address(address)).append(" .").append(name).append("\n");
+    // VICE's hex digits are upper case in its own listings; it reads either.
+    // Labels are written only for an output that fits, so four digits each.
+    std::string digits = address_text(address).substr(1);
+    for (char& digit : digits)
+      if (digit >= 'a') digit = static_cast<char>(digit - 'a' + 'A');
+    text.append("al C:").append(digits).append(" .").append(name).append("\n");
   };
   const std::string& p = settings.prefix;
   add(layout.org, p + "_init");

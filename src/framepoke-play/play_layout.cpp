@@ -7,7 +7,6 @@
 #include "assemblers.h"
 #include "tool_error.h"
 #include "shown_text.h"
-#include "play_player.h"
 
 namespace {
 

@@ -61,21 +61,6 @@ table_row area_fields(const std::string& what, const map_area& area, std::uint64
   return {what, needs, "", "", "", "", at[0], at[1], std::to_string(bytes), cycles};
 }
 
-// What the interrupt adds to every call of play, and what of it is the
-// user's.
-std::string interrupt_line(const play_settings& settings) {
-  std::uint64_t user = 0;
-  for (const play_each_frame& e : settings.each_frame) user += 6 + e.cycles;
-  std::string line = "the interrupt on raster line " +
-                     std::to_string(settings.raster_line.value_or(default_raster_line)) +
-                     " adds " + std::to_string(interrupt_cycles(settings)) +
-                     " cycles to each call";
-  if (user) line += ", " + std::to_string(user) + " of them --each-frame's with their jsr";
-  if (settings.steps_every > 1)
-    line += "; it calls play every " + std::to_string(settings.steps_every) + " frames";
-  return line;
-}
-
 // Every line of the map, in the CSV's order; the form written (--csv) decides
 // only whether one region's totals give their addresses.
 std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_plan& plan,
@@ -154,9 +139,20 @@ std::vector<map_row> map_rows(const std::vector<play_file>& files, const play_pl
                               (settings.screen == screen_mode::on
                                    ? "badlines of text or a bitmap counted"
                                    : "the display blanked"));
-  if (settings.program)
-    note(map_part::calls, interrupt_line(settings),
+  if (settings.program) {
+    // What the interrupt adds to every call of play, and what of it is the user's.
+    std::uint64_t user = 0;
+    for (const play_each_frame& e : settings.each_frame) user += 6 + e.cycles;
+    std::string line = "the interrupt on raster line " +
+                       std::to_string(settings.raster_line.value_or(default_raster_line)) +
+                       " adds " + std::to_string(interrupt_cycles(settings)) +
+                       " cycles to each call";
+    if (user) line += ", " + std::to_string(user) + " of them --each-frame's with their jsr";
+    if (settings.steps_every > 1)
+      line += "; it calls play every " + std::to_string(settings.steps_every) + " frames";
+    note(map_part::calls, std::move(line),
          {"interrupt", "", "", "", "", "", "", "", "", std::to_string(interrupt_cycles(settings))});
+  }
 
   // A line of the totals: its name in the text and in the CSV, "" where
   // the CSV leaves it out.

@@ -1,7 +1,6 @@
 #include "play_options.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 #include "hex_digits.h"

@@ -11,6 +11,7 @@
 
 #include "cost_model.h"
 #include "frame_steps.h"
+#include "play_error.h"
 #include "play_input.h"
 
 /// What a routine's lines cost, as the chosen assembler assembles them

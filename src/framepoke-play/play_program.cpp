@@ -14,22 +14,6 @@
 
 namespace {
 
-// Bytes of program_text.
-std::uint32_t program_code_bytes(const play_settings& settings) {
-  // sei cld lda sta: 1 + 1 + 2 + 2; lda sta jsr: 2 + 2 + 3; the CIAs
-  // 2 + 3 + 3 + 3 + 3; the vectors 4 * 5; the raster line 2 + 3 + 3 + 2 +
-  // 2 + 3; the enable 2 + 3 + 3; cli 1; jmp 3.
-  std::uint32_t bytes = 6 + 7 + 14 + 20 + 15 + 8 + 1 + 3;
-  for (const play_first& f : settings.firsts)
-    bytes += static_cast<std::uint32_t>(copy_loops(f.frame.size())) * copy_loop_bytes;
-  // The interrupt: 5 pushes; lda sta jsr lda sta 2 + 2 + 3 + 2 + 2; the
-  // jsr of each --each-frame; lda sta 5; the pulls 5; rti 1.
-  bytes += 5 + 11 + 3 * static_cast<std::uint32_t>(settings.each_frame.size()) + 5 + 5 + 1;
-  // dec bne lda sta 3 + 2 + 2 + 3, and the counter's byte.
-  if (settings.steps_every > 1) bytes += 10 + 1;
-  return bytes;
-}
-
 std::string first_option(const play_first& f) {
   return "--first=" + f.name + "=" + shown_file_name(f.file);
 }
@@ -141,8 +125,18 @@ std::vector<player_line> program_text(const play_settings& settings, std::uint8_
 }
 
 std::uint32_t program_end(const play_settings& settings) {
-  std::uint32_t end = program_load + basic_line_bytes + program_code_bytes(settings);
-  for (const play_first& f : settings.firsts) end += static_cast<std::uint32_t>(f.frame.size());
+  // program_text's bytes: sei cld lda sta: 1 + 1 + 2 + 2; lda sta jsr:
+  // 2 + 2 + 3; the CIAs 2 + 3 + 3 + 3 + 3; the vectors 4 * 5; the raster
+  // line 2 + 3 + 3 + 2 + 2 + 3; the enable 2 + 3 + 3; cli 1; jmp 3.
+  std::uint32_t end = program_load + basic_line_bytes + 6 + 7 + 14 + 20 + 15 + 8 + 1 + 3;
+  for (const play_first& f : settings.firsts)
+    end += static_cast<std::uint32_t>(copy_loops(f.frame.size()) * copy_loop_bytes +
+                                      f.frame.size());
+  // The interrupt: 5 pushes; lda sta jsr lda sta 2 + 2 + 3 + 2 + 2; the
+  // jsr of each --each-frame; lda sta 5; the pulls 5; rti 1.
+  end += 5 + 11 + 3 * static_cast<std::uint32_t>(settings.each_frame.size()) + 5 + 5 + 1;
+  // dec bne lda sta 3 + 2 + 2 + 3, and the counter's byte.
+  if (settings.steps_every > 1) end += 10 + 1;
   return end;
 }
 

@@ -30,24 +30,20 @@ namespace {
 
 constexpr std::string_view program = "framepoke-play: ";
 
-// A FIFO or a pipe named twice would be read for the first name and found
-// empty, or waited on for ever, for the second: refused before anything is
-// opened, named as it was named first.
-void refuse_streams_read_twice(const std::vector<std::string>& files) {
-  const auto twice = first_named_twice(files.size(), [&](std::size_t i) {
-    return files[i] == "-" ? identify_standard_stream(standard_stream::input)
-                           : single_read_identity(files[i]);
-  });
-  if (twice)
-    throw tool_error(shown_file_name(files[*twice]) +
-                     ": is named more than once, but it can be read only once");
-}
-
 // An output that is an input, or one output another, would be replaced by
 // the run, and a file the user may not write would be replaced all the
 // same: refused before anything is read.
 void check_files(const play_settings& settings) {
-  refuse_streams_read_twice(settings.files);
+  // A FIFO or a pipe named twice would be read for the first name and found
+  // empty, or waited on for ever, for the second: refused before anything is
+  // opened, named as it was named first.
+  const auto twice = first_named_twice(settings.files.size(), [&](std::size_t i) {
+    return settings.files[i] == "-" ? identify_standard_stream(standard_stream::input)
+                                    : single_read_identity(settings.files[i]);
+  });
+  if (twice)
+    throw tool_error(shown_file_name(settings.files[*twice]) +
+                     ": is named more than once, but it can be read only once");
   const std::string map_file = settings.map.value_or("");
   const std::pair<const std::string*, const char*> outputs[] = {
       {&settings.output, "the source"},
