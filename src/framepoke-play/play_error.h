@@ -1,4 +1,4 @@
-// framepoke-play's failures: those of status 2 travel as framepoke-cost's
+// framepoke-play's failures: those of status 2 travel as the shared
 // tool_error and usage_error, the one of status 1 as play_overflow; all are
 // caught and printed by run_framepoke_play.
 #ifndef FRAMEPOKE_PLAY_ERROR_H_

@@ -1,6 +1,5 @@
-// framepoke's output file: its rule for what a failure or an interrupt
-// leaves, that each completed routine stays, on the checks and the
-// interrupt guard every program's outputs share (output_policy.h).
+// framepoke's output file, where each completed routine stays whatever
+// ends the run, on the checks every program's outputs share.
 #ifndef FRAMEPOKE_OUTPUT_FILE_H_
 #define FRAMEPOKE_OUTPUT_FILE_H_
 

@@ -8,7 +8,9 @@ text_output::text_output(sink destination, std::size_t capacity)
       capacity_(std::max<std::size_t>(capacity, 64)),
       buffer_(new char[capacity_]) {}
 
-char* text_output::claim_slow(std::size_t size) {
+char* text_output::claim(std::size_t size) {
+  if (capacity_ - used_ >= size) return buffer_.get() + used_;
+  // Too small a rest: flushes, and grows the buffer where even all of it is.
   flush();
   if (capacity_ < size) {
     buffer_.reset(new char[size]);

@@ -31,12 +31,7 @@ class text_output {
 
   /// Room for at least `size` characters at the end of the buffer, which
   /// grows when it is smaller; `commit` then says how many were filled.
-  char* claim(std::size_t size) {
-    // Inline, as it is called for every store line (bench/compare's pair
-    // workload).
-    if (capacity_ - used_ < size) return claim_slow(size);
-    return buffer_.get() + used_;
-  }
+  char* claim(std::size_t size);
 
   /// Keeps the first `used` characters of the last `claim`.
   void commit(std::size_t used) { used_ += used; }
@@ -45,8 +40,6 @@ class text_output {
   void flush();
 
  private:
-  // `claim` when the buffer's rest is too small: flushes, and grows it.
-  char* claim_slow(std::size_t size);
   sink sink_;
   std::size_t capacity_;
   // Not zero-filled: a run of many small frames would otherwise spend much

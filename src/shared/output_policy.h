@@ -1,8 +1,6 @@
-// How every program checks, opens and replaces its outputs, each wording
-// the reasons: which names may be an output, and framepoke-play's rule for
-// what a failure or an interrupt leaves, that every output is replaced
-// whole or none (framepoke's own rule, that each completed routine stays,
-// is its output_file, built on the same checks and guard).
+// Which names every program may take as an output (each words the reasons),
+// and framepoke-play's rule that its outputs are replaced whole or not at
+// all; framepoke's, that completed routines stay, is its output_file.
 #ifndef FRAMEPOKE_OUTPUT_POLICY_H_
 #define FRAMEPOKE_OUTPUT_POLICY_H_
 
