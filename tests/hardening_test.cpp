@@ -161,7 +161,7 @@ TEST_F(Hardening, TenThousandFilesKeepMemoryAndDescriptorsFlat) {
   // Under qemu-user the peak is the emulator's too, whose own memory grows
   // with the guest's by an amount that moves with the program's size and
   // layout: two s390x builds that keep the same per file natively (1.0 MiB
-  // here) measured 1.9 and 2.8 MiB; a few hundred bytes a file still show.
+  // here) measured under 2 and 2.8 MiB; a few hundred bytes a file still show.
   const long bound_kib = emulator().empty() ? 2048 : 4096;
   EXPECT_LT(large.max_rss_kib - small.max_rss_kib, bound_kib)
       << "peak RSS " << small.max_rss_kib << " KiB for 100 files, " << large.max_rss_kib
