@@ -173,7 +173,12 @@ x64sc_outcome run_x64sc(const x64sc_run& run) {
       "-kernal", roms.kernal.filename().string(), "-basic", roms.basic.filename().string(),
       "-chargen", roms.chargen.filename().string(),
       "-initbreak", "reset", "-moncommands", "monitor.cmd", "-debugcart",
-      "-limitcycles", std::to_string(run.limit_cycles)};
+      "-limitcycles", std::to_string(run.limit_cycles),
+      // RAM starts as VICE's fixed pattern, without the chance of a flipped
+      // bit that VICE adds by default, so that every run starts from the
+      // same memory: a flipped bit in the BRK vector, which the KERNAL
+      // leaves alone, once failed a test.
+      "-raminitrandomchance", "0"};
   words.insert(words.end(), run.options.begin(), run.options.end());
   run_options options;
   options.environment = {{"HOME", home.string()},
